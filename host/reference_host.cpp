@@ -1,0 +1,148 @@
+#include "reference_host.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "platform/module_services.h"
+
+namespace morvend::host {
+
+MemoryImage::MemoryImage(int32_t width, int32_t height, int32_t channels)
+    : MemoryImage(width, height, channels,
+                  std::vector<uint8_t>(size_t(width) * size_t(height) * size_t(channels), 0)) {}
+
+MemoryImage::MemoryImage(int32_t width, int32_t height, int32_t channels,
+                         std::vector<uint8_t> pixels)
+    : width_(width), height_(height), channels_(channels), pixels_(std::move(pixels)) {}
+
+int32_t MemoryImage::ChannelCount(int32_t /*query*/) {
+  return reportedChannels_ >= 0 ? reportedChannels_ : channels_;
+}
+
+void MemoryImage::Fill(uint8_t value) { std::memset(pixels_.data(), value, pixels_.size()); }
+
+bool MemoryImage::ReadChannel(uint8_t* destination, int32_t channel, IntRect* region,
+                              int32_t /*flag*/) {
+  ++readCount_;
+  if (destination == nullptr || region == nullptr || channel < 0 || channel >= channels_ ||
+      channel == failChannel_)
+    return false;
+  const IntRect r = *region;
+  if (r.x0 < 0 || r.y0 < 0 || r.x1 > width_ || r.y1 > height_ || r.x0 >= r.x1 || r.y0 >= r.y1)
+    return false;
+  for (int32_t y = r.y0; y < r.y1; ++y)
+    for (int32_t x = r.x0; x < r.x1; ++x) *destination++ = At(x, y, channel);
+  return true;
+}
+
+CountingAllocator::~CountingAllocator() {
+  for (auto& [block, size] : live_) std::free(block);
+}
+
+void* CountingAllocator::Allocate(uint32_t bytes) {
+  ++requests_;
+  if (requests_ == refuseAt_ || (refuseFrom_ > 0 && requests_ >= refuseFrom_)) return nullptr;
+  void* block = std::malloc(bytes == 0 ? 1 : bytes);
+  if (block == nullptr) return nullptr;
+  live_[block] = bytes;
+  liveBytes_ += bytes;
+  if (liveBytes_ > peakBytes_) peakBytes_ = liveBytes_;
+  return block;
+}
+
+void CountingAllocator::Free(void* block) {
+  auto it = live_.find(block);
+  if (it == live_.end()) {
+    ++foreignFrees_;
+    return;
+  }
+  liveBytes_ -= it->second;
+  std::free(block);
+  live_.erase(it);
+}
+
+std::string CountingAllocator::LeakReport() const {
+  if (live_.empty() && foreignFrees_ == 0) return {};
+  std::ostringstream report;
+  report << live_.size() << " block(s), " << liveBytes_ << " byte(s) not freed";
+  if (foreignFrees_ != 0) report << "; " << foreignFrees_ << " free(s) of unknown blocks";
+  return report.str();
+}
+
+bool ChannelConverter::Convert(int32_t /*mode*/, int32_t /*option*/, uint8_t* plane0,
+                               uint8_t* plane1, uint8_t* plane2, uint8_t* plane3, uint8_t* red,
+                               uint8_t* green, uint8_t* blue, int32_t /*reserved*/,
+                               int32_t pixelCount) {
+  ++calls_;
+  lastPlanes[0] = plane0, lastPlanes[1] = plane1, lastPlanes[2] = plane2, lastPlanes[3] = plane3;
+  if (fail_ || plane0 == nullptr || red == nullptr || green == nullptr || blue == nullptr ||
+      pixelCount < 0)
+    return false;
+  const size_t n = size_t(pixelCount);
+  const bool colour = plane1 != nullptr && plane2 != nullptr;
+  std::memcpy(red, plane0, n);
+  std::memcpy(green, colour ? plane1 : plane0, n);
+  std::memcpy(blue, colour ? plane2 : plane0, n);
+  return true;
+}
+
+SmearLibrary::~SmearLibrary() { Unload(); }
+
+bool SmearLibrary::Load(const std::string& folder, const std::string& fileName) {
+  Unload();
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+  path += fileName;
+  module_ = platform::LoadModule(path);
+  if (module_ == nullptr) return false;
+  smear_ = reinterpret_cast<MorvendAlgSmearFn>(platform::FindExport(module_, "Alg_Smear"));
+  if (smear_ == nullptr) Unload();
+  return smear_ != nullptr;
+}
+
+void SmearLibrary::Unload() {
+  platform::UnloadModule(module_);
+  module_ = nullptr;
+  smear_ = nullptr;
+}
+
+PathVector NodesFromChain(const std::vector<Point2d>& chain) {
+  PathVector nodes;
+  if (chain.empty()) return nodes;
+  const size_t anchors = (chain.size() - 1) / 3 + 1;
+  for (size_t k = 0; k < anchors; ++k) {
+    const size_t i = 3 * k;
+    PathNode node{};
+    node.anchor = chain[i];
+    node.inHandle = k > 0 ? chain[i - 1] : chain[i];
+    node.outHandle = i + 1 < chain.size() ? chain[i + 1] : chain[i];
+    nodes.push_back(node);
+  }
+  return nodes;
+}
+
+std::vector<Point2d> ChainFromNodes(const PathVector& nodes) {
+  std::vector<Point2d> chain;
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    if (k > 0) chain.push_back(nodes[k].inHandle);
+    chain.push_back(nodes[k].anchor);
+    if (k + 1 < nodes.size()) chain.push_back(nodes[k].outHandle);
+  }
+  return chain;
+}
+
+const char* ResultMeaning(int32_t code) {
+  switch (code) {
+    case kMorvendOk: return "success";
+    case kMorvendAllocatorRefused: return "the host allocator refused a working buffer";
+    case kMorvendDetectorFailed: return "the edge detector failed";
+    case kMorvendNoContour: return "no usable edge near the stroke";
+    case kMorvendEmptyWindow: return "the stroke's search window lies outside the image";
+    case kMorvendNoRoute: return "no route along the edge between the stroke's ends";
+    case kMorvendFailure: return "general failure (setup, image read, path library or malformed result)";
+    default: return "unknown result code";
+  }
+}
+
+}  // namespace morvend::host

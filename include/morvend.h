@@ -1,0 +1,226 @@
+// Morvend: an edge-snapping pen for raster image editors.
+//
+// One exported function, Alg_Smear, takes a short stroke that the user drew
+// roughly along an object's outline, finds the object's edge near the stroke,
+// follows it from the stroke's start to its end, fits the route with cubic
+// Bezier segments and joins them to the path drawn so far.
+//
+// Usage (a host that loads the module at run time, as an editor does):
+//
+//     auto smear = (MorvendAlgSmearFn)GetProcAddress(module, "Alg_Smear");
+//     HostServices services{&image, &allocator, nullptr, &converter};
+//     SmearParams params{{x0, y0}, {x1, y1}, 0, 0, 0, 0, 6, 10};
+//     PathVector path = ...;                // the nodes drawn so far
+//     std::vector<Point2d> result;          // receives the new path
+//     ResultHolder<Point2d> holder{&result, nullptr,
+//                                  MorvendCommitResult<Point2d>, nullptr};
+//     int32_t code = smear(&services, &params, &path, &holder);
+//     if (code == kMorvendOk) holder.commit(&holder);  // copies into result
+//
+// Modules. "Morvend.dll" loads two companion modules from its own folder at
+// every call: "Zembor_MorvendEdge.dll" (the edge detector) and
+// "Strevolin.dll" (the path library). The three must lie side by side, and
+// the library's file must be named exactly "Morvend.dll"; otherwise every
+// call returns kMorvendFailure (7) and nothing is loaded.
+//
+// Coordinates. Image pixels: x is the column, y the row; pixel (x, y) covers
+// the unit square whose top-left corner is (x, y). Stroke points, the
+// existing path and the result all use these coordinates.
+//
+// The path. The host's path is a PathVector of nodes (anchor with two
+// handles). A path of fewer than two nodes is emptied by the call (in the
+// host's own vector) and the stroke starts a new path; a longer path is only
+// read. The result is the whole new path, old part and new part together, as
+// a Bezier chain: the first anchor, then for every cubic segment its two
+// control points and its end anchor (3k + 1 points for k segments, anchors
+// at the indices divisible by three).
+//
+// Ownership of the result (the ResultHolder protocol). The host owns the
+// holder and its `target` vector. The library allocates the `produced`
+// vector in its own heap: if `produced` is null on entry it is created as a
+// copy of *target and `release` is set to the library's release function; a
+// `produced` that is already set is reused, and `release` is left as it is.
+// Only a successful call (code 0) writes *produced; every other code leaves
+// it exactly as it was. The host takes the result by calling its own commit
+// function, which copies *produced into *target and then calls `release`
+// (which frees `produced` in the library's heap and sets the field to null).
+// MorvendCommitResult below is such a commit function.
+//
+// Host interfaces. Host objects implement the abstract classes below; the
+// library calls exactly these operations and nothing else. Allocations made
+// through HostAllocator are always given back through it before the call
+// returns.
+//
+// The stroke record. The library keeps a 16-byte file "Recording Info.dat"
+// beside its module file: the end points of the last stroke that got as far
+// as joining the existing path (four little-endian int32: start x, start y,
+// end x, end y). The next call reads it to decide how much of the existing
+// path to re-examine. An unwritable folder is skipped silently.
+//
+// Threads. Calls must not overlap within one process: the host interfaces and
+// two values of the curve fitter are process-wide, and the stroke record is
+// shared. A call may use several threads internally and joins them before it
+// returns. The library prints and logs nothing; every failure is reported
+// only through the result code.
+//
+// Layout. PathVector and the vectors inside ResultHolder are std::vector of
+// the element type; host and library must agree on std::vector's layout
+// (three pointers: first, end, end of capacity), that is, be built with the
+// same C++ standard library.
+#ifndef MORVEND_H
+#define MORVEND_H
+
+#include <cstdint>
+#include <vector>
+
+#if defined(_WIN32)
+#define MORVEND_EXPORT __declspec(dllexport)
+#else
+#define MORVEND_EXPORT __attribute__((visibility("default")))
+#endif
+
+// Result codes of Alg_Smear.
+enum MorvendResult : int32_t {
+  kMorvendOk = 0,                // success: *produced holds the new path
+  kMorvendAllocatorRefused = 2,  // the HostAllocator refused a working buffer
+  kMorvendDetectorFailed = 3,    // the edge detector failed
+  kMorvendNoContour = 4,         // no usable edge near the stroke
+  kMorvendEmptyWindow = 5,       // a search window fell outside the image
+  kMorvendNoRoute = 6,           // no route along the edge between the ends
+  kMorvendFailure = 7,           // anything else (setup, host read, ...)
+};
+
+struct Point2d {
+  double x;
+  double y;
+};
+
+struct IntPoint {
+  int32_t x;
+  int32_t y;
+};
+
+// Half-open: x0 <= x < x1, y0 <= y < y1.
+struct IntRect {
+  int32_t x0;
+  int32_t y0;
+  int32_t x1;
+  int32_t y1;
+};
+
+// The host's image. The library calls Width, Height, ChannelCount (always
+// with 1) and ReadChannel, which copies channel `channel` of `region` into
+// `destination` row-major, (x1 - x0) bytes a row, and returns true when all
+// bytes were delivered. `flag` is always -1. Channels 0, 1, 2 of a
+// three-channel image are red, green and blue.
+class ImageSource {
+ public:
+  virtual int32_t Width() = 0;
+  virtual int32_t Height() = 0;
+  virtual int32_t ChannelCount(int32_t query) = 0;
+  virtual bool ReadChannel(uint8_t* destination, int32_t channel, IntRect* region,
+                           int32_t flag) = 0;
+
+ protected:
+  ~ImageSource() = default;
+};
+
+// The host's allocator: Allocate returns a block of `bytes` bytes (not
+// zeroed) or null; Free gives a block back.
+class HostAllocator {
+ public:
+  virtual void* Allocate(uint32_t bytes) = 0;
+  virtual void Free(void* block) = 0;
+
+ protected:
+  ~HostAllocator() = default;
+};
+
+// The host's colour conversion, used only for images whose channel count is
+// neither one nor three. The library calls Convert(1, 2, plane0, plane1,
+// plane2, plane3, red, green, blue, 0, pixelCount): planes 0 to 3 are the
+// image's first four channel planes of the region (null for channels that do
+// not exist); the host fills the three colour planes of pixelCount bytes and
+// returns true.
+class ColorConverter {
+ public:
+  virtual bool Convert(int32_t mode, int32_t option, uint8_t* plane0, uint8_t* plane1,
+                       uint8_t* plane2, uint8_t* plane3, uint8_t* red, uint8_t* green,
+                       uint8_t* blue, int32_t reserved, int32_t pixelCount) = 0;
+
+ protected:
+  ~ColorConverter() = default;
+};
+
+struct HostServices {
+  ImageSource* imageSource;
+  HostAllocator* allocator;
+  void* reserved;  // never read
+  ColorConverter* colorConverter;
+};
+
+struct SmearParams {
+  IntPoint strokeStart;    // image pixels
+  IntPoint strokeEnd;      // image pixels
+  uint8_t greyEdges;       // non-zero: edges of a smoothed grey image
+  uint8_t detectorOption;  // handed to the edge detector; also widens the keep-clear zone
+  uint8_t singlePiece;     // non-zero: no corner detection, one piece per stroke
+  uint8_t closePath;       // non-zero: close the finished path
+  int32_t cornerScale;     // corner detection window in points (editors use 6)
+  int32_t fitToleranceX2;  // twice the fitting tolerance in pixels (editors use 10)
+};
+
+struct PathNode {
+  Point2d inHandle;   // control point before the anchor
+  Point2d anchor;     // on-curve point
+  Point2d outHandle;  // control point after the anchor
+  uint8_t nodeFlag;   // the host's; copied, never interpreted
+};
+
+using PathVector = std::vector<PathNode>;
+
+// Hands a vector from a producer to a receiver that use different heaps.
+template <typename T>
+struct ResultHolder {
+  std::vector<T>* target;    // the receiver's vector
+  std::vector<T>* produced;  // the producer's vector, null until created
+  void (*commit)(ResultHolder* holder);   // the receiver's
+  void (*release)(ResultHolder* holder);  // the producer's
+};
+
+// Receiver side: copies *produced into *target, then lets the producer free it.
+template <typename T>
+void MorvendCommitResult(ResultHolder<T>* holder) {
+  if (holder->produced == nullptr) return;
+  *holder->target = *holder->produced;
+  if (holder->release != nullptr) holder->release(holder);
+}
+
+// Producer side: frees `produced` in this module's heap and clears the field.
+template <typename T>
+void MorvendReleaseResult(ResultHolder<T>* holder) {
+  delete holder->produced;
+  holder->produced = nullptr;
+}
+
+// Producer side: the vector to write into, created as a copy of *target (with
+// this module's release function) when `produced` is still null.
+template <typename T>
+std::vector<T>& MorvendProducedVector(ResultHolder<T>* holder) {
+  if (holder->produced == nullptr) {
+    holder->produced = holder->target ? new std::vector<T>(*holder->target) : new std::vector<T>();
+    holder->release = MorvendReleaseResult<T>;
+  }
+  return *holder->produced;
+}
+
+extern "C" {
+// Processes one stroke; returns a MorvendResult code.
+MORVEND_EXPORT int32_t Alg_Smear(HostServices* services, SmearParams* params, PathVector* path,
+                                 ResultHolder<Point2d>* result);
+}
+
+using MorvendAlgSmearFn = int32_t (*)(HostServices*, SmearParams*, PathVector*,
+                                      ResultHolder<Point2d>*);
+
+#endif  // MORVEND_H

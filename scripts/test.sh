@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The whole test suite: native, then under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the 32-bit Windows build under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+scripts/install-deps.sh
+
+echo "== native"
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release
+cmake --build build/native -j "$jobs"
+ctest --test-dir build/native -j "$jobs" --output-on-failure
+
+echo "== sanitizers"
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEND_SANITIZE=ON -DMORVEND_BUILD_TOOLS=OFF
+cmake --build build/sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
+
+if [ -x scripts/test-windows.sh ]; then
+  echo "== windows (wine)"
+  scripts/test-windows.sh
+fi

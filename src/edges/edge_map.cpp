@@ -1,0 +1,7 @@
+#include "edges/edge_map.h"
+
+namespace morvend {
+
+int32_t BuildEdgeMap(SmearContext& /*context*/) { return 0; }
+
+}  // namespace morvend

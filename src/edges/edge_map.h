@@ -1,0 +1,15 @@
+// Edge-map stage: reads the ROI's channels, optionally smooths a grey copy,
+// and has the edge detector fill edgeMap, edgeImageA and edgeImageB.
+#ifndef MORVEND_EDGES_EDGE_MAP_H
+#define MORVEND_EDGES_EDGE_MAP_H
+
+#include "entry/smear_context.h"
+
+namespace morvend {
+
+// 0, or 2 (allocation refused), 3 (detector failed), 7 (read or conversion failed).
+int32_t BuildEdgeMap(SmearContext& context);
+
+}  // namespace morvend
+
+#endif

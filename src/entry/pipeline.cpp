@@ -1,0 +1,72 @@
+#include "entry/pipeline.h"
+
+#include "contour/follow_contour.h"
+#include "edges/edge_map.h"
+#include "fitting/fit_curve.h"
+#include "joining/join_path.h"
+#include "joining/stroke_record.h"
+#include "merge/merge_path.h"
+#include "output/assemble_path.h"
+#include "output/write_output.h"
+#include "route/blocking_mask.h"
+#include "route/path_search.h"
+
+namespace morvend {
+namespace {
+
+// Releases the search's node table on every way out.
+struct SearchGuard {
+  PathSearch& search;
+  ~SearchGuard() { Release(search); }
+};
+
+bool FitCurveCaught(const SmearContext& context, const std::vector<Point2d>& merged,
+                    std::vector<Point2d>& fitted) {
+  try {
+    return FitCurve(merged, fitted, context.singlePiece, context.fitTolerance,
+                    context.cornerScale);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+int32_t RunPipeline(SmearContext& context, std::vector<Point2d>& produced) {
+  if (int32_t code = BuildEdgeMap(context)) return code;
+
+  std::vector<Point2d> contourPoints;
+  Point2d snapStart{0, 0}, snapEnd{0, 0};
+  if (int32_t code = FollowContour(context, contourPoints, snapStart, snapEnd)) return code;
+
+  std::vector<IntPoint> joinPoints;
+  if (int32_t code = JoinExistingPath(context, joinPoints)) return code;
+  WriteStrokeRecord(context);  // best effort: an unwritable folder is no failure
+
+  ScopedByteImage mask(context.allocator);
+  if (!BuildBlockingMask(context, joinPoints, snapStart, mask.get())) return 7;
+
+  PathSearch search;
+  SearchGuard searchGuard{search};
+  Init(search, contourPoints, context.roiRect, snapStart, snapEnd, context.edgeImageA,
+       context.edgeImageB, mask.get());
+  if (!Prepare(search, context.allocator)) return 7;
+  std::vector<Point2d> route;
+  if (int32_t code = RunSearch(search, route)) return code;
+
+  std::vector<Point2d> merged;
+  merged.reserve(route.size());
+  const bool mergeFlag = MergeWithPath(context, route, merged);
+
+  std::vector<Point2d> fitted;
+  if (!FitCurveCaught(context, merged, fitted)) return 7;
+  // No fitted segment (corner detection with a window below 1): nothing new
+  // to deliver, and the assembly would read points that do not exist.
+  if (fitted.size() < 4) return 7;
+
+  std::vector<Point2d> assembled;
+  AssemblePath(context, fitted, mergeFlag, assembled);
+  return WriteOutput(context, assembled, mergeFlag, produced);
+}
+
+}  // namespace morvend

@@ -1,0 +1,17 @@
+// The pipeline driver: the stages of one call, in order.
+#ifndef MORVEND_ENTRY_PIPELINE_H
+#define MORVEND_ENTRY_PIPELINE_H
+
+#include <vector>
+
+#include "entry/smear_context.h"
+
+namespace morvend {
+
+// 0 with the new path in `produced`, or the first failing stage's code;
+// `produced` is written only on success.
+int32_t RunPipeline(SmearContext& context, std::vector<Point2d>& produced);
+
+}  // namespace morvend
+
+#endif

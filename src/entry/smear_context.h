@@ -1,0 +1,84 @@
+// The per-call record that one call of Alg_Smear builds on its stack and hands
+// to every stage: companion file paths, the caller's parameters, the region
+// of interest (ROI), the companion libraries' entry points and the ROI images.
+#ifndef MORVEND_ENTRY_SMEAR_CONTEXT_H
+#define MORVEND_ENTRY_SMEAR_CONTEXT_H
+
+#include <cstdint>
+#include <string>
+
+#include "entry/byte_image.h"
+#include "morvend.h"
+#include "platform/module_services.h"
+#include "strevolin.h"
+#include "zembor_edge.h"
+
+namespace morvend {
+
+constexpr int32_t kMinimumReach = 400;  // ROI half-size for short strokes, pixels
+
+struct SmearContext {
+  std::string edgeLibraryPath;
+  std::string pathLibraryPath;
+  std::string strokeFilePath;
+  int32_t roiWidth = 0;
+  int32_t roiHeight = 0;
+  int32_t roiArea = 0;
+  int32_t channelCount = 0;
+  int32_t cornerScale = 6;
+  int32_t imageWidth = 0;
+  int32_t imageHeight = 0;
+  int32_t joinNodeIndex = 0;
+  bool hasPath = false;
+  ByteImage edgeMap;
+  ByteImage edgeImageA;
+  ByteImage edgeImageB;
+  ByteImage channelPlanes;  // channelCount rows of roiArea bytes
+  platform::ModuleHandle edgeLibrary = nullptr;
+  platform::ModuleHandle pathLibrary = nullptr;
+  StrevolinFn Strevolin = nullptr;
+  SplitBezierFn SplitBezier = nullptr;
+  BezierFixedFn BezierFixed = nullptr;
+  EdgeDetectFn Ix_ImageEdgesDetect = nullptr;
+  BezierSmoothLink2Fn BezierSmoothLink2 = nullptr;
+  HostAllocator* allocator = nullptr;
+  int32_t windowMode = 15;
+  uint8_t greyEdges = 0;
+  uint8_t detectorOption = 0;
+  uint8_t singlePiece = 0;
+  uint8_t closePath = 0;
+  double fitTolerance = 5.0;
+  IntPoint strokeStart{0, 0};  // ROI-relative after Setup
+  IntPoint strokeEnd{0, 0};    // ROI-relative after Setup
+  Point2d joinAnchor{0, 0};
+  Point2d joinHandle{0, 0};
+  bool joinCorner = false;
+  IntRect roiRect{0, 0, 0, 0};
+  PathVector* pathVector = nullptr;
+};
+
+// Folder of the module file `fileName`, with its trailing separator, when the
+// file is called exactly "Morvend.dll"; empty otherwise.
+std::string ModuleFolderFromFileName(const std::string& fileName);
+
+// Derives the three file paths from the module's own file name. False when the
+// module's file is not called "Morvend.dll": the paths then stay empty and
+// Setup refuses to load anything.
+bool Construct(SmearContext& context);
+void TakeParameters(SmearContext& context, const SmearParams& params, PathVector* path);
+// ROI, both companion libraries and their five exports, the allocator and the
+// four ROI buffers. False at the first failure; what was obtained stays for
+// Teardown.
+bool Setup(SmearContext& context);
+// Releases everything; safe after any partial setup.
+void Teardown(SmearContext& context);
+
+// The ROI of a stroke on an image of the given size (before clipping to a
+// non-empty area is checked): a square of reach max(2·half-extent, 400)
+// around the stroke's midpoint, clipped to the image.
+IntRect ComputeRoi(IntPoint strokeStart, IntPoint strokeEnd, int32_t imageWidth,
+                   int32_t imageHeight);
+
+}  // namespace morvend
+
+#endif

@@ -1,0 +1,19 @@
+// Curve fitting: the point chain as cubic Bezier segments, cut at corners.
+#ifndef MORVEND_FITTING_FIT_CURVE_H
+#define MORVEND_FITTING_FIT_CURVE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "morvend.h"
+
+namespace morvend {
+
+// Appends a Bezier chain (3k + 1 points) to `output`. `singlePiece` non-zero
+// skips corner detection; `window` is the corner detection window.
+bool FitCurve(const std::vector<Point2d>& points, std::vector<Point2d>& output,
+              uint8_t singlePiece, double tolerance, int32_t window);
+
+}  // namespace morvend
+
+#endif

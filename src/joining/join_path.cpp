@@ -1,0 +1,10 @@
+#include "joining/join_path.h"
+
+namespace morvend {
+
+int32_t JoinExistingPath(SmearContext& /*context*/, std::vector<IntPoint>& joinPoints) {
+  joinPoints.clear();
+  return 0;
+}
+
+}  // namespace morvend
