@@ -1,0 +1,127 @@
+// The morvend tool run as a process, on images the test makes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "image_io.h"
+#include "json_reader.h"
+#include "support/test_support.h"
+
+namespace morvend {
+namespace {
+
+struct ToolRun {
+  int exitCode;
+  std::string errors;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+ToolRun Tool(const std::string& folder, const std::string& arguments) {
+  const std::string errors = folder + "stderr.txt";
+  const std::string command = std::string("\"") + MORVEND_TOOL + "\" " + arguments + " 2>\"" + errors + "\"";
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(errors)};
+}
+
+// A grey disc of radius 60 on a darker background.
+std::string MakeDisc(const std::string& folder) {
+  tool::Picture p{240, 200, 1, std::vector<uint8_t>(240 * 200)};
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 240; ++x)
+      p.pixels[size_t(y * 240 + x)] = std::hypot(x + 0.5 - 120, y + 0.5 - 100) < 60 ? 180 : 60;
+  const std::string path = folder + "disc.png";
+  EXPECT_TRUE(tool::WritePng(path, p));
+  return path;
+}
+
+TEST(Tool, WritesSvgAndJsonThatAgree) {
+  const std::string folder = test::FreshWorkFolder("tool-outputs");
+  const std::string image = MakeDisc(folder);
+  std::ofstream(folder + "strokes.txt") << "# around the top\n60 100 120 40\n\n120 40 180 100  # second\n";
+  const ToolRun run = Tool(folder, "\"" + image + "\" --strokes \"" + folder + "strokes.txt\" --library \"" +
+                                   test::ThisTestModuleFolder() + "\" --svg \"" + folder + "out.svg\" --json \"" +
+                                   folder + "out.json\" --png \"" + folder + "out.png\"");
+  test::Json json;
+  ASSERT_TRUE(test::JsonReader(Slurp(folder + "out.json")).Read(json)) << Slurp(folder + "out.json");
+  const test::Json& calls = json["calls"];
+  ASSERT_EQ(calls.items.size(), 2u);
+  EXPECT_EQ(calls[0]["stroke"][2].number, 120);
+  EXPECT_EQ(calls[1]["stroke"][3].number, 100);
+
+  // The summary lines on stderr name the same codes as the JSON.
+  std::smatch m;
+  std::string rest = run.errors;
+  bool allOk = true;
+  for (const test::Json& call : calls.items) {
+    ASSERT_TRUE(std::regex_search(rest, m, std::regex(R"(stroke \d+/2 \S+: (\d+) )"))) << run.errors;
+    EXPECT_EQ(std::stoi(m[1]), int(call["code"].number));
+    EXPECT_FALSE(call["meaning"].text.empty());
+    allOk &= call["code"].number == 0;
+    rest = m.suffix();
+  }
+  EXPECT_EQ(run.exitCode, allOk ? 0 : 3);
+
+  // The SVG is balanced markup whose anchors are the JSON path's anchors.
+  const std::string svg = Slurp(folder + "out.svg");
+  EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+  int depth = 0;
+  const std::regex tag(R"(<(/?)([a-z]+)[^>]*?(/?)>)");
+  for (std::sregex_iterator it(svg.begin(), svg.end(), tag), end; it != end; ++it) {
+    if ((*it)[1] == "/") --depth;
+    else if ((*it)[3] != "/") ++depth;
+    ASSERT_GE(depth, 0);
+  }
+  EXPECT_EQ(depth, 0);
+  const test::Json& path = json["path"];
+  const size_t anchors = path.items.empty() ? 0 : (path.items.size() - 1) / 3 + 1;
+  size_t rects = 0;
+  for (size_t at = svg.find("<rect"); at != std::string::npos; at = svg.find("<rect", at + 1)) ++rects;
+  EXPECT_EQ(rects, anchors);
+  if (!path.items.empty()) {
+    char first[64];
+    std::snprintf(first, sizeof first, "M %.3f %.3f", path[0][0].number, path[0][1].number);
+    EXPECT_NE(svg.find(first), std::string::npos);
+  }
+  tool::Picture overlay;
+  std::string error;
+  EXPECT_TRUE(tool::LoadPicture(folder + "out.png", overlay, error)) << error;
+  EXPECT_EQ(overlay.width, 240);
+}
+
+TEST(Tool, ReportsBadInputClearly) {
+  const std::string folder = test::FreshWorkFolder("tool-errors");
+  const std::string image = MakeDisc(folder);
+  const std::string library = " --library \"" + test::ThisTestModuleFolder() + "\"";
+  std::ofstream(folder + "bad.txt") << "10 10 50 10\n# fine\n10 10 fifty 10\n";
+  struct Case {
+    const char* what;
+    std::string arguments;
+    const char* message;
+  } cases[] = {
+      {"bad stroke line", "\"" + image + "\" --strokes \"" + folder + "bad.txt\"" + library, "bad.txt:3:"},
+      {"missing image", "\"" + folder + "none.png\" --stroke 1,1,5,5" + library, "cannot read image"},
+      {"not an image", "\"" + folder + "bad.txt\" --stroke 1,1,5,5" + library, "cannot read image"},
+      {"outside the image", "\"" + image + "\" --stroke 10,10,400,10" + library, "outside"},
+      {"malformed --stroke", "\"" + image + "\" --stroke 10,10,40" + library, "X0,Y0,X1,Y1"},
+      {"missing library", "\"" + image + "\" --stroke 10,10,40,10 --library \"" + folder + "\"", "cannot load Morvend.dll"},
+      {"unknown option", "\"" + image + "\" --stroke 10,10,40,10 --wobble", "unknown option"},
+  };
+  for (const Case& k : cases) {
+    const ToolRun run = Tool(folder, k.arguments);
+    EXPECT_NE(run.exitCode, 0) << k.what;
+    EXPECT_NE(run.errors.find(k.message), std::string::npos) << k.what << ": " << run.errors;
+  }
+}
+
+}  // namespace
+}  // namespace morvend
