@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Speed, memory and accuracy figures: runs the Google Benchmark cases and the
+# accuracy harness and writes bench/RESULTS.md (the table the README shows).
+#   scripts/bench.sh [--quick]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh bench
+
+laps=3
+repetitions=5
+if [ "${1:-}" = "--quick" ]; then laps=1; repetitions=1; fi
+
+cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DMORVEND_BUILD_BENCH=ON -DMORVEND_BUILD_TESTS=OFF >/dev/null
+cmake --build build/bench -j "$(nproc)" --target morvend_bench morvend_accuracy
+
+out=bench/RESULTS.md
+speed=$(build/bench/bench/morvend_bench --benchmark_repetitions="$repetitions" \
+  --benchmark_report_aggregates_only=true --benchmark_format=console 2>&1 | grep -E '_median|^-|Benchmark' || true)
+accuracy=$(build/bench/bench/morvend_accuracy --laps "$laps" 2>/dev/null)
+
+{
+  echo "# Benchmark results"
+  echo
+  echo "Machine: $(nproc) cores, $(uname -m), $(date -u +%Y-%m-%d). Reproduce with \`scripts/bench.sh\`."
+  echo
+  echo "## Speed and memory (medians of $repetitions repetitions)"
+  echo
+  echo '```'
+  echo "$speed"
+  echo '```'
+  echo
+  echo "## Accuracy ($laps laps per scene; * marks the goal conditions)"
+  echo
+  echo "$accuracy"
+} > "$out"
+echo "wrote $out"
