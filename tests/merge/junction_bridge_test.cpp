@@ -5,6 +5,7 @@
 
 #include "merge/four_connected.h"
 #include "merge/junction_bridge.h"
+#include "pixel_runs.h"
 
 namespace morvend {
 namespace {
@@ -29,13 +30,8 @@ TEST(IsFourConnected, ChecksEveryConsecutivePair) {
   for (const ConnectedCase& c : cases) EXPECT_EQ(IsFourConnected(c.points), c.connected) << c.name;
 }
 
-std::vector<Point2d> Row(int x0, int x1, int y) {  // x0 to x1 inclusive, either way
-  std::vector<Point2d> row;
-  for (int x = x0;; x += x1 >= x0 ? 1 : -1) {
-    row.push_back({double(x), double(y)});
-    if (x == x1) break;
-  }
-  return row;
+std::vector<Point2d> PointRow(int x0, int x1, int y) {
+  return test::AsPoints(test::Row(x0, x1, y));
 }
 
 class FindJunctionTest : public ::testing::Test {
@@ -49,7 +45,7 @@ class FindJunctionTest : public ::testing::Test {
 };
 
 TEST_F(FindJunctionTest, ShortRasterIsAllTailWithGAtItsFirstPixel) {
-  const std::vector<Point2d> raster = Row(10, 19, 50), route = Row(20, 59, 50);
+  const std::vector<Point2d> raster = PointRow(10, 19, 50), route = PointRow(20, 59, 50);
   ASSERT_TRUE(FindJunction(context, raster, route, kJunctionWindow, junction));
 
   ASSERT_EQ(junction.tail.size(), 10u);
@@ -72,7 +68,7 @@ TEST_F(FindJunctionTest, ShortRasterIsAllTailWithGAtItsFirstPixel) {
 }
 
 TEST_F(FindJunctionTest, LongRasterGivesItsLastWindowAndSharedPixelsStayTail) {
-  const std::vector<Point2d> raster = Row(10, 49, 50), route = Row(47, 60, 50);
+  const std::vector<Point2d> raster = PointRow(10, 49, 50), route = PointRow(47, 60, 50);
   ASSERT_TRUE(FindJunction(context, raster, route, kJunctionWindow, junction));
 
   ASSERT_EQ(junction.tail.size(), 25u);
@@ -84,23 +80,21 @@ TEST_F(FindJunctionTest, LongRasterGivesItsLastWindowAndSharedPixelsStayTail) {
 }
 
 TEST_F(FindJunctionTest, DiagonalContactDoesNotConnect) {
-  const std::vector<Point2d> raster = Row(10, 19, 50), route = Row(20, 40, 51);
+  const std::vector<Point2d> raster = PointRow(10, 19, 50), route = PointRow(20, 40, 51);
   EXPECT_FALSE(FindJunction(context, raster, route, kJunctionWindow, junction));
   EXPECT_FALSE(junction.mark.Exists());
 }
 
 TEST_F(FindJunctionTest, HeadReachedOnlyPastTheTailIsNotConnected) {
   // The head touches the old segment before the tail begins.
-  const std::vector<Point2d> raster = Row(10, 49, 50), route = Row(12, 0, 51);
+  const std::vector<Point2d> raster = PointRow(10, 49, 50), route = PointRow(12, 0, 51);
   EXPECT_FALSE(FindJunction(context, raster, route, kJunctionWindow, junction));
 }
 
 TEST_F(FindJunctionTest, TwoPixelThickTailConnectsThroughItsFarSide) {
-  std::vector<Point2d> raster = Row(255, 261, 151);
-  for (const auto& piece : {Row(261, 251, 152), Row(251, 254, 151)})
-    raster.insert(raster.end(), piece.begin(), piece.end());
-  std::vector<Point2d> route;
-  for (int y = 151; y >= 120; --y) route.push_back({250, double(y)});
+  const std::vector<Point2d> raster = test::AsPoints(test::Joined(
+      {test::Row(255, 261, 151), test::Row(261, 251, 152), test::Row(251, 254, 151)}));
+  const std::vector<Point2d> route = test::AsPoints(test::Column(250, 151, 120));
   EXPECT_TRUE(FindJunction(context, raster, route, kJunctionWindow, junction));
   EXPECT_EQ(junction.g.x, 255 - junction.box.x0);
 }

@@ -5,38 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "pixel_runs.h"
 #include "strevolin_double.h"
 
 namespace morvend {
 namespace {
 
+using test::Column;
+using test::Joined;
+using test::Row;
 using test::Script;
 
 constexpr IntRect kRoi{100, 40, 600, 540};
-
-std::vector<IntPoint> Pixels(std::initializer_list<std::vector<IntPoint>> pieces) {
-  std::vector<IntPoint> all;
-  for (const auto& piece : pieces) all.insert(all.end(), piece.begin(), piece.end());
-  return all;
-}
-
-// Pixels x0..x1 (inclusive, either way) of row y, or of column x0 from y to y1.
-std::vector<IntPoint> Row(int x0, int x1, int y) {
-  std::vector<IntPoint> row;
-  for (int x = x0;; x += x1 >= x0 ? 1 : -1) {
-    row.push_back({x, y});
-    if (x == x1) break;
-  }
-  return row;
-}
-std::vector<IntPoint> Column(int x, int y0, int y1) {
-  std::vector<IntPoint> column;
-  for (int y = y0;; y += y1 >= y0 ? 1 : -1) {
-    column.push_back({x, y});
-    if (y == y1) break;
-  }
-  return column;
-}
 
 class MergeWithPathTest : public ::testing::Test {
  protected:
@@ -57,13 +37,14 @@ class MergeWithPathTest : public ::testing::Test {
     path = {{{0, 0}, {1, 1}, {2, 1}, 0}, {{5, 5}, {6, 6}, {7, 7}, 0}};
     Script().pixels = raster;
     route.clear();
-    for (const IntPoint& p : routePixels) route.push_back({double(p.x - kRoi.x0), double(p.y - kRoi.y0)});
+    for (const IntPoint& p : routePixels)
+      route.push_back({double(p.x - kRoi.x0), double(p.y - kRoi.y0)});
     merged.clear();
     return MergeWithPath(context, route, merged);
   }
 
-  static void ExpectPoints(const std::vector<Point2d>& actual, const std::vector<IntPoint>& expected,
-                           const std::string& label) {
+  static void ExpectPoints(const std::vector<Point2d>& actual,
+                           const std::vector<IntPoint>& expected, const std::string& label) {
     ASSERT_EQ(actual.size(), expected.size()) << label;
     for (size_t i = 0; i < actual.size(); ++i) {
       EXPECT_EQ(actual[i].x, expected[i].x) << label << " point " << i;
@@ -97,9 +78,9 @@ TEST_F(MergeWithPathTest, SplicesTheRouteOntoTheLastSegment) {
   const SpliceCase cases[] = {
       {"raster of 10, route of 40", Row(210, 219, 150), Row(220, 259, 150), 0},
       {"raster of 40, route of 40 that turns", Row(210, 249, 150),
-       Pixels({Row(250, 254, 150), Column(254, 151, 185)}), 0},
-      {"route starting on the tail", Pixels({Column(300, 100, 119), Row(301, 320, 119)}),
-       Pixels({Row(318, 330, 119), Column(330, 120, 140)}), 3},
+       Joined({Row(250, 254, 150), Column(254, 151, 185)}), 0},
+      {"route starting on the tail", Joined({Column(300, 100, 119), Row(301, 320, 119)}),
+       Joined({Row(318, 330, 119), Column(330, 120, 140)}), 3},
       {"short route inside the window", Row(210, 239, 150), Row(237, 250, 150), 3},
   };
   for (const SpliceCase& c : cases) {
@@ -123,13 +104,13 @@ TEST_F(MergeWithPathTest, ShortRasterKeepsRoutePointsPastTheHead) {
 
 TEST_F(MergeWithPathTest, FailuresLeaveTheRouteAlone) {
   const SpliceCase cases[] = {
-      {"diagonal step before the tail", Pixels({Row(210, 215, 150), Row(216, 249, 151)}),
+      {"diagonal step before the tail", Joined({Row(210, 215, 150), Row(216, 249, 151)}),
        Row(250, 280, 151), 0},
       {"tail touching the head only diagonally", Row(210, 219, 150), Row(220, 240, 151), 0},
       // The tail walk runs into a dead end far from the head: the call must
       // still finish.
       {"two-pixel-thick tail",
-       Pixels({Row(255, 261, 151), Row(261, 251, 152), Row(251, 254, 151)}),
+       Joined({Row(255, 261, 151), Row(261, 251, 152), Row(251, 254, 151)}),
        Column(250, 151, 120), 0},
   };
   for (const SpliceCase& c : cases) {
