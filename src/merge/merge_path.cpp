@@ -1,12 +1,46 @@
 #include "merge/merge_path.h"
 
-namespace morvend {
+#include <cstddef>
 
-bool MergeWithPath(SmearContext& context, const std::vector<Point2d>& route,
-                   std::vector<Point2d>& merged) {
+#include "merge/four_connected.h"
+#include "merge/junction_bridge.h"
+#include "merge/last_segment.h"
+
+namespace morvend {
+namespace {
+
+void RouteInImagePixels(const SmearContext& context, const std::vector<Point2d>& route,
+                        std::vector<Point2d>& merged) {
   merged.clear();
   for (const Point2d& r : route)
     merged.push_back({r.x + context.roiRect.x0, r.y + context.roiRect.y0});
+}
+
+}  // namespace
+
+bool MergeWithPath(SmearContext& context, const std::vector<Point2d>& route,
+                   std::vector<Point2d>& merged) {
+  RouteInImagePixels(context, route, merged);
+
+  // The code is not needed: a failed raster comes back empty.
+  std::vector<Point2d> raster;
+  RasterizeLastSegment(context, raster);
+  if (raster.empty()) return false;
+
+  Junction junction;
+  if (!FindJunction(context, raster, merged, kJunctionWindow, junction)) return false;
+  // A failed walk leaves the bridge empty; the check below then rejects it.
+  std::vector<Point2d> bridge;
+  WalkJunction(junction.mark, junction.box, junction.g, bridge);
+
+  // Shortened raster, bridge, shortened route.
+  raster.resize(raster.size() - junction.tail.size());
+  raster.insert(raster.end(), bridge.begin(), bridge.end());
+  merged.erase(merged.begin(), merged.begin() + static_cast<std::ptrdiff_t>(junction.head.size()));
+  merged.insert(merged.begin(), raster.begin(), raster.end());
+
+  if (IsFourConnected(merged)) return true;
+  RouteInImagePixels(context, route, merged);
   return false;
 }
 

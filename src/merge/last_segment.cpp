@@ -1,0 +1,56 @@
+#include "merge/last_segment.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "entry/path_library.h"
+
+namespace morvend {
+namespace {
+
+constexpr double kOppositeTolerance = 1e-6;  // radians from a straight angle
+
+Point2d Minus(Point2d a, Point2d b) { return {a.x - b.x, a.y - b.y}; }
+
+void WriteJoinFields(SmearContext& context, const PathVector& path) {
+  const PathNode& node = path[path.size() - 2];
+  context.joinNodeIndex = static_cast<int32_t>(path.size() - 2);
+  context.joinAnchor = node.anchor;
+  context.joinHandle = Minus(node.outHandle, node.anchor);
+  context.joinCorner = IsCornerNode(node);
+}
+
+}  // namespace
+
+bool IsCornerNode(const PathNode& node) {
+  const Point2d out = Minus(node.outHandle, node.anchor);
+  const Point2d in = Minus(node.inHandle, node.anchor);
+  const double cosine =
+      (in.x * out.x + in.y * out.y) / (std::hypot(in.x, in.y) * std::hypot(out.x, out.y));
+  const double angle = std::acos(cosine);
+  if (std::isnan(angle)) return false;
+  return std::fabs(angle - std::numbers::pi) > kOppositeTolerance;
+}
+
+int32_t RasterizeLastSegment(SmearContext& context, std::vector<Point2d>& raster) {
+  raster.clear();
+  if (context.pathVector == nullptr || context.pathVector->size() < 2) return 0;
+  const PathVector& path = *context.pathVector;
+  WriteJoinFields(context, path);
+
+  // The segment alone: its first node without the handle that leads into it.
+  PathVector lastSegment{path[path.size() - 2], path[path.size() - 1]};
+  lastSegment[0].inHandle = lastSegment[0].anchor;
+
+  std::vector<IntPoint> pixels;
+  try {
+    if (context.Strevolin(&lastSegment, CallerHolder(pixels)) != kStrevolinOk) return 7;
+  } catch (...) {
+    return 7;
+  }
+  raster.reserve(pixels.size());
+  for (const IntPoint& p : pixels) raster.push_back({double(p.x), double(p.y)});
+  return 0;
+}
+
+}  // namespace morvend
