@@ -8,8 +8,13 @@
 
 namespace morvend {
 
-// Join points: ROI-relative pixels of the tail, newest first. 0, or 7 when
-// the path library fails.
+constexpr size_t kMaxJoinPositions = 400;  // newest tail pixels considered
+
+// Join points: ROI-relative pixels of the tail, newest first, only those
+// inside the ROI. The tail is as much of the path's end as half the previous
+// stroke's length (from the stroke record); the path library rasterises a
+// copy of it, so the caller's path is never changed. 0 (also for an empty
+// path), or 7 with no join points when the path library fails or throws.
 int32_t JoinExistingPath(SmearContext& context, std::vector<IntPoint>& joinPoints);
 
 }  // namespace morvend
