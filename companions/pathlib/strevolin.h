@@ -16,18 +16,42 @@ extern "C" {
 // first anchor to the last, as a 4-connected chain. Returns 0 on success.
 MORVEND_EXPORT int32_t Strevolin(std::vector<PathNode>* nodes, ResultHolder<IntPoint> result);
 
-// Cuts one cubic segment (four points) in two. Returns 1 on success with seven
-// points: P0, two handles, the cut anchor, two handles, P3.
+// Cuts one cubic segment (the first four points of `segment`: P0, C1, C2, P3)
+// in two by de Casteljau. `length` (pixels, > 0): with `mode` 0 the cut lies
+// `length` pixels of arc length before P3, or at the arc-length midpoint when
+// the segment is shorter than 2 * `length`; other modes are refused. Returns
+// 1 on success with seven points: P0, two handles, the cut anchor, two
+// handles, P3. Returns 0 for a null or short segment, a non-finite point, a
+// bad `length` or `mode`.
 MORVEND_EXPORT int32_t SplitBezier(std::vector<Point2d>* segment, double length, int32_t mode,
                                    ResultHolder<Point2d> result);
 
-// The segment re-made to start exactly at `anchor`, its end unchanged; with
-// `smooth` = 1 its first handle lies along `handle`. Returns 1 on success.
+// The segment (first four points of `segment`) re-made to start exactly at
+// `anchor`; its second handle and its end stay unchanged. `handle` is the
+// join node's outgoing handle relative to its anchor. With `smooth` = 1 the
+// first handle is laid along `handle`'s direction, so the join node stays
+// smooth: it keeps the part of the fitted handle that points that way, but at
+// least `number` pixels (never more than a third of the chord from `anchor`
+// to the end). With `smooth` = 0, or a zero `handle`, the fitted first handle
+// moves with the start. Returns 1 on success with four points; 0 for a null
+// or short segment, a non-finite input, `smooth` not 0 or 1, or a negative
+// `number`.
 MORVEND_EXPORT int32_t BezierFixed(std::vector<Point2d>* segment, Point2d anchor, Point2d handle,
                                    int32_t smooth, double number, ResultHolder<Point2d> result);
 
 // Replaces a closed path's first and last segments (each given last point
-// first) by a two-segment smooth link; seven points out. Returns 1 on success.
+// first, first four points used) by a two-segment link through the midpoint
+// M of the path's two ends (first's last point, last's first point). The
+// seven points out run backwards: first's far anchor, its far handle
+// unchanged, two handles on one line through M (tangent-continuous there),
+// last's far handle unchanged, last's far anchor; read backwards, points 0..3
+// are the new first segment and 3..6 the new last. The tangent at M is the
+// mean of the path's travel directions at its end and its start (the chord
+// between the two far anchors when those cancel). `tension` (>= 0) sets the
+// handles at M: each is 1 / (1 + tension) of the distance from M to its far
+// anchor, so 2.0 gives the usual third. Returns 1 on success; 0 for a null or
+// short segment, a non-finite input, a negative `tension`, or when no tangent
+// exists (all points coincide).
 MORVEND_EXPORT int32_t BezierSmoothLink2(std::vector<Point2d>* first, std::vector<Point2d>* last,
                                          double tension, ResultHolder<Point2d> result);
 }

@@ -9,6 +9,9 @@
 
 namespace morvend {
 
+// With the merge flag, the path library re-makes the first segment from the
+// join node (`joinAnchor`, `joinHandle`, `joinCorner`); on any failure of that
+// call, and without the flag, `assembled` is the fitted chain as it came.
 void AssemblePath(SmearContext& context, const std::vector<Point2d>& fitted, bool mergeFlag,
                   std::vector<Point2d>& assembled);
 

@@ -1,11 +1,108 @@
 #include "output/write_output.h"
 
-namespace morvend {
+#include <algorithm>
+#include <cmath>
 
-int32_t WriteOutput(SmearContext& /*context*/, std::vector<Point2d>& assembled,
-                    bool /*mergeFlag*/, std::vector<Point2d>& produced) {
-  if (assembled.size() < 4 || (assembled.size() - 1) % 3 != 0) return 7;
-  produced = assembled;
+#include "output/bezier_chain.h"
+#include "output/close_chain.h"
+#include "output/library_calls.h"
+
+namespace morvend {
+namespace {
+
+constexpr double kNearCorner = 5.0;  // pixels on each axis, exclusive
+
+bool IsNear(Point2d a, Point2d b) {
+  return std::abs(a.x - b.x) < kNearCorner && std::abs(a.y - b.y) < kNearCorner;
+}
+
+// Nodes 0 .. count - 1 as chain points that stop on an outHandle, so that the
+// next node's inHandle and the new chain follow.
+void AppendLeadingNodes(const PathVector& nodes, int count, std::vector<Point2d>& chain) {
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) chain.push_back(nodes[i].inHandle);
+    chain.push_back(nodes[i].anchor);
+    chain.push_back(nodes[i].outHandle);
+  }
+}
+
+// The final chain, or empty when the merge's join state does not fit the path.
+std::vector<Point2d> BuildFinalChain(const SmearContext& context,
+                                     const std::vector<Point2d>& assembled, bool mergeFlag) {
+  static const PathVector kNoPath;
+  const PathVector& path = context.pathVector ? *context.pathVector : kNoPath;
+  std::vector<Point2d> chain;
+  if (!mergeFlag) {
+    chain = NodePoints(path);
+    chain.insert(chain.end(), assembled.begin() + (path.empty() ? 0 : 1), assembled.end());
+    return chain;
+  }
+  if (path.empty()) return chain;
+  const int corner = FindCorner(assembled, kCornerAngle);
+  if (corner != -1 && IsNear(assembled[corner], path.back().anchor)) {
+    // The stroke re-traced the last segment up to a corner at its end: keep
+    // the whole path and continue after that corner.
+    chain = NodePoints(path);
+    chain.insert(chain.end(), assembled.begin() + corner + 1, assembled.end());
+    return chain;
+  }
+  // The new chain replaces the last segment, from the join node on.
+  const int join = context.joinNodeIndex;
+  if (join < 0 || join >= static_cast<int>(path.size())) return chain;
+  AppendLeadingNodes(path, join, chain);
+  if (join >= 1) chain.push_back(path[join].inHandle);
+  chain.insert(chain.end(), assembled.begin(), assembled.end());
+  return chain;
+}
+
+// Cuts the last segment a little before the end, so that the next stroke can
+// re-trace a short piece; a failed cut leaves the segment whole.
+void SplitLastSegment(const SmearContext& context, std::vector<Point2d>& chain) {
+  const size_t n = chain.size();
+  std::vector<Point2d> segment(chain.end() - 4, chain.end());
+  std::vector<Point2d> halves;
+  if (!TrySplitBezier(context, segment, halves) || halves.size() < 6) return;
+  chain[n - 3] = halves[1];
+  chain[n - 2] = halves[5];
+  chain.insert(chain.begin() + (n - 2), halves.begin() + 2, halves.begin() + 5);
+}
+
+}  // namespace
+
+std::vector<Point2d> NodePoints(const PathVector& nodes) {
+  std::vector<Point2d> points;
+  if (nodes.empty()) return points;
+  points.reserve(3 * nodes.size() - 2);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (i > 0) points.push_back(nodes[i].inHandle);
+    points.push_back(nodes[i].anchor);
+    if (i + 1 < nodes.size()) points.push_back(nodes[i].outHandle);
+  }
+  return points;
+}
+
+int FindCorner(const std::vector<Point2d>& chain, double threshold) {
+  if (chain.size() < 5) return -1;
+  for (size_t i = 2; i + 2 < chain.size(); i += 3) {
+    const Point2d a = chain[i], b = chain[i + 1], c = chain[i + 2];
+    const double ux = a.x - b.x, uy = a.y - b.y, vx = c.x - b.x, vy = c.y - b.y;
+    const double lengths = std::hypot(ux, uy) * std::hypot(vx, vy);
+    if (!(lengths > 0)) continue;  // no handle, no angle
+    // Clamped: rounding must not turn a cusp (cosine just above 1) into NaN.
+    const double cosine = std::clamp((ux * vx + uy * vy) / lengths, -1.0, 1.0);
+    if (std::acos(cosine) <= threshold) return static_cast<int>(i + 1);
+  }
+  return -1;
+}
+
+int32_t WriteOutput(SmearContext& context, std::vector<Point2d>& assembled, bool mergeFlag,
+                    std::vector<Point2d>& produced) {
+  if (assembled.size() < 4) return 7;
+  std::vector<Point2d> chain = BuildFinalChain(context, assembled, mergeFlag);
+  if (!IsBezierChain(chain)) return 7;
+  SplitLastSegment(context, chain);
+  if (context.closePath) CloseChain(context, chain);
+  produced.swap(chain);  // the only write to the host's result
   return 0;
 }
 

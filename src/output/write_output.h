@@ -8,8 +8,22 @@
 
 namespace morvend {
 
-// 0 when `produced` was replaced, 7 when the final chain is malformed
-// (`produced` untouched).
+constexpr double kCornerAngle = 2.356194490192345;  // 3π/4, 135 degrees
+
+// Bezier-chain points of a node path: the first node gives anchor and
+// outHandle, the last inHandle and anchor, every other node all three
+// (3(n - 1) + 1 points for n >= 2 nodes; a lone node gives its anchor).
+std::vector<Point2d> NodePoints(const PathVector& nodes);
+
+// Index of the first interior anchor whose two handles meet at an angle of at
+// most `threshold` radians, or -1. A zero-length handle is never a corner.
+int FindCorner(const std::vector<Point2d>& chain, double threshold);
+
+// Builds the final chain from the existing path and `assembled`, cuts its
+// last segment in two, closes it when `closePath` is set and replaces
+// `produced` with it: 0. A malformed final chain, or an assembled chain
+// without a whole segment (nothing new to deliver), gives 7 with `produced`
+// untouched.
 int32_t WriteOutput(SmearContext& context, std::vector<Point2d>& assembled, bool mergeFlag,
                     std::vector<Point2d>& produced);
 

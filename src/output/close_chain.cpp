@@ -1,0 +1,57 @@
+#include "output/close_chain.h"
+
+#include <cmath>
+
+#include "output/library_calls.h"
+
+namespace morvend {
+namespace {
+
+constexpr double kOpeningAngle = 2.356194490192345;  // 3π/4: narrower ends are a corner
+// The splice keeps everything between the first and last segments; with fewer
+// points those two segments overlap and there is no middle to keep.
+constexpr size_t kMinimumLinkedChain = 8;
+
+// Angle at `o` between a - o and b - o; NaN when either vector has no length.
+double AngleAt(Point2d o, Point2d a, Point2d b) {
+  const double ux = a.x - o.x, uy = a.y - o.y, vx = b.x - o.x, vy = b.y - o.y;
+  return std::acos((ux * vx + uy * vy) / (std::hypot(ux, uy) * std::hypot(vx, vy)));
+}
+
+// Two whole halves around a shared middle point: 7, 13, 19, ... points.
+bool IsLink(const std::vector<Point2d>& link) {
+  return link.size() >= 7 && (link.size() - 1) % 6 == 0;
+}
+
+void Snap(std::vector<Point2d>& chain) { chain.back() = chain.front(); }
+
+}  // namespace
+
+void CloseChain(const SmearContext& context, std::vector<Point2d>& chain) {
+  const size_t n = chain.size();
+  if (n < 4) return;
+  // A NaN angle fails this test on purpose: a zero-length handle gives no
+  // evidence of a corner, so the smooth link is tried.
+  if (AngleAt(chain[0], chain[1], chain[n - 3]) < kOpeningAngle || n < kMinimumLinkedChain) {
+    Snap(chain);
+    return;
+  }
+  std::vector<Point2d> first{chain[3], chain[2], chain[1], chain[0]};
+  std::vector<Point2d> last{chain[n - 1], chain[n - 2], chain[n - 3], chain[n - 4]};
+  std::vector<Point2d> link;
+  if (!TrySmoothLink(context, first, last, link) || !IsLink(link)) {
+    Snap(chain);
+    return;
+  }
+  // The link runs backwards: its first half reversed opens the chain, its
+  // second half reversed closes it, both ending on the shared middle point.
+  const size_t middle = link.size() / 2;
+  std::vector<Point2d> closed;
+  closed.reserve(n + link.size() - 7);
+  closed.insert(closed.end(), link.rend() - middle - 1, link.rend());
+  closed.insert(closed.end(), chain.begin() + 4, chain.end() - 4);
+  closed.insert(closed.end(), link.rbegin(), link.rend() - middle);
+  chain.swap(closed);
+}
+
+}  // namespace morvend

@@ -1,0 +1,103 @@
+// Path assembly: the fitted chain's first segment re-made at the join node.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "library_doubles.h"
+#include "output/assemble_path.h"
+
+namespace morvend::test {
+namespace {
+
+const std::vector<Point2d> kFitted{{1, 1}, {10, 2}, {20, 2}, {30, 0},
+                                   {40, -2}, {50, -2}, {60, 0}};
+
+class AssemblePathTest : public LibraryDoubleTest {
+ protected:
+  void SetUp() override {
+    LibraryDoubleTest::SetUp();
+    context.BezierFixed = RecordingFixed;
+    context.joinAnchor = {0, 0};
+    context.joinHandle = {5, 0};
+  }
+  SmearContext context;
+  std::vector<Point2d> assembled{{99, 99}};  // stale content is replaced
+};
+
+TEST_F(AssemblePathTest, WithoutMergeTheFittedChainPassesUntouched) {
+  AssemblePath(context, kFitted, false, assembled);
+  ExpectSamePoints(assembled, kFitted);
+  EXPECT_EQ(gLog.calls, 0);
+}
+
+TEST_F(AssemblePathTest, MergedChainStartsWithTheLibrarysFirstSegment) {
+  gLog.reply = {{0, 0}, {8, 0}, {20, 2}, {30, 0}};
+  AssemblePath(context, kFitted, true, assembled);
+  ASSERT_EQ(gLog.calls, 1);
+  ExpectSamePoints(gLog.segment, {kFitted.begin(), kFitted.begin() + 4});
+  EXPECT_EQ(gLog.anchor.x, 0);
+  EXPECT_EQ(gLog.handle.x, 5);
+  EXPECT_EQ(gLog.number, 15.0);
+  std::vector<Point2d> expected = gLog.reply;
+  expected.insert(expected.end(), kFitted.begin() + 4, kFitted.end());
+  ExpectSamePoints(assembled, expected);
+}
+
+TEST_F(AssemblePathTest, CornerFlagDecidesTheSmoothArgument) {
+  gLog.reply = {{0, 0}, {8, 0}, {20, 2}, {30, 0}};
+  for (const auto& [corner, smooth] : {std::pair{true, 0}, {false, 1}}) {
+    context.joinCorner = corner;
+    AssemblePath(context, kFitted, true, assembled);
+    EXPECT_EQ(gLog.flag, smooth) << "joinCorner " << corner;
+  }
+}
+
+TEST_F(AssemblePathTest, AnyLibraryFailureFallsBackToTheFittedChain) {
+  struct Case {
+    const char* name;
+    Answer answer;
+    std::vector<Point2d> reply;
+    bool present;
+  };
+  const std::vector<Case> cases{
+      {"returns failure", Answer::kFail, {}, true},
+      {"throws", Answer::kThrow, {}, true},
+      {"delivers no whole segment", Answer::kReply, {{0, 0}, {1, 0}}, true},
+      {"delivers nothing", Answer::kReply, {}, true},
+      {"export missing", Answer::kReply, {}, false},
+  };
+  for (const Case& c : cases) {
+    gLog.answer = c.answer;
+    gLog.reply = c.reply;
+    context.BezierFixed = c.present ? RecordingFixed : nullptr;
+    AssemblePath(context, kFitted, true, assembled);
+    SCOPED_TRACE(c.name);
+    ExpectSamePoints(assembled, kFitted);
+  }
+}
+
+TEST_F(AssemblePathTest, ChainWithoutAWholeSegmentIsNotReworked) {
+  for (const std::vector<Point2d>& fitted :
+       {std::vector<Point2d>{}, std::vector<Point2d>{{1, 1}, {2, 2}, {3, 3}}}) {
+    AssemblePath(context, fitted, true, assembled);
+    ExpectSamePoints(assembled, fitted);
+  }
+  EXPECT_EQ(gLog.calls, 0);
+}
+
+TEST_F(AssemblePathTest, RealLibraryKeepsTheJoinNodeSmooth) {
+  SmearContext real = RealLibraryContext();
+  real.joinAnchor = {0, 0};
+  real.joinHandle = {5, 0};
+  AssemblePath(real, kFitted, true, assembled);
+  ASSERT_EQ(assembled.size(), kFitted.size());
+  EXPECT_EQ(assembled[0].x, 0);
+  EXPECT_EQ(assembled[0].y, 0);
+  EXPECT_GT(assembled[1].x, 0);
+  EXPECT_EQ(assembled[1].y, 0);  // along joinHandle
+  ExpectSamePoints({assembled.begin() + 2, assembled.end()}, {kFitted.begin() + 2, kFitted.end()});
+}
+
+}  // namespace
+}  // namespace morvend::test
