@@ -30,7 +30,9 @@ void ConfigureCornerDetector(CornerDetector& detector, int32_t window) {
     detector.offsetY.resize(room);
   }
   detector.armTolerance = double(window) / 6.0;
-  detector.suppressionRadius = window <= 10 ? 4 : int32_t(double(window) * 0.3);
+  // floor(0.3 n) in double precision is floor(3n / 10); the integer form keeps
+  // x87 extended precision (20 * 0.3 just below 6) from changing it.
+  detector.suppressionRadius = window <= 10 ? 4 : int32_t(int64_t(window) * 3 / 10);
 }
 
 bool PrincipalDirection(double s1, double s2, double sx, double sy, Point2d& direction) {

@@ -1,6 +1,8 @@
 // Corner detection: window settings, arm directions, the corner test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fitting/corner_detector.h"
 #include "fitting/fit_process_state.h"
 #include "fitting_chains.h"

@@ -1,6 +1,8 @@
 // Corner refinement: arm lines, the bounded move and the spike rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fitting/corner_detector.h"
 #include "fitting/corner_refine.h"
 #include "fitting/fit_process_state.h"

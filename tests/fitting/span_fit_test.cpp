@@ -2,6 +2,7 @@
 // through single-piece fits (one span from the first point to the last).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "fitting/fit_curve.h"
