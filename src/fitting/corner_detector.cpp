@@ -22,9 +22,11 @@ double Turn(Point2d left, Point2d right) {
 
 }  // namespace
 
-void ConfigureCornerDetector(CornerDetector& detector, int32_t window) {
+void ConfigureCornerDetector(CornerDetector& detector, int32_t window, size_t pointCount) {
   detector.armLimit = window;
-  const size_t room = size_t(std::max(kOffsetRoom, window));
+  // An arm never holds more offsets than the chain has points, so a huge
+  // window from the host does not become a huge allocation.
+  const size_t room = std::max(size_t(kOffsetRoom), std::min(size_t(window), pointCount));
   if (detector.offsetX.size() < room) {
     detector.offsetX.resize(room);
     detector.offsetY.resize(room);
@@ -122,7 +124,7 @@ bool IsCorner(const CornerDetector& detector, int32_t k) {
 
 std::vector<Corner> DetectCorners(CornerDetector& detector, const std::vector<Point2d>& chain,
                                   int32_t window) {
-  ConfigureCornerDetector(detector, window);
+  ConfigureCornerDetector(detector, window, chain.size());
   const int32_t count = int32_t(chain.size());
   detector.directions.assign(size_t(count), ArmDirections{});
   detector.turns.assign(size_t(count), TurnRecord{});

@@ -41,8 +41,9 @@ struct Arm {
   int32_t length = 0;  // number of points, not counting the centre
 };
 
-// Sets armLimit, armTolerance, suppressionRadius and the offset room.
-void ConfigureCornerDetector(CornerDetector& detector, int32_t window);
+// Sets armLimit, armTolerance, suppressionRadius and the offset room for a
+// chain of `pointCount` points; window >= 1.
+void ConfigureCornerDetector(CornerDetector& detector, int32_t window, size_t pointCount);
 
 // The arm of point i towards side -1 (earlier) or +1 (later); both
 // neighbours must exist.

@@ -39,15 +39,20 @@ TEST(CornerDetector, WindowSetsArmsAndSuppression) {
                {11, 11.0 / 6, 3}, {20, 20.0 / 6, 6}, {37, 37.0 / 6, 11}};
   for (const Case& c : cases) {
     CornerDetector detector;
-    ConfigureCornerDetector(detector, c.window);
+    ConfigureCornerDetector(detector, c.window, 1000);
     EXPECT_EQ(detector.armLimit, c.window);
     EXPECT_DOUBLE_EQ(detector.armTolerance, c.armTolerance) << c.window;
     EXPECT_EQ(detector.suppressionRadius, c.radius) << c.window;
     EXPECT_GE(detector.offsetX.size(), size_t(std::max(c.window, 10))) << c.window;
   }
   CornerDetector detector;
-  ConfigureCornerDetector(detector, 20);
+  ConfigureCornerDetector(detector, 20, 1000);
   EXPECT_NEAR(detector.armTolerance, 3.33, 0.005);
+  // Arms are bounded by the chain, and so is the room for their offsets.
+  ConfigureCornerDetector(detector, INT32_MAX, 25);
+  EXPECT_EQ(detector.armLimit, INT32_MAX);
+  EXPECT_LE(detector.offsetX.size(), 25u);
+  EXPECT_EQ(detector.suppressionRadius, 644245094);
 }
 
 TEST(CornerDetector, StraightArmsPointAlongTheirPoints) {
@@ -67,7 +72,7 @@ TEST(CornerDetector, StraightArmsPointAlongTheirPoints) {
     for (int32_t j = -8; j <= 8; ++j) chain.push_back({c.side * j * c.step.x, c.side * j * c.step.y});
     CornerDetector detector;
     FitEpsilon = 1e-7;
-    ConfigureCornerDetector(detector, 6);
+    ConfigureCornerDetector(detector, 6, chain.size());
     const Arm arm = MeasureArm(detector, chain, 8, c.side);
     EXPECT_EQ(arm.length, 6) << "case " << i;
     EXPECT_NEAR(arm.direction.x, c.direction.x, 1e-12) << "case " << i;
@@ -77,17 +82,17 @@ TEST(CornerDetector, StraightArmsPointAlongTheirPoints) {
 
 TEST(CornerDetector, ArmStopsAtTheChainEndAndAtTheFirstStrayPoint) {
   FitEpsilon = 1e-7;
-  CornerDetector detector;
-  ConfigureCornerDetector(detector, 6);
-  // Left of index 2 there are two points: the arm has two, no wrap-around.
   const std::vector<Point2d> chain = Bend({0, 0}, {1, 0}, 10, {0, 1}, 10);
+  CornerDetector detector;
+  ConfigureCornerDetector(detector, 6, chain.size());
+  // Left of index 2 there are two points: the arm has two, no wrap-around.
   EXPECT_EQ(MeasureArm(detector, chain, 2, -1).length, 2);
   // From index 8 to the right the vertex (10, 0) still fits, (10, 2) does not.
   const Arm arm = MeasureArm(detector, chain, 8, +1);
   EXPECT_GE(arm.length, 2);
   EXPECT_LT(arm.length, 5);
   // One-point arm: the raw offset to the neighbour.
-  ConfigureCornerDetector(detector, 1);
+  ConfigureCornerDetector(detector, 1, 3);
   const Arm raw = MeasureArm(detector, std::vector<Point2d>{{0, 0}, {3, 4}, {5, 9}}, 1, +1);
   EXPECT_EQ(raw.length, 1);
   EXPECT_EQ(raw.direction.x, 2.0);

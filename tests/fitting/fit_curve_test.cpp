@@ -74,6 +74,16 @@ TEST(FitCurve, CornersCutTheChainIntoSpans) {
   EXPECT_EQ((single.size() - 1) % 3, 0u);
 }
 
+TEST(FitCurve, HugeWindowFindsNoCornerAndAllocatesLittle) {
+  // The suppression radius exceeds the chain: one span, as a single piece.
+  const std::vector<Point2d> chain = Bend({0, 0}, {1, 0}, 15, {0, 1}, 15);
+  std::vector<Point2d> huge, single;
+  ASSERT_TRUE(FitCurve(chain, huge, 0, 0.5, INT32_MAX));
+  ASSERT_TRUE(FitCurve(chain, single, 1, 0.5, 6));
+  ASSERT_EQ(huge.size(), single.size());
+  for (size_t k = 0; k < huge.size(); ++k) EXPECT_EQ(huge[k].x, single[k].x) << k;
+}
+
 TEST(FitCurve, LongSpanRaisesTheCapacityAndRepeats) {
   const int32_t before = SpanCapacity;
   const int32_t interior = before + 30;
