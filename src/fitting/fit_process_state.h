@@ -1,0 +1,20 @@
+// The two values of the curve fitter that live for the whole process. They
+// are unlocked: calls of FitCurve must not overlap.
+#ifndef MORVEND_FITTING_FIT_PROCESS_STATE_H
+#define MORVEND_FITTING_FIT_PROCESS_STATE_H
+
+#include <cstdint>
+
+namespace morvend {
+
+// Largest span (interior points) the span workspace is sized for. Starts at
+// 50 and only grows, so later calls start with the larger arrays.
+extern int32_t SpanCapacity;
+
+// Tolerance of the equality and zero tests of fitting and corner detection;
+// set by every FitCurve.
+extern double FitEpsilon;
+
+}  // namespace morvend
+
+#endif
