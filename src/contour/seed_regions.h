@@ -1,0 +1,44 @@
+// The seed scan: every edge region that has a pixel of 255 inside the window
+// around the first point, labelled, with its pixels and its nearest pixel.
+#ifndef MORVEND_CONTOUR_SEED_REGIONS_H
+#define MORVEND_CONTOUR_SEED_REGIONS_H
+
+#include <cstdint>
+#include <vector>
+
+#include "contour/region_lists.h"
+#include "entry/byte_image.h"
+#include "entry/smear_context.h"
+#include "morvend.h"
+
+namespace morvend {
+
+// Clears the label image, and sets the visited image to 1 wherever the edge
+// map is 0 and to 0 elsewhere: growth may then claim exactly the pixels whose
+// mark is 0, deciding each neighbour with one load. All three images have
+// the same size and contiguous rows.
+void ResetSeedImages(const ByteImage& edgeMap, ByteImage& visited, ByteImage& labels);
+
+// Flood fill of one 8-connected region from `seed`, depth first: the seed is
+// pushed, then each point taken off the stack is labelled, appended to the
+// last list of `regions`, and pushes its unclaimed neighbours in the order
+// (-1,-1) (0,-1) (+1,-1) (-1,0) (+1,0) (-1,+1) (0,+1) (+1,+1), each clamped
+// into `bounds` (not skipped). A pixel is marked visited when pushed.
+// `visited` as ResetSeedImages leaves it; `regions` and `stack` must hold one
+// cell per pixel of the images, the stack one more.
+void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& labels,
+                uint8_t label, RegionPixelLists& regions, GrowthStack& stack);
+
+// 0, 4 (no pixel of 255 in the window) or 5 (no window). The window is the
+// search window around `firstPoint` with mode 3 when the context has a path,
+// `windowMode` otherwise. Regions grow over every non-zero pixel of the
+// context's edge map up to the ROI border. After label 255 the scan stops:
+// labels are one byte, and later regions would wrap or merge.
+int32_t CollectSeedRegions(const SmearContext& context, IntPoint firstPoint, int32_t windowMode,
+                           ByteImage& visited, ByteImage& labels,
+                           std::vector<RegionRecord>& firstRecords, RegionPixelLists& regions,
+                           GrowthStack& stack);
+
+}  // namespace morvend
+
+#endif
