@@ -17,7 +17,7 @@ void GrowthStack::Reserve(size_t cellCapacity) {
   if (capacity >= cellCapacity) return;
   cells.reset();
   capacity = 0;
-  cells.reset(new IntPoint[cellCapacity]);
+  cells.reset(new uint64_t[cellCapacity]);
   capacity = cellCapacity;
 }
 

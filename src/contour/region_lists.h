@@ -49,9 +49,12 @@ struct RegionPixelLists {
 };
 
 // The last-in, first-out stack of one region growth, kept between growths so
-// that it is allocated once per run.
+// that it is allocated once per run. A cell holds a point as x | y << 32, in
+// the byte layout of IntPoint: one 8-byte store and load per point, where a
+// point pushed as two 4-byte halves and taken off at once would stall the
+// load behind both stores.
 struct GrowthStack {
-  std::unique_ptr<IntPoint[]> cells;
+  std::unique_ptr<uint64_t[]> cells;
   size_t capacity = 0;
 
   void Reserve(size_t cellCapacity);

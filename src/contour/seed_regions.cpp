@@ -17,6 +17,8 @@ struct Offset {
 constexpr Offset kNeighbourOrder[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
                                        {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
 
+uint64_t Pack(int32_t x, int32_t y) { return uint64_t(uint32_t(x)) | uint64_t(uint32_t(y)) << 32; }
+
 size_t PixelCount(const ByteImage& image) {
   return size_t(image.rowLength) * size_t(image.rowCount);
 }
@@ -33,53 +35,55 @@ void ResetSeedImages(const ByteImage& edgeMap, ByteImage& visited, ByteImage& la
 
 void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& labels,
                 uint8_t label, RegionPixelLists& regions, GrowthStack& stack) {
+  static_assert(sizeof(IntPoint) == sizeof(uint64_t));
   // Everything the loop touches lives in locals: the byte stores would
   // otherwise force reloads of any pointer kept in memory.
   const ptrdiff_t stride = visited.rowLength;
   uint8_t* const marks = visited.Block();
   uint8_t* const labelBlock = labels.Block();
-  IntPoint* const pending = stack.cells.get();
+  uint64_t* const pending = stack.cells.get();
   IntPoint* const out = regions.cells.get() + regions.count;
   const int32_t xLow = bounds.x0, xHigh = bounds.x1 - 1;
   const int32_t yLow = bounds.y0, yHigh = bounds.y1 - 1;
+  constexpr uint64_t kRow = uint64_t(1) << 32;
   size_t top = 0, taken = 0;
 
-  pending[top++] = seed;
+  pending[top++] = Pack(seed.x, seed.y);
   marks[seed.y * stride + seed.x] = 1;
   while (top != 0) {
-    const IntPoint p = pending[--top];
-    const ptrdiff_t at = p.y * stride + p.x;
+    const uint64_t q = pending[--top];
+    const int32_t x = int32_t(uint32_t(q)), y = int32_t(uint32_t(q >> 32));
+    const ptrdiff_t at = y * stride + x;
     labelBlock[at] = label;
-    out[taken++] = p;
-    if (p.x > xLow && p.x < xHigh && p.y > yLow && p.y < yHigh) {
-      // Inside the bounds no neighbour needs clamping. The slot above the
-      // top is written every time and kept only for a claimed neighbour; the
-      // mark is set either way (an unclaimable pixel's mark is 1 already).
+    std::memcpy(out + taken++, &q, sizeof q);
+    if (x > xLow && x < xHigh && y > yLow && y < yHigh) {
+      // Inside the bounds no neighbour needs clamping, and x - 1 and y - 1
+      // do not borrow, so a neighbour is q plus a constant. (Branches beat
+      // a branch-free push here: they let the next pop run ahead.)
       uint8_t* const centre = marks + at;
-      const auto visit = [&](ptrdiff_t offset, int32_t dx, int32_t dy) {
+      const auto visit = [&](ptrdiff_t offset, uint64_t neighbour) {
         uint8_t* const mark = centre + offset;
-        const size_t claimed = *mark == 0 ? 1 : 0;
+        if (*mark != 0) return;
         *mark = 1;
-        pending[top] = IntPoint{p.x + dx, p.y + dy};
-        top += claimed;
+        pending[top++] = neighbour;
       };
-      visit(-stride - 1, -1, -1);
-      visit(-stride, 0, -1);
-      visit(-stride + 1, 1, -1);
-      visit(-1, -1, 0);
-      visit(1, 1, 0);
-      visit(stride - 1, -1, 1);
-      visit(stride, 0, 1);
-      visit(stride + 1, 1, 1);
+      visit(-stride - 1, q - kRow - 1);
+      visit(-stride, q - kRow);
+      visit(-stride + 1, q - kRow + 1);
+      visit(-1, q - 1);
+      visit(1, q + 1);
+      visit(stride - 1, q + kRow - 1);
+      visit(stride, q + kRow);
+      visit(stride + 1, q + kRow + 1);
     } else {
       // Clamped neighbours may repeat a pixel; its mark stops the second push.
       for (const Offset& o : kNeighbourOrder) {
-        const int32_t x = std::clamp(p.x + o.dx, xLow, xHigh);
-        const int32_t y = std::clamp(p.y + o.dy, yLow, yHigh);
-        uint8_t& mark = marks[y * stride + x];
+        const int32_t nx = std::clamp(x + o.dx, xLow, xHigh);
+        const int32_t ny = std::clamp(y + o.dy, yLow, yHigh);
+        uint8_t& mark = marks[ny * stride + nx];
         if (mark != 0) continue;
         mark = 1;
-        pending[top++] = IntPoint{x, y};
+        pending[top++] = Pack(nx, ny);
       }
     }
   }
