@@ -2,6 +2,7 @@
 
 #include "contour/nearest_pixels.h"
 #include "contour/search_window.h"
+#include "contour/seed_regions.h"
 
 namespace morvend {
 
@@ -19,7 +20,7 @@ int32_t MatchRegionsToPoint(const std::vector<RegionRecord>& firstRecords, IntPo
   return 0;
 }
 
-void ChooseRegion(const RegionPixelLists& regions, const std::vector<RegionRecord>& firstRecords,
+void ChooseRegion(RegionPixelLists& regions, const std::vector<RegionRecord>& firstRecords,
                   const std::vector<RegionRecord>& secondRecords, Point2d& snapStart,
                   Point2d& snapEnd, std::vector<Point2d>& contourPoints, bool& retry) {
   contourPoints.clear();
@@ -35,9 +36,7 @@ void ChooseRegion(const RegionPixelLists& regions, const std::vector<RegionRecor
   }
   if (!(best < kNoRegionDistance)) return;
 
-  const std::span<const IntPoint> pixels = regions.List(chosen - 1);
-  contourPoints.reserve(pixels.size());
-  for (const IntPoint& p : pixels) contourPoints.push_back(Point2d{double(p.x), double(p.y)});
+  GrowRegionPixels(regions, chosen, contourPoints);
   retry = false;
 }
 

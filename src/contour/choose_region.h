@@ -21,9 +21,10 @@ int32_t MatchRegionsToPoint(const std::vector<RegionRecord>& firstRecords, IntPo
 
 // Empties `contourPoints`, then keeps the region with the smallest distance
 // sum (32-bit float) strictly below 1024, the earlier record on a tie: its
-// pixels go to `contourPoints`, its two nearest pixels to the anchors, and
-// `retry` is cleared. Without such a region nothing else changes.
-void ChooseRegion(const RegionPixelLists& regions, const std::vector<RegionRecord>& firstRecords,
+// pixels (grown now, see GrowRegionPixels) go to `contourPoints`, its two
+// nearest pixels to the anchors, and `retry` is cleared. Without such a
+// region nothing else changes.
+void ChooseRegion(RegionPixelLists& regions, const std::vector<RegionRecord>& firstRecords,
                   const std::vector<RegionRecord>& secondRecords, Point2d& snapStart,
                   Point2d& snapEnd, std::vector<Point2d>& contourPoints, bool& retry);
 

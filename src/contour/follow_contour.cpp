@@ -24,13 +24,11 @@ int32_t FollowContour(SmearContext& context, std::vector<Point2d>& contourPoints
   if (!visited.Allocate(context.roiWidth, context.roiHeight)) return 2;
   std::vector<RegionRecord> firstRecords, secondRecords;
   RegionPixelLists regions;
-  GrowthStack stack;
 
   bool retry = true;
   for (int32_t attempt = 1;; ++attempt) {
     if (int32_t code = CollectSeedRegions(context, context.strokeStart, context.windowMode,
-                                          visited.get(), labels.get(), firstRecords, regions,
-                                          stack))
+                                          visited.get(), labels.get(), firstRecords, regions))
       return code;
     if (int32_t code = MatchRegionsToPoint(firstRecords, context.strokeEnd, context.windowMode,
                                            labels.get(), context.roiWidth, context.roiHeight,

@@ -1,14 +1,14 @@
 // What the seed scan and the matching hand on: one record per labelled
-// region, and the pixels of every region in the order growth took them.
+// region, and the state from which a region's pixel list is grown.
 #ifndef MORVEND_CONTOUR_REGION_LISTS_H
 #define MORVEND_CONTOUR_REGION_LISTS_H
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <vector>
 
+#include "entry/byte_image.h"
 #include "morvend.h"
 
 namespace morvend {
@@ -23,31 +23,6 @@ struct RegionRecord {
   double y = -1;
 };
 
-// The region pixel lists: list k - 1 holds the pixels of label k. All lists
-// share one block of capacity ROI area (a pixel joins at most one region per
-// scan), so growth never reallocates; integer cells halve the memory traffic
-// of a region covering most of the ROI.
-struct RegionPixelLists {
-  std::unique_ptr<IntPoint[]> cells;
-  size_t capacity = 0;
-  size_t count = 0;           // cells used by all lists together
-  std::vector<size_t> starts;  // first cell of each list
-
-  // Keeps the block when it is large enough already.
-  void Reserve(size_t pixelCapacity);
-  void Clear() {
-    count = 0;
-    starts.clear();
-  }
-  // Starts a new, empty list at the end; growth appends to the last list.
-  void OpenList() { starts.push_back(count); }
-  int32_t ListCount() const { return int32_t(starts.size()); }
-  std::span<const IntPoint> List(int32_t index) const {
-    const size_t end = size_t(index) + 1 < starts.size() ? starts[size_t(index) + 1] : count;
-    return {cells.get() + starts[size_t(index)], end - starts[size_t(index)]};
-  }
-};
-
 // The last-in, first-out stack of one region growth, kept between growths so
 // that it is allocated once per run. A cell holds a point as x | y << 32, in
 // the byte layout of IntPoint: one 8-byte store and load per point, where a
@@ -58,6 +33,24 @@ struct GrowthStack {
   size_t capacity = 0;
 
   void Reserve(size_t cellCapacity);
+};
+
+// The regions of one seed scan. The scan labels each region with a quick
+// fill in no particular order; the depth-first pixel list, the costly part
+// on a dense map, is grown only for the region that is chosen
+// (GrowRegionPixels). Regions are whole 8-connected components, so one
+// grown alone takes its pixels in the order it would in the scan.
+struct RegionPixelLists {
+  const ByteImage* edgeMap = nullptr;
+  ByteImage* visited = nullptr;
+  ByteImage* labels = nullptr;
+  IntRect bounds{0, 0, 0, 0};
+  std::vector<IntPoint> seeds;  // seed of label k at k - 1
+  std::vector<size_t> sizes;    // pixel count of label k at k - 1
+  std::vector<uint64_t> spans;  // pending run starts of the labelling fill
+  GrowthStack stack;
+
+  int32_t ListCount() const { return int32_t(seeds.size()); }
 };
 
 }  // namespace morvend

@@ -1,6 +1,7 @@
 #include "contour/seed_regions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "contour/nearest_pixels.h"
@@ -19,6 +20,45 @@ constexpr Offset kNeighbourOrder[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
 
 uint64_t Pack(int32_t x, int32_t y) { return uint64_t(uint32_t(x)) | uint64_t(uint32_t(y)) << 32; }
 
+// First column in [from, to) whose mark is `mark` (0 or 1); `to` when none.
+// Eight marks at a time: the runs of a dilated map are long.
+inline int32_t FirstWithMark(const uint8_t* row, int32_t from, int32_t to, uint8_t mark) {
+  const uint64_t flip = mark == 0 ? 0x0101010101010101ull : 0;
+  int32_t i = from;
+  for (; i + 8 <= to; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, row + i, 8);
+    word ^= flip;  // bytes holding `mark` are now the non-zero ones
+    if (word != 0) return i + std::countr_zero(word) / 8;
+  }
+  for (; i < to; ++i)
+    if (row[i] == mark) return i;
+  return to;
+}
+
+// Last column in [low, before) whose mark is 1; low - 1 when none.
+inline int32_t LastMarked(const uint8_t* row, int32_t low, int32_t before) {
+  int32_t i = before;
+  for (; i - 8 >= low; i -= 8) {
+    uint64_t word;
+    std::memcpy(&word, row + i - 8, 8);
+    if (word != 0) return i - 1 - std::countl_zero(word) / 8;
+  }
+  for (--i; i >= low; --i)
+    if (row[i] != 0) return i;
+  return low - 1;
+}
+
+// Runs of a thin edge are a pixel or two long: a call of memset would cost
+// more than the bytes.
+inline void FillBytes(uint8_t* bytes, uint8_t value, int32_t count) {
+  if (count > 32) {
+    std::memset(bytes, value, size_t(count));
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) bytes[i] = value;
+}
+
 size_t PixelCount(const ByteImage& image) {
   return size_t(image.rowLength) * size_t(image.rowCount);
 }
@@ -33,16 +73,14 @@ void ResetSeedImages(const ByteImage& edgeMap, ByteImage& visited, ByteImage& la
   for (size_t i = 0; i < area; ++i) marks[i] = edge[i] == 0 ? 1 : 0;
 }
 
-void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& labels,
-                uint8_t label, RegionPixelLists& regions, GrowthStack& stack) {
-  static_assert(sizeof(IntPoint) == sizeof(uint64_t));
+size_t GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& labels,
+                  uint8_t label, Point2d* pixels, GrowthStack& stack) {
   // Everything the loop touches lives in locals: the byte stores would
   // otherwise force reloads of any pointer kept in memory.
   const ptrdiff_t stride = visited.rowLength;
   uint8_t* const marks = visited.Block();
   uint8_t* const labelBlock = labels.Block();
   uint64_t* const pending = stack.cells.get();
-  IntPoint* const out = regions.cells.get() + regions.count;
   const int32_t xLow = bounds.x0, xHigh = bounds.x1 - 1;
   const int32_t yLow = bounds.y0, yHigh = bounds.y1 - 1;
   constexpr uint64_t kRow = uint64_t(1) << 32;
@@ -55,7 +93,7 @@ void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& la
     const int32_t x = int32_t(uint32_t(q)), y = int32_t(uint32_t(q >> 32));
     const ptrdiff_t at = y * stride + x;
     labelBlock[at] = label;
-    std::memcpy(out + taken++, &q, sizeof q);
+    pixels[taken++] = Point2d{double(x), double(y)};
     if (x > xLow && x < xHigh && y > yLow && y < yHigh) {
       // Inside the bounds no neighbour needs clamping, and x - 1 and y - 1
       // do not borrow, so a neighbour is q plus a constant. (Branches beat
@@ -87,19 +125,64 @@ void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& la
       }
     }
   }
-  regions.count += taken;
+  return taken;
+}
+
+size_t LabelRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& labels,
+                   uint8_t label, std::vector<uint64_t>& spans) {
+  // The pending run starts are kept in locals over the vector's storage, as
+  // the byte stores would otherwise force reloads of its pointers.
+  if (spans.size() < 1024) spans.resize(1024);
+  uint64_t* pending = spans.data();
+  size_t capacity = spans.size(), top = 0;
+  const auto push = [&](int32_t x, int32_t y) {
+    if (top == capacity) {
+      spans.resize(capacity * 2);
+      pending = spans.data();
+      capacity = spans.size();
+    }
+    pending[top++] = Pack(x, y);
+  };
+  const int32_t xLow = bounds.x0, xEnd = bounds.x1;
+  size_t count = 0;
+  push(seed.x, seed.y);
+  while (top != 0) {
+    const uint64_t q = pending[--top];
+    const int32_t x = int32_t(uint32_t(q)), y = int32_t(uint32_t(q >> 32));
+    uint8_t* const marks = visited.rows[y];
+    if (marks[x] != 0) continue;  // taken by another run since it was pushed
+    const int32_t left = LastMarked(marks, xLow, x) + 1;
+    const int32_t right = FirstWithMark(marks, x + 1, xEnd, 1);  // one past the run
+    count += size_t(right - left);
+    FillBytes(marks + left, 1, right - left);
+    FillBytes(labels.rows[y] + left, label, right - left);
+    // Rows above and below, from one column left of the run to one right.
+    const int32_t from = std::max(left - 1, xLow), to = std::min(right + 1, xEnd);
+    for (const int32_t ny : {y - 1, y + 1}) {
+      if (ny < bounds.y0 || ny >= bounds.y1) continue;
+      const uint8_t* const row = visited.rows[ny];
+      for (int32_t i = from;;) {
+        i = FirstWithMark(row, i, to, 0);
+        if (i == to) break;
+        push(i, ny);
+        i = FirstWithMark(row, i + 1, to, 1);
+      }
+    }
+  }
+  return count;
 }
 
 int32_t CollectSeedRegions(const SmearContext& context, IntPoint firstPoint, int32_t windowMode,
                            ByteImage& visited, ByteImage& labels,
-                           std::vector<RegionRecord>& firstRecords, RegionPixelLists& regions,
-                           GrowthStack& stack) {
+                           std::vector<RegionRecord>& firstRecords, RegionPixelLists& regions) {
   const ByteImage& edgeMap = context.edgeMap;
-  const size_t area = PixelCount(edgeMap);
-  regions.Reserve(area);
-  stack.Reserve(area + 1);
   firstRecords.clear();
-  regions.Clear();
+  regions.seeds.clear();
+  regions.sizes.clear();
+  regions.edgeMap = &edgeMap;
+  regions.visited = &visited;
+  regions.labels = &labels;
+  regions.bounds = IntRect{0, 0, context.roiWidth, context.roiHeight};
   ResetSeedImages(edgeMap, visited, labels);
 
   const int32_t mode = context.hasPath ? kFirstWindowModeWithPath : windowMode;
@@ -107,7 +190,6 @@ int32_t CollectSeedRegions(const SmearContext& context, IntPoint firstPoint, int
       SearchWindow(firstPoint.x, firstPoint.y, mode, context.roiWidth, context.roiHeight);
   if (IsNoWindow(window)) return 5;
 
-  const IntRect bounds{0, 0, context.roiWidth, context.roiHeight};
   int32_t labelCount = 0;
   for (int32_t y = window.y0; y < window.y1 && labelCount < kMaxRegionLabel; ++y) {
     const uint8_t* edgeRow = edgeMap.rows[y];
@@ -115,8 +197,9 @@ int32_t CollectSeedRegions(const SmearContext& context, IntPoint firstPoint, int
     for (int32_t x = window.x0; x < window.x1; ++x) {
       if (edgeRow[x] != 255 || markRow[x] != 0) continue;
       ++labelCount;
-      regions.OpenList();
-      GrowRegion(IntPoint{x, y}, bounds, visited, labels, uint8_t(labelCount), regions, stack);
+      regions.seeds.push_back(IntPoint{x, y});
+      regions.sizes.push_back(LabelRegion(IntPoint{x, y}, regions.bounds, visited, labels,
+                                          uint8_t(labelCount), regions.spans));
       if (labelCount == kMaxRegionLabel) break;
     }
   }
@@ -127,6 +210,15 @@ int32_t CollectSeedRegions(const SmearContext& context, IntPoint firstPoint, int
   firstRecords.reserve(size_t(labelCount));
   for (int32_t k = 1; k <= labelCount; ++k) firstRecords.push_back(nearest.Record(k));
   return 0;
+}
+
+void GrowRegionPixels(RegionPixelLists& regions, int32_t label, std::vector<Point2d>& pixels) {
+  const size_t k = size_t(label) - 1;
+  regions.stack.Reserve(PixelCount(*regions.edgeMap) + 1);
+  pixels.resize(regions.sizes[k]);
+  ResetSeedImages(*regions.edgeMap, *regions.visited, *regions.labels);
+  GrowRegion(regions.seeds[k], regions.bounds, *regions.visited, *regions.labels, uint8_t(label),
+             pixels.data(), regions.stack);
 }
 
 }  // namespace morvend

@@ -1,5 +1,6 @@
 // The seed scan: every edge region that has a pixel of 255 inside the window
-// around the first point, labelled, with its pixels and its nearest pixel.
+// around the first point, labelled, with its nearest pixel; and the growth
+// of a region's pixel list.
 #ifndef MORVEND_CONTOUR_SEED_REGIONS_H
 #define MORVEND_CONTOUR_SEED_REGIONS_H
 
@@ -14,20 +15,25 @@
 namespace morvend {
 
 // Clears the label image, and sets the visited image to 1 wherever the edge
-// map is 0 and to 0 elsewhere: growth may then claim exactly the pixels whose
-// mark is 0, deciding each neighbour with one load. All three images have
-// the same size and contiguous rows.
+// map is 0 and to 0 elsewhere: a fill may then claim exactly the pixels
+// whose mark is 0, deciding each neighbour with one load. All three images
+// have the same size and contiguous rows.
 void ResetSeedImages(const ByteImage& edgeMap, ByteImage& visited, ByteImage& labels);
 
 // Flood fill of one 8-connected region from `seed`, depth first: the seed is
-// pushed, then each point taken off the stack is labelled, appended to the
-// last list of `regions`, and pushes its unclaimed neighbours in the order
+// pushed, then each point taken off the stack is labelled, written to the
+// next element of `pixels`, and pushes its unclaimed neighbours in the order
 // (-1,-1) (0,-1) (+1,-1) (-1,0) (+1,0) (-1,+1) (0,+1) (+1,+1), each clamped
 // into `bounds` (not skipped). A pixel is marked visited when pushed.
-// `visited` as ResetSeedImages leaves it; `regions` and `stack` must hold one
-// cell per pixel of the images, the stack one more.
-void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& labels,
-                uint8_t label, RegionPixelLists& regions, GrowthStack& stack);
+// `visited` as ResetSeedImages leaves it; `pixels` must have room for the
+// region, `stack` for every pixel of the images. Returns the pixel count.
+size_t GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& labels,
+                  uint8_t label, Point2d* pixels, GrowthStack& stack);
+
+// Labels the same pixels as GrowRegion, row runs at a time, without their
+// order; returns their count.
+size_t LabelRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& labels,
+                 uint8_t label, std::vector<uint64_t>& spans);
 
 // 0, 4 (no pixel of 255 in the window) or 5 (no window). The window is the
 // search window around `firstPoint` with mode 3 when the context has a path,
@@ -36,8 +42,12 @@ void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& la
 // labels are one byte, and later regions would wrap or merge.
 int32_t CollectSeedRegions(const SmearContext& context, IntPoint firstPoint, int32_t windowMode,
                            ByteImage& visited, ByteImage& labels,
-                           std::vector<RegionRecord>& firstRecords, RegionPixelLists& regions,
-                           GrowthStack& stack);
+                           std::vector<RegionRecord>& firstRecords, RegionPixelLists& regions);
+
+// Replaces `pixels` with those of region `label` (1 ... ListCount()) of the
+// last scan, in the order GrowRegion takes them from the region's seed.
+// Overwrites the visited and label images.
+void GrowRegionPixels(RegionPixelLists& regions, int32_t label, std::vector<Point2d>& pixels);
 
 }  // namespace morvend
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "contour/choose_region.h"
+#include "contour/seed_regions.h"
 #include "contour_fixture.h"
 
 namespace morvend {
@@ -11,16 +12,6 @@ namespace {
 
 using test::ContourFixture;
 using test::WorkImage;
-
-RegionPixelLists MakeLists(const std::vector<std::vector<IntPoint>>& lists) {
-  RegionPixelLists regions;
-  regions.Reserve(64);
-  for (const auto& list : lists) {
-    regions.OpenList();
-    for (const IntPoint& p : list) regions.cells[regions.count++] = p;
-  }
-  return regions;
-}
 
 TEST(MatchRegionsToPoint, NearestPixelPerFirstRecordFirstInScanOrderOnTies) {
   ContourFixture f(30, 30);
@@ -66,7 +57,17 @@ TEST(ChooseRegion, SmallestSumStrictlyBelow1024EarlierRecordOnTies) {
       {{{1, 0, 1, 1}}, {{1, 1024, -1, -1}}, 0},
       {{}, {}, 0},
   };
-  const RegionPixelLists regions = MakeLists({{{1, 1}, {5, 6}, {7, 8}}, {{2, 2}, {40, 3}}});
+  // Two regions: label 1 a row, label 2 a column.
+  ContourFixture f(20, 20);
+  f.Line(1, 3, 1);
+  f.Edge(2, 5) = f.Edge(2, 6) = 255;
+  WorkImage visited(f), labels(f);
+  std::vector<RegionRecord> scanned;
+  RegionPixelLists regions;
+  ASSERT_EQ(CollectSeedRegions(f.context, {2, 3}, 10, visited.get(), labels.get(), scanned, regions),
+            0);
+  ASSERT_EQ(regions.ListCount(), 2);
+  const std::vector<std::vector<IntPoint>> lists = {{{1, 1}, {2, 1}, {3, 1}}, {{2, 5}, {2, 6}}};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     Point2d snapStart{-5, -5}, snapEnd{-6, -6};
@@ -80,7 +81,7 @@ TEST(ChooseRegion, SmallestSumStrictlyBelow1024EarlierRecordOnTies) {
       EXPECT_EQ(snapEnd.y, -6) << "case " << i;
       continue;
     }
-    const auto list = regions.List(c.chosen - 1);
+    const auto& list = lists[size_t(c.chosen - 1)];
     ASSERT_EQ(points.size(), list.size()) << "case " << i;
     for (size_t j = 0; j < list.size(); ++j) {
       EXPECT_EQ(points[j].x, list[j].x) << "case " << i;

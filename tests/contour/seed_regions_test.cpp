@@ -21,20 +21,29 @@ using test::WorkImage;
 struct SeedScan {
   explicit SeedScan(ContourFixture& f) : f(f), visited(f), labels(f) {}
   int32_t Run(IntPoint point, int32_t windowMode) {
-    return CollectSeedRegions(f.context, point, windowMode, visited.get(), labels.get(), records,
-                              regions, stack);
+    const int32_t code = CollectSeedRegions(f.context, point, windowMode, visited.get(),
+                                            labels.get(), records, regions);
+    const uint8_t* b = labels.get().Block();
+    scanLabels.assign(b, b + f.context.roiArea);
+    return code;
   }
-  std::vector<IntPoint> List(int32_t index) const {
-    const auto span = regions.List(index);
-    return {span.begin(), span.end()};
+  std::vector<IntPoint> List(int32_t index) {
+    std::vector<Point2d> grown;
+    GrowRegionPixels(regions, index + 1, grown);
+    std::vector<IntPoint> list;
+    for (const Point2d& p : grown) list.push_back({int32_t(p.x), int32_t(p.y)});
+    return list;
   }
-  uint8_t Label(int32_t x, int32_t y) { return labels.get().At(x, y); }
+  // The label image as the scan left it.
+  uint8_t Label(int32_t x, int32_t y) const {
+    return scanLabels[size_t(y * f.context.roiWidth + x)];
+  }
 
   ContourFixture& f;
   WorkImage visited, labels;
   std::vector<RegionRecord> records;
   RegionPixelLists regions;
-  GrowthStack stack;
+  std::vector<uint8_t> scanLabels;
 };
 
 using Pixels = std::vector<IntPoint>;
@@ -135,8 +144,7 @@ TEST(CollectSeedRegions, MatchesThePlainScanOnRandomMaps) {
       EXPECT_EQ(scan.records[k].x, plain.records[k].x) << "trial " << trial;
       EXPECT_EQ(scan.records[k].y, plain.records[k].y) << "trial " << trial;
     }
-    const uint8_t* labels = scan.labels.get().Block();
-    EXPECT_TRUE(std::equal(plain.labels.begin(), plain.labels.end(), labels)) << "trial " << trial;
+    EXPECT_EQ(scan.scanLabels, plain.labels) << "trial " << trial;
   }
 }
 
