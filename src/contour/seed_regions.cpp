@@ -59,6 +59,36 @@ inline void FillBytes(uint8_t* bytes, uint8_t value, int32_t count) {
   for (int32_t i = 0; i < count; ++i) bytes[i] = value;
 }
 
+constexpr size_t kFirstPixelChunk = 4096;
+
+// Pixels of the run [left, right) of row y that lie in either window.
+size_t WatchedInRun(const WatchedPixels& watched, int32_t y, int32_t left, int32_t right) {
+  const auto overlap = [&](const IntRect& w, int32_t l, int32_t r) -> int32_t {
+    if (y < w.y0 || y >= w.y1) return 0;
+    return std::max(0, std::min(r, w.x1) - std::max(l, w.x0));
+  };
+  const IntRect& a = watched.first;
+  const IntRect& b = watched.second;
+  int32_t both = 0;
+  if (y >= a.y0 && y < a.y1) both = overlap(b, std::max(left, a.x0), std::min(right, a.x1));
+  return size_t(overlap(a, left, right) + overlap(b, left, right) - both);
+}
+
+bool Inside(const IntRect& w, int32_t x, int32_t y) {
+  return x >= w.x0 && x < w.x1 && y >= w.y0 && y < w.y1;
+}
+
+// Counts the non-zero pixels of both windows.
+WatchedPixels Watch(const ByteImage& edgeMap, IntRect first, IntRect second) {
+  WatchedPixels watched{first, second, 0};
+  for (int32_t y = first.y0; y < first.y1; ++y)
+    for (int32_t x = first.x0; x < first.x1; ++x) watched.unlabelled += edgeMap.rows[y][x] != 0;
+  for (int32_t y = second.y0; y < second.y1; ++y)
+    for (int32_t x = second.x0; x < second.x1; ++x)
+      watched.unlabelled += edgeMap.rows[y][x] != 0 && !Inside(first, x, y);
+  return watched;
+}
+
 size_t PixelCount(const ByteImage& image) {
   return size_t(image.rowLength) * size_t(image.rowCount);
 }
@@ -73,8 +103,8 @@ void ResetSeedImages(const ByteImage& edgeMap, ByteImage& visited, ByteImage& la
   for (size_t i = 0; i < area; ++i) marks[i] = edge[i] == 0 ? 1 : 0;
 }
 
-size_t GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& labels,
-                  uint8_t label, Point2d* pixels, GrowthStack& stack) {
+void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& labels,
+                uint8_t label, std::vector<Point2d>& pixels, GrowthStack& stack) {
   // Everything the loop touches lives in locals: the byte stores would
   // otherwise force reloads of any pointer kept in memory.
   const ptrdiff_t stride = visited.rowLength;
@@ -84,7 +114,15 @@ size_t GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& 
   const int32_t xLow = bounds.x0, xHigh = bounds.x1 - 1;
   const int32_t yLow = bounds.y0, yHigh = bounds.y1 - 1;
   constexpr uint64_t kRow = uint64_t(1) << 32;
-  size_t top = 0, taken = 0;
+  size_t top = 0;
+  // Room for the largest region is reserved, which costs no memory until
+  // written; the list is then resized in doubling steps within it, so that
+  // it never moves, and its end is kept in locals between the steps.
+  size_t taken = pixels.size();
+  pixels.reserve(taken + size_t(bounds.x1 - bounds.x0) * size_t(bounds.y1 - bounds.y0));
+  pixels.resize(std::min(pixels.capacity(), taken + kFirstPixelChunk));
+  Point2d* const out = pixels.data();
+  size_t room = pixels.size();
 
   pending[top++] = Pack(seed.x, seed.y);
   marks[seed.y * stride + seed.x] = 1;
@@ -93,7 +131,11 @@ size_t GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& 
     const int32_t x = int32_t(uint32_t(q)), y = int32_t(uint32_t(q >> 32));
     const ptrdiff_t at = y * stride + x;
     labelBlock[at] = label;
-    pixels[taken++] = Point2d{double(x), double(y)};
+    if (taken == room) {
+      pixels.resize(std::min(pixels.capacity(), room * 2));
+      room = pixels.size();
+    }
+    out[taken++] = Point2d{double(x), double(y)};
     if (x > xLow && x < xHigh && y > yLow && y < yHigh) {
       // Inside the bounds no neighbour needs clamping, and x - 1 and y - 1
       // do not borrow, so a neighbour is q plus a constant. (Branches beat
@@ -125,35 +167,41 @@ size_t GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& 
       }
     }
   }
-  return taken;
+  pixels.resize(taken);
 }
 
-size_t LabelRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& labels,
-                   uint8_t label, std::vector<uint64_t>& spans) {
-  // The pending run starts are kept in locals over the vector's storage, as
-  // the byte stores would otherwise force reloads of its pointers.
+void LabelRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& labels,
+                 uint8_t label, std::vector<uint64_t>& spans, WatchedPixels& watched) {
+  // The pending run starts, first in first out, so that the fill spreads as
+  // a wave and reaches the watched windows early. A ring of a power-of-two
+  // size holds them (only the wave front is pending at a time), kept in
+  // locals over the vector's storage, as the byte stores would otherwise
+  // force reloads of its pointers.
   if (spans.size() < 1024) spans.resize(1024);
-  uint64_t* pending = spans.data();
-  size_t capacity = spans.size(), top = 0;
+  uint64_t* ring = spans.data();
+  size_t mask = spans.size() - 1, head = 0, tail = 0;
   const auto push = [&](int32_t x, int32_t y) {
-    if (top == capacity) {
-      spans.resize(capacity * 2);
-      pending = spans.data();
-      capacity = spans.size();
+    if (tail - head == mask + 1) {
+      std::vector<uint64_t> larger(2 * (mask + 1));
+      for (size_t i = head; i != tail; ++i) larger[i - head] = ring[i & mask];
+      spans.swap(larger);
+      ring = spans.data();
+      mask = spans.size() - 1;
+      tail -= head;
+      head = 0;
     }
-    pending[top++] = Pack(x, y);
+    ring[tail++ & mask] = Pack(x, y);
   };
   const int32_t xLow = bounds.x0, xEnd = bounds.x1;
-  size_t count = 0;
   push(seed.x, seed.y);
-  while (top != 0) {
-    const uint64_t q = pending[--top];
+  while (head != tail && watched.unlabelled != 0) {
+    const uint64_t q = ring[head++ & mask];
     const int32_t x = int32_t(uint32_t(q)), y = int32_t(uint32_t(q >> 32));
     uint8_t* const marks = visited.rows[y];
     if (marks[x] != 0) continue;  // taken by another run since it was pushed
     const int32_t left = LastMarked(marks, xLow, x) + 1;
     const int32_t right = FirstWithMark(marks, x + 1, xEnd, 1);  // one past the run
-    count += size_t(right - left);
+    watched.unlabelled -= WatchedInRun(watched, y, left, right);
     FillBytes(marks + left, 1, right - left);
     FillBytes(labels.rows[y] + left, label, right - left);
     // Rows above and below, from one column left of the run to one right.
@@ -169,7 +217,6 @@ size_t LabelRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage&
       }
     }
   }
-  return count;
 }
 
 int32_t CollectSeedRegions(const SmearContext& context, IntPoint firstPoint, int32_t windowMode,
@@ -178,7 +225,6 @@ int32_t CollectSeedRegions(const SmearContext& context, IntPoint firstPoint, int
   const ByteImage& edgeMap = context.edgeMap;
   firstRecords.clear();
   regions.seeds.clear();
-  regions.sizes.clear();
   regions.edgeMap = &edgeMap;
   regions.visited = &visited;
   regions.labels = &labels;
@@ -190,6 +236,10 @@ int32_t CollectSeedRegions(const SmearContext& context, IntPoint firstPoint, int
       SearchWindow(firstPoint.x, firstPoint.y, mode, context.roiWidth, context.roiHeight);
   if (IsNoWindow(window)) return 5;
 
+  WatchedPixels watched = Watch(
+      edgeMap, window,
+      SearchWindow(context.strokeEnd.x, context.strokeEnd.y, windowMode, context.roiWidth,
+                   context.roiHeight));
   int32_t labelCount = 0;
   for (int32_t y = window.y0; y < window.y1 && labelCount < kMaxRegionLabel; ++y) {
     const uint8_t* edgeRow = edgeMap.rows[y];
@@ -198,8 +248,8 @@ int32_t CollectSeedRegions(const SmearContext& context, IntPoint firstPoint, int
       if (edgeRow[x] != 255 || markRow[x] != 0) continue;
       ++labelCount;
       regions.seeds.push_back(IntPoint{x, y});
-      regions.sizes.push_back(LabelRegion(IntPoint{x, y}, regions.bounds, visited, labels,
-                                          uint8_t(labelCount), regions.spans));
+      LabelRegion(IntPoint{x, y}, regions.bounds, visited, labels, uint8_t(labelCount),
+                  regions.spans, watched);
       if (labelCount == kMaxRegionLabel) break;
     }
   }
@@ -213,12 +263,11 @@ int32_t CollectSeedRegions(const SmearContext& context, IntPoint firstPoint, int
 }
 
 void GrowRegionPixels(RegionPixelLists& regions, int32_t label, std::vector<Point2d>& pixels) {
-  const size_t k = size_t(label) - 1;
   regions.stack.Reserve(PixelCount(*regions.edgeMap) + 1);
-  pixels.resize(regions.sizes[k]);
+  pixels.clear();
   ResetSeedImages(*regions.edgeMap, *regions.visited, *regions.labels);
-  GrowRegion(regions.seeds[k], regions.bounds, *regions.visited, *regions.labels, uint8_t(label),
-             pixels.data(), regions.stack);
+  GrowRegion(regions.seeds[size_t(label) - 1], regions.bounds, *regions.visited, *regions.labels,
+             uint8_t(label), pixels, regions.stack);
 }
 
 }  // namespace morvend

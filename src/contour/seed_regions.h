@@ -21,25 +21,36 @@ namespace morvend {
 void ResetSeedImages(const ByteImage& edgeMap, ByteImage& visited, ByteImage& labels);
 
 // Flood fill of one 8-connected region from `seed`, depth first: the seed is
-// pushed, then each point taken off the stack is labelled, written to the
-// next element of `pixels`, and pushes its unclaimed neighbours in the order
+// pushed, then each point taken off the stack is labelled, appended to
+// `pixels`, and pushes its unclaimed neighbours in the order
 // (-1,-1) (0,-1) (+1,-1) (-1,0) (+1,0) (-1,+1) (0,+1) (+1,+1), each clamped
 // into `bounds` (not skipped). A pixel is marked visited when pushed.
-// `visited` as ResetSeedImages leaves it; `pixels` must have room for the
-// region, `stack` for every pixel of the images. Returns the pixel count.
-size_t GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& labels,
-                  uint8_t label, Point2d* pixels, GrowthStack& stack);
+// `visited` as ResetSeedImages leaves it; `stack` must have room for every
+// pixel of the images and one more.
+void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& labels,
+                uint8_t label, std::vector<Point2d>& pixels, GrowthStack& stack);
 
-// Labels the same pixels as GrowRegion, row runs at a time, without their
-// order; returns their count.
-size_t LabelRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& labels,
-                 uint8_t label, std::vector<uint64_t>& spans);
+// The pixels whose labels are read after the scan: the non-zero ones of the
+// search windows around both points of the stroke.
+struct WatchedPixels {
+  IntRect first, second;
+  size_t unlabelled = 0;  // watched pixels no region has claimed yet
+};
+
+// Labels the same pixels as GrowRegion, row runs at a time and in no
+// particular order, but stops once no watched pixel is left unlabelled: the
+// rest of the region would change nothing that is read.
+void LabelRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& labels,
+                 uint8_t label, std::vector<uint64_t>& spans, WatchedPixels& watched);
 
 // 0, 4 (no pixel of 255 in the window) or 5 (no window). The window is the
 // search window around `firstPoint` with mode 3 when the context has a path,
 // `windowMode` otherwise. Regions grow over every non-zero pixel of the
 // context's edge map up to the ROI border. After label 255 the scan stops:
-// labels are one byte, and later regions would wrap or merge.
+// labels are one byte, and later regions would wrap or merge. The label
+// image is complete inside this window and inside the window of mode
+// `windowMode` around the context's `strokeEnd` (the one MatchRegionsToPoint
+// reads); elsewhere a region may be labelled only in part.
 int32_t CollectSeedRegions(const SmearContext& context, IntPoint firstPoint, int32_t windowMode,
                            ByteImage& visited, ByteImage& labels,
                            std::vector<RegionRecord>& firstRecords, RegionPixelLists& regions);

@@ -127,6 +127,7 @@ TEST(CollectSeedRegions, MatchesThePlainScanOnRandomMaps) {
       for (int32_t x = 0; x < w; ++x) f.Edge(x, y) = values[random() % std::size(values)];
     f.context.hasPath = trial % 4 == 3;
     const IntPoint p{int32_t(random() % uint32_t(w + 6)) - 3, int32_t(random() % uint32_t(h + 6)) - 3};
+    f.context.strokeEnd = {int32_t(random() % uint32_t(w)), int32_t(random() % uint32_t(h))};
     const int32_t mode = int32_t(random() % 12);
     SeedScan scan(f);
     const int32_t code = scan.Run(p, mode);
@@ -144,7 +145,13 @@ TEST(CollectSeedRegions, MatchesThePlainScanOnRandomMaps) {
       EXPECT_EQ(scan.records[k].x, plain.records[k].x) << "trial " << trial;
       EXPECT_EQ(scan.records[k].y, plain.records[k].y) << "trial " << trial;
     }
-    EXPECT_EQ(scan.scanLabels, plain.labels) << "trial " << trial;
+    // Labels are read inside the two windows only, and complete there.
+    const IntRect windows[] = {SearchWindow(p.x, p.y, f.context.hasPath ? 3 : mode, w, h),
+                               SearchWindow(f.context.strokeEnd.x, f.context.strokeEnd.y, mode, w, h)};
+    for (const IntRect& win : windows)
+      for (int32_t y = win.y0; y < win.y1; ++y)
+        for (int32_t x = win.x0; x < win.x1; ++x)
+          ASSERT_EQ(scan.Label(x, y), plain.labels[size_t(y * w + x)]) << "trial " << trial;
   }
 }
 
@@ -160,8 +167,9 @@ TEST(CollectSeedRegions, OnlyAPixelOf255InsideTheWindowStartsARegion) {
   f.Edge(25, 25) = 255;
   ASSERT_EQ(scan.Run({20, 20}, 10), 0);
   ASSERT_EQ(scan.records.size(), 1u);
-  EXPECT_EQ(scan.List(0).size(), 21u * 21u + 24u);
-  EXPECT_EQ(scan.Label(8, 9), 1);
+  const std::vector<IntPoint> region = scan.List(0);
+  EXPECT_EQ(region.size(), 21u * 21u + 24u);
+  EXPECT_NE(std::find(region.begin(), region.end(), IntPoint{8, 9}), region.end());
 }
 
 TEST(CollectSeedRegions, RegionEnteringOnlyThroughWeakPixelsIsNotFound) {
@@ -173,7 +181,7 @@ TEST(CollectSeedRegions, RegionEnteringOnlyThroughWeakPixelsIsNotFound) {
   ASSERT_EQ(scan.Run({20, 20}, 10), 0);
   ASSERT_EQ(scan.records.size(), 1u);
   EXPECT_EQ(scan.List(0).size(), 5u);
-  EXPECT_EQ(scan.Label(30, 20), 0);
+  EXPECT_EQ(scan.Label(30, 20), 0);  // inside the window
 }
 
 TEST(CollectSeedRegions, RegionLeavingTheWindowIsFollowedToTheBorder) {
@@ -187,9 +195,10 @@ TEST(CollectSeedRegions, RegionLeavingTheWindowIsFollowedToTheBorder) {
   SeedScan scan(f);
   ASSERT_EQ(scan.Run({20, 20}, 10), 0);
   ASSERT_EQ(scan.records.size(), 1u);
-  EXPECT_EQ(scan.List(0).size(), 32u);
-  EXPECT_EQ(scan.Label(31, 0), 1);
-  EXPECT_EQ(scan.Label(32, 0), 1);
+  const std::vector<IntPoint> region = scan.List(0);
+  EXPECT_EQ(region.size(), 32u);
+  EXPECT_NE(std::find(region.begin(), region.end(), IntPoint{31, 0}), region.end());
+  EXPECT_NE(std::find(region.begin(), region.end(), IntPoint{32, 0}), region.end());
   // (31, 20) is 11 away, but the nearest pixel is searched inside the window.
   EXPECT_EQ(scan.records[0].x, 30);
   EXPECT_EQ(scan.records[0].y, 30);
