@@ -49,6 +49,21 @@ inline int32_t LastMarked(const uint8_t* row, int32_t low, int32_t before) {
   return low - 1;
 }
 
+// Bit 0 of byte j is set when the mark at column i + j is 0, for j < count
+// (at most 8); the bytes above are 0. Reads stay inside the row.
+inline uint64_t UnclaimedBytes(const uint8_t* row, int32_t i, int32_t count, int32_t rowLength) {
+  constexpr uint64_t kLowBits = 0x0101010101010101ull;
+  uint64_t word = kLowBits;
+  if (i + 8 <= rowLength) {
+    std::memcpy(&word, row + i, 8);
+  } else {
+    for (int32_t j = 0; j < count; ++j) word ^= uint64_t(row[i + j] ^ 1) << (8 * j);
+  }
+  uint64_t open = ~word & kLowBits;
+  if (count < 8) open &= (uint64_t(1) << (8 * count)) - 1;
+  return open;
+}
+
 // Runs of a thin edge are a pixel or two long: a call of memset would cost
 // more than the bytes.
 inline void FillBytes(uint8_t* bytes, uint8_t value, int32_t count) {
@@ -192,7 +207,7 @@ void LabelRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& l
     }
     ring[tail++ & mask] = Pack(x, y);
   };
-  const int32_t xLow = bounds.x0, xEnd = bounds.x1;
+  const int32_t xLow = bounds.x0, xEnd = bounds.x1, rowLength = visited.rowLength;
   push(seed.x, seed.y);
   while (head != tail && watched.unlabelled != 0) {
     const uint64_t q = ring[head++ & mask];
@@ -209,11 +224,14 @@ void LabelRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& l
     for (const int32_t ny : {y - 1, y + 1}) {
       if (ny < bounds.y0 || ny >= bounds.y1) continue;
       const uint8_t* const row = visited.rows[ny];
-      for (int32_t i = from;;) {
-        i = FirstWithMark(row, i, to, 0);
-        if (i == to) break;
-        push(i, ny);
-        i = FirstWithMark(row, i + 1, to, 1);
+      // Eight marks at a time: a byte starts a run when it is unclaimed and
+      // the one before it (in this range) is not.
+      uint64_t carry = 0;
+      for (int32_t i = from; i < to; i += 8) {
+        const uint64_t open = UnclaimedBytes(row, i, std::min(8, to - i), rowLength);
+        uint64_t starts = open & ~((open << 8) | carry);
+        carry = open >> 56;
+        for (; starts != 0; starts &= starts - 1) push(i + std::countr_zero(starts) / 8, ny);
       }
     }
   }
