@@ -120,8 +120,11 @@ TEST(GrowRegion, ClampsNeighboursAtTheRoiBorder) {
 TEST(CollectSeedRegions, MatchesThePlainScanOnRandomMaps) {
   std::mt19937 random(7);
   const uint8_t values[] = {0, 0, 0, 255, 255, 128, 1, 254};
-  for (int32_t trial = 0; trial < 60; ++trial) {
-    const int32_t w = 5 + int32_t(random() % 40), h = 5 + int32_t(random() % 40);
+  for (int32_t trial = 0; trial < 80; ++trial) {
+    // Small maps, where windows overlap and meet the border, then larger
+    // ones, where the regions reach the far window by long ways round.
+    const uint32_t span = trial < 60 ? 40 : 120;
+    const int32_t w = 5 + int32_t(random() % span), h = 5 + int32_t(random() % span);
     ContourFixture f(w, h);
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x) f.Edge(x, y) = values[random() % std::size(values)];
