@@ -24,15 +24,17 @@ struct RegionRecord {
 };
 
 // The last-in, first-out stack of one region growth, kept between growths so
-// that it is allocated once per run. A cell holds a point as x | y << 32, in
-// the byte layout of IntPoint: one 8-byte store and load per point, where a
-// point pushed as two 4-byte halves and taken off at once would stall the
-// load behind both stores.
+// that it is allocated once per run, and grown (keeping its cells) as the
+// growth goes deeper. A cell holds a point as x | y << 32, in the byte layout
+// of IntPoint: one 8-byte store and load per point, where a point pushed as
+// two 4-byte halves and taken off at once would stall the load behind both
+// stores.
 struct GrowthStack {
   std::unique_ptr<uint64_t[]> cells;
   size_t capacity = 0;
 
-  void Reserve(size_t cellCapacity);
+  // At least `cellCapacity` cells, the first `used` of them kept.
+  void Reserve(size_t cellCapacity, size_t used = 0);
 };
 
 // The regions of one seed scan. The scan labels each region with a quick

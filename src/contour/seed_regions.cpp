@@ -75,6 +75,8 @@ inline void FillBytes(uint8_t* bytes, uint8_t value, int32_t count) {
 }
 
 constexpr size_t kFirstPixelChunk = 4096;
+constexpr size_t kReservedPixels = size_t(1) << 22;  // 64 MiB of Point2d
+constexpr size_t kFirstStackCells = size_t(1) << 16;
 
 // Pixels of the run [left, right) of row y that lie in either window.
 size_t WatchedInRun(const WatchedPixels& watched, int32_t y, int32_t left, int32_t right) {
@@ -125,18 +127,20 @@ void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& la
   const ptrdiff_t stride = visited.rowLength;
   uint8_t* const marks = visited.Block();
   uint8_t* const labelBlock = labels.Block();
-  uint64_t* const pending = stack.cells.get();
+  stack.Reserve(kFirstStackCells);
+  uint64_t* pending = stack.cells.get();
   const int32_t xLow = bounds.x0, xHigh = bounds.x1 - 1;
   const int32_t yLow = bounds.y0, yHigh = bounds.y1 - 1;
   constexpr uint64_t kRow = uint64_t(1) << 32;
   size_t top = 0;
-  // Room for the largest region is reserved, which costs no memory until
-  // written; the list is then resized in doubling steps within it, so that
-  // it never moves, and its end is kept in locals between the steps.
+  // Room for a large region is reserved up front, which costs no memory
+  // until written; the list is resized in doubling steps within it, so
+  // that it does not move, and its end is kept in locals between the steps.
   size_t taken = pixels.size();
-  pixels.reserve(taken + size_t(bounds.x1 - bounds.x0) * size_t(bounds.y1 - bounds.y0));
+  const size_t boundsArea = size_t(bounds.x1 - bounds.x0) * size_t(bounds.y1 - bounds.y0);
+  pixels.reserve(taken + std::min(boundsArea, kReservedPixels));
   pixels.resize(std::min(pixels.capacity(), taken + kFirstPixelChunk));
-  Point2d* const out = pixels.data();
+  Point2d* out = pixels.data();
   size_t room = pixels.size();
 
   pending[top++] = Pack(seed.x, seed.y);
@@ -147,10 +151,17 @@ void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& la
     const ptrdiff_t at = y * stride + x;
     labelBlock[at] = label;
     if (taken == room) {
-      pixels.resize(std::min(pixels.capacity(), room * 2));
+      // Beyond the reserved room the list moves (a region of millions of
+      // pixels).
+      pixels.resize(taken == pixels.capacity() ? 2 * taken : std::min(pixels.capacity(), 2 * taken));
+      out = pixels.data();
       room = pixels.size();
     }
     out[taken++] = Point2d{double(x), double(y)};
+    if (top + 8 > stack.capacity) {
+      stack.Reserve(2 * stack.capacity, top);
+      pending = stack.cells.get();
+    }
     if (x > xLow && x < xHigh && y > yLow && y < yHigh) {
       // Inside the bounds no neighbour needs clamping, and x - 1 and y - 1
       // do not borrow, so a neighbour is q plus a constant. (Branches beat
@@ -281,7 +292,6 @@ int32_t CollectSeedRegions(const SmearContext& context, IntPoint firstPoint, int
 }
 
 void GrowRegionPixels(RegionPixelLists& regions, int32_t label, std::vector<Point2d>& pixels) {
-  regions.stack.Reserve(PixelCount(*regions.edgeMap) + 1);
   pixels.clear();
   ResetSeedImages(*regions.edgeMap, *regions.visited, *regions.labels);
   GrowRegion(regions.seeds[size_t(label) - 1], regions.bounds, *regions.visited, *regions.labels,

@@ -25,8 +25,7 @@ void ResetSeedImages(const ByteImage& edgeMap, ByteImage& visited, ByteImage& la
 // `pixels`, and pushes its unclaimed neighbours in the order
 // (-1,-1) (0,-1) (+1,-1) (-1,0) (+1,0) (-1,+1) (0,+1) (+1,+1), each clamped
 // into `bounds` (not skipped). A pixel is marked visited when pushed.
-// `visited` as ResetSeedImages leaves it; `stack` must have room for every
-// pixel of the images and one more.
+// `visited` as ResetSeedImages leaves it.
 void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& labels,
                 uint8_t label, std::vector<Point2d>& pixels, GrowthStack& stack);
 

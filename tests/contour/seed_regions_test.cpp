@@ -158,6 +158,17 @@ TEST(CollectSeedRegions, MatchesThePlainScanOnRandomMaps) {
   }
 }
 
+TEST(GrowRegion, DeepStackAndLongListKeepTheOrder) {
+  ContourFixture f(700, 500);
+  for (int32_t y = 0; y < 500; ++y) f.Line(0, 699, y, y % 7 == 3 ? 128 : 255);
+  SeedScan scan(f);
+  ASSERT_EQ(scan.Run({350, 250}, 10), 0);
+  const PlainScan plain = PlainSeedScan(f.context, {350, 250}, 10);
+  ASSERT_EQ(plain.lists.size(), 1u);
+  EXPECT_EQ(scan.List(0), plain.lists[0]);
+  EXPECT_GT(scan.regions.stack.capacity, size_t(1) << 16);  // the stack has grown
+}
+
 TEST(CollectSeedRegions, OnlyAPixelOf255InsideTheWindowStartsARegion) {
   ContourFixture f(40, 40);
   // Values 1..254 fill the window and touch 255 pixels just outside it.
