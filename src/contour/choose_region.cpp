@@ -27,7 +27,7 @@ void ChooseRegion(RegionPixelLists& regions, const std::vector<RegionRecord>& fi
   float best = kNoRegionDistance;
   int32_t chosen = 0;
   for (size_t i = 0; i < firstRecords.size(); ++i) {
-    const float sum = static_cast<float>(secondRecords[i].distance + firstRecords[i].distance);
+    const float sum = RoundedFloat(secondRecords[i].distance + firstRecords[i].distance);
     if (!(sum < best)) continue;
     chosen = firstRecords[i].label;
     snapStart = Point2d{firstRecords[i].x, firstRecords[i].y};

@@ -18,8 +18,8 @@ void FindNearestByLabel(const ByteImage& labels, IntRect window, IntPoint point,
       const uint8_t k = row[x];
       if (k == 0) continue;
       const int64_t dx = int64_t(x) - point.x;
-      const float squared = static_cast<float>(dx * dx + dy * dy);
-      const float d = std::sqrt(squared);
+      const float squared = RoundedFloat(static_cast<float>(dx * dx + dy * dy));
+      const float d = RoundedFloat(std::sqrt(squared));
       if (d < nearest.distance[k]) {
         nearest.distance[k] = d;
         nearest.x[k] = x;

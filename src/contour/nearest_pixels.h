@@ -10,6 +10,14 @@
 
 namespace morvend {
 
+// `value` rounded to a 32-bit float. On x87 (the 32-bit Windows build) a
+// float may otherwise stay in an 80-bit register, and a tie against a stored
+// float would then depend on where the compiler spilled it.
+inline float RoundedFloat(float value) {
+  volatile float stored = value;
+  return stored;
+}
+
 // Indexed by label. A label without a pixel in the window keeps 1024 and
 // (-1, -1).
 struct NearestByLabel {
