@@ -48,7 +48,6 @@ struct RegionPixelLists {
   ByteImage* labels = nullptr;
   IntRect bounds{0, 0, 0, 0};
   std::vector<IntPoint> seeds;  // seed of label k at k - 1
-  std::vector<size_t> sizes;    // pixel count of label k at k - 1
   std::vector<uint64_t> spans;  // pending run starts of the labelling fill
   GrowthStack stack;
 
