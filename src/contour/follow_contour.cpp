@@ -1,10 +1,48 @@
 #include "contour/follow_contour.h"
 
-namespace morvend {
+#include <cstring>
 
-int32_t FollowContour(SmearContext& /*context*/, std::vector<Point2d>& /*contourPoints*/,
-                      Point2d& /*snapStart*/, Point2d& /*snapEnd*/) {
-  return 0;
+#include "contour/choose_region.h"
+#include "contour/dilate_edge_map.h"
+#include "contour/region_lists.h"
+#include "contour/seed_regions.h"
+
+namespace morvend {
+namespace {
+
+constexpr int32_t kAttempts = 3;  // the detected map, then dilated once, then twice
+
+}  // namespace
+
+int32_t FollowContour(SmearContext& context, std::vector<Point2d>& contourPoints,
+                      Point2d& snapStart, Point2d& snapEnd) {
+  // Declared in the order of making, so that every way out, an exception
+  // included, releases them in reverse.
+  ScopedByteImage labels(context.allocator);
+  if (!labels.Allocate(context.roiWidth, context.roiHeight)) return 2;
+  ScopedByteImage visited(context.allocator);
+  if (!visited.Allocate(context.roiWidth, context.roiHeight)) return 2;
+  std::vector<RegionRecord> firstRecords, secondRecords;
+  RegionPixelLists regions;
+
+  bool retry = true;
+  for (int32_t attempt = 1;; ++attempt) {
+    if (int32_t code = CollectSeedRegions(context, context.strokeStart, context.windowMode,
+                                          visited.get(), labels.get(), firstRecords, regions))
+      return code;
+    if (int32_t code = MatchRegionsToPoint(firstRecords, context.strokeEnd, context.windowMode,
+                                           labels.get(), context.roiWidth, context.roiHeight,
+                                           secondRecords))
+      return code;
+    ChooseRegion(regions, firstRecords, secondRecords, snapStart, snapEnd, contourPoints, retry);
+    if (!retry) return 0;
+    if (attempt == kAttempts) return 4;
+    // The label image is free until the next scan clears it: scratch for the
+    // dilation, which stays in the edge map for the later stages.
+    DilateEdgeMap(context.edgeMap, DilationTable(), labels.get());
+    std::memcpy(context.edgeMap.Block(), labels.get().Block(),
+                size_t(context.roiWidth) * size_t(context.roiHeight));
+  }
 }
 
 }  // namespace morvend
