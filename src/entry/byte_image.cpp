@@ -17,7 +17,13 @@ bool AllocateAny(HostAllocator* allocator, HostImage<T>& out, int32_t rowLength,
 
   auto** table = static_cast<T**>(allocator->Allocate(uint32_t(tableBytes)));
   if (table == nullptr) return false;
-  auto* block = static_cast<T*>(allocator->Allocate(uint32_t(blockBytes)));
+  T* block = nullptr;
+  try {
+    block = static_cast<T*>(allocator->Allocate(uint32_t(blockBytes)));
+  } catch (...) {
+    allocator->Free(table);  // a host allocator that throws still gets its table back
+    throw;
+  }
   if (block == nullptr) {
     allocator->Free(table);
     return false;

@@ -1,0 +1,186 @@
+// Whole calls through Morvend.dll on scenes with known outlines, chained as an
+// editor chains them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+#include "support/scenes.h"
+#include "support/test_support.h"
+
+namespace morvend {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr double kPi = 3.14159265358979323846;
+
+struct Shape {
+  const char* name;
+  test::Inside inside;
+  std::function<double(Point2d)> distance;  // to the true outline
+  std::function<Point2d(double)> along;     // outline point at parameter 0..1
+};
+
+Shape DiscShape() {
+  return {"disc", test::Disc(160, 150, 90), [](Point2d p) { return test::DistanceToCircle(p, 160, 150, 90); },
+          [](double t) { return Point2d{160 + 90 * std::cos(2 * kPi * t), 150 + 90 * std::sin(2 * kPi * t)}; }};
+}
+
+std::vector<Point2d> RectangleOutline() { return {{70, 60}, {250, 60}, {250, 230}, {70, 230}}; }
+std::vector<Point2d> TriangleOutline() { return {{160, 40}, {270, 240}, {50, 240}}; }
+
+Point2d AlongPolygon(const std::vector<Point2d>& v, double t) {
+  double total = 0;
+  for (size_t i = 0; i < v.size(); ++i) total += std::hypot(v[(i + 1) % v.size()].x - v[i].x, v[(i + 1) % v.size()].y - v[i].y);
+  double s = std::fmod(t, 1.0) * total;
+  for (size_t i = 0;; ++i) {
+    const Point2d a = v[i % v.size()], b = v[(i + 1) % v.size()];
+    const double l = std::hypot(b.x - a.x, b.y - a.y);
+    if (s <= l) return {a.x + (b.x - a.x) * s / l, a.y + (b.y - a.y) * s / l};
+    s -= l;
+  }
+}
+
+Shape PolygonShape(const char* name, std::vector<Point2d> v) {
+  return {name, test::Polygon(v), [v](Point2d p) { return test::DistanceToPolygon(p, v); },
+          [v](double t) { return AlongPolygon(v, t); }};
+}
+
+struct Scene {
+  Shape shape;
+  int32_t channels;
+  bool greyEdges;
+  bool textured;
+};
+
+host::MemoryImage Render(const Scene& s) {
+  host::MemoryImage image = test::DrawScene(320, 300, s.channels, s.shape.inside, {170, 150, 120}, {90, 100, 80});
+  if (s.textured) test::AddTexture(image, 16, 13);
+  test::GaussianBlur(image, 1.0);
+  test::AddNoise(image, 6, 99);
+  return image;
+}
+
+IntPoint Pixel(Point2d p) { return {int32_t(std::lround(p.x)), int32_t(std::lround(p.y))}; }
+
+double WorstDistance(const std::vector<Point2d>& chain, const Shape& shape) {
+  double worst = 0;
+  for (const Point2d& p : test::SampleChain(chain, 24)) worst = std::max(worst, shape.distance(p));
+  return worst;
+}
+
+const Scene kScenes[] = {
+    {DiscShape(), 1, false, false},
+    {DiscShape(), 3, true, true},
+    {PolygonShape("rectangle", RectangleOutline()), 3, false, true},
+    {PolygonShape("rectangle", RectangleOutline()), 1, true, false},
+    {PolygonShape("triangle", TriangleOutline()), 3, false, false},
+    {PolygonShape("triangle", TriangleOutline()), 1, true, true},
+};
+
+class EndToEnd : public ::testing::TestWithParam<Scene> {};
+
+TEST_P(EndToEnd, StrokesFollowTheOutlineAndChainIntoOneClosedPath) {
+  const Scene& scene = GetParam();
+  test::SmearHarness h(Render(scene), test::ThisTestModuleFolder());
+  const int32_t pieces = 8;
+  std::vector<Point2d> chain;
+  for (int32_t i = 0; i < pieces; ++i) {
+    SmearParams params = test::SmearHarness::Stroke(0, 0, 0, 0);
+    params.strokeStart = Pixel(scene.shape.along(0.02 + double(i) / pieces));
+    params.strokeEnd = Pixel(scene.shape.along(0.02 + double(i + 1) / pieces));
+    params.greyEdges = scene.greyEdges;
+    params.closePath = i + 1 == pieces;
+    PathVector path = host::NodesFromChain(chain);
+    host::HostResult result;
+    result.chain = chain;
+    ASSERT_EQ(h.Call(params, path, result), 0) << scene.shape.name << " stroke " << i;
+    result.Commit();
+    ASSERT_GE(result.chain.size(), 4u);
+    ASSERT_EQ((result.chain.size() - 1) % 3, 0u);
+    EXPECT_LE(WorstDistance(result.chain, scene.shape), 1.5) << scene.shape.name << " stroke " << i;
+    if (!chain.empty()) {
+      // The path grows from the same start.
+      EXPECT_GT(result.chain.size(), chain.size() - 6) << "stroke " << i;
+      EXPECT_NEAR(result.chain[0].x, chain[0].x, 1e-9);
+      EXPECT_NEAR(result.chain[0].y, chain[0].y, 1e-9);
+    }
+    chain = result.chain;
+  }
+  EXPECT_DOUBLE_EQ(chain.front().x, chain.back().x);
+  EXPECT_DOUBLE_EQ(chain.front().y, chain.back().y);
+  EXPECT_EQ(h.allocator.LeakReport(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, EndToEnd, ::testing::ValuesIn(kScenes));
+
+std::vector<Point2d> Marker() { return {{1, 1}, {2, 2}, {3, 3}, {4, 4}}; }
+
+TEST(EndToEndFailures, EveryCodeIsReachedAndLeavesTheResultAlone) {
+  const std::string folder = test::ThisTestModuleFolder();
+  const std::string failingDetector = test::FreshWorkFolder("e2e-failing-detector");
+  fs::copy_file(folder + "Morvend.dll", failingDetector + "Morvend.dll");
+  fs::copy_file(folder + "Strevolin.dll", failingDetector + "Strevolin.dll");
+  fs::copy_file(std::string(MORVEND_FIXTURE_DIR) + "/FailingDetector.dll", failingDetector + "Zembor_MorvendEdge.dll");
+
+  const Scene disc{DiscShape(), 3, false, false};
+  const SmearParams alongTop = test::SmearHarness::Stroke(110, 75, 210, 75);
+  struct Case {
+    const char* what;
+    int32_t code;
+    std::string folder;
+    bool blank;
+    std::function<void(SmearParams&, test::SmearHarness&)> spoil;
+  } cases[] = {
+      {"refused working buffer", 2, folder, false,
+       [](SmearParams& p, test::SmearHarness& h) {
+         p.greyEdges = 1;
+         h.allocator.RefuseRequest(9);  // the first request after setup's eight
+       }},
+      {"detector failure", 3, failingDetector, false, [](SmearParams&, test::SmearHarness&) {}},
+      {"no edge near the stroke", 4, folder, true, [](SmearParams&, test::SmearHarness&) {}},
+      {"start window outside the image", 5, folder, false,
+       [](SmearParams& p, test::SmearHarness&) { p.strokeStart = {-60, 75}; }},
+      {"no route: both ends on one pixel", 6, folder, false,
+       [](SmearParams& p, test::SmearHarness&) { p.strokeEnd = p.strokeStart = {160, 60}; }},
+      {"no corner window", 7, folder, false, [](SmearParams& p, test::SmearHarness&) { p.cornerScale = 0; }},
+  };
+  for (const Case& k : cases) {
+    host::MemoryImage image = k.blank ? host::MemoryImage(320, 300, 3) : Render(disc);
+    test::SmearHarness h(std::move(image), k.folder);
+    SmearParams params = alongTop;
+    k.spoil(params, h);
+    PathVector path;
+    host::HostResult result;
+    result.chain = Marker();
+    EXPECT_EQ(h.Call(params, path, result), k.code) << k.what;
+    ASSERT_NE(result.holder.produced, nullptr);
+    EXPECT_EQ(result.holder.produced->size(), 4u) << k.what;
+    EXPECT_EQ((*result.holder.produced)[3].x, 4) << k.what;
+    EXPECT_EQ(h.allocator.LeakReport(), "") << k.what;
+  }
+}
+
+TEST(EndToEndStrokeRecord, HoldsTheLastStrokeThatGotPastJoining) {
+  const std::string folder = test::ThisTestModuleFolder();
+  const std::string record = folder + "Recording Info.dat";
+  test::SmearHarness h(Render({DiscShape(), 1, false, false}), folder);
+  PathVector path;
+  host::HostResult result;
+  ASSERT_EQ(h.Call(test::SmearHarness::Stroke(110, 75, 210, 75), path, result), 0);
+  auto bytes = test::ReadFileBytes(record);
+  ASSERT_EQ(bytes.size(), 16u);
+  EXPECT_EQ(bytes[0] | bytes[1] << 8, 110);
+  EXPECT_EQ(bytes[8] | bytes[9] << 8, 210);
+  // A stroke with no edge nearby stops before joining: the record stays.
+  host::MemoryImage blank(320, 300, 1);
+  test::SmearHarness b(std::move(blank), folder);
+  PathVector none;
+  host::HostResult ignored;
+  EXPECT_EQ(b.Call(test::SmearHarness::Stroke(20, 20, 40, 20), none, ignored), 4);
+  EXPECT_EQ(test::ReadFileBytes(record), bytes);
+}
+
+}  // namespace
+}  // namespace morvend
