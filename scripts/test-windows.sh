@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The 32-bit Windows build and its test suite, run under Wine.
+#   scripts/test-windows.sh [ctest arguments...]
+# Builds into build-win/ (the three DLLs land in build-win/modules/) and runs
+# CTest there with a throwaway Wine prefix, headless.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=build-win
+jobs=${JOBS:-$(nproc)}
+
+scripts/install-deps.sh windows
+
+cmake -S . -B "$build" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DMORVEND_BUILD_TESTS=ON -DMORVEND_BUILD_TOOLS=OFF -DMORVEND_BUILD_BENCH=OFF
+cmake --build "$build" -j "$jobs"
+
+# A fresh prefix for every run, so nothing of an earlier run (or of the
+# user's own ~/.wine) leaks in. No display: the suite is console programs,
+# and the Mono and Gecko installers are switched off.
+export WINEPREFIX="$root/$build/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEARCH=win32
+unset DISPLAY WAYLAND_DISPLAY
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+stop_wineserver() { wineserver -k >/dev/null 2>&1 || true; }
+trap stop_wineserver EXIT
+# One server for the whole run: every test executable starts in a running
+# session instead of bringing one up.
+wineserver -p >/dev/null 2>&1
+wineboot -i >/dev/null 2>&1
+
+ctest --test-dir "$build" -j "$jobs" --output-on-failure "$@"
