@@ -23,9 +23,16 @@ if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
   endif()
 endif()
 
-# M_PI and friends, as glibc gives them on the native build.
-set(CMAKE_C_FLAGS_INIT "-D_USE_MATH_DEFINES")
-set(CMAKE_CXX_FLAGS_INIT "-D_USE_MATH_DEFINES")
+# - M_PI and friends, as glibc gives them on the native build.
+# - Doubles in SSE2 registers, not the x87 stack: every operation rounds to
+#   double as on x86-64, so both builds take the same decisions on ties and
+#   thresholds (x87's wider intermediates would not).
+# - Windows promises callers only a 4-byte aligned stack (a host built with
+#   another compiler calls in that way); functions that need 16 bytes for
+#   SSE realign it themselves.
+set(MORVEND_WINDOWS_FLAGS "-D_USE_MATH_DEFINES -msse2 -mfpmath=sse -mincoming-stack-boundary=2")
+set(CMAKE_C_FLAGS_INIT "${MORVEND_WINDOWS_FLAGS}")
+set(CMAKE_CXX_FLAGS_INIT "${MORVEND_WINDOWS_FLAGS}")
 
 # Every executable and module carries its runtimes (libstdc++, libgcc,
 # winpthread, libgomp): nothing beside it but Windows' own DLLs.

@@ -11,15 +11,10 @@ jobs=${JOBS:-$(nproc)}
 
 scripts/install-deps.sh windows
 
-cmake -S . -B "$build" \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" \
-  -DCMAKE_BUILD_TYPE=Release \
-  -DMORVEND_BUILD_TESTS=ON -DMORVEND_BUILD_TOOLS=OFF -DMORVEND_BUILD_BENCH=OFF
-cmake --build "$build" -j "$jobs"
-
 # A fresh prefix for every run, so nothing of an earlier run (or of the
 # user's own ~/.wine) leaks in. No display: the suite is console programs,
 # and the Mono and Gecko installers are switched off.
+mkdir -p "$build"
 export WINEPREFIX="$root/$build/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -32,6 +27,18 @@ trap stop_wineserver EXIT
 # One server for the whole run: every test executable starts in a running
 # session instead of bringing one up.
 wineserver -p >/dev/null 2>&1
-wineboot -i >/dev/null 2>&1
+if ! wineboot -i >"$build/wineboot.log" 2>&1; then
+  cat "$build/wineboot.log" >&2
+  echo "wineboot failed: no Wine prefix" >&2
+  exit 1
+fi
+
+# Built with the prefix in place, so that anything the build runs under
+# Wine finds it too.
+cmake -S . -B "$build" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DMORVEND_BUILD_TESTS=ON -DMORVEND_BUILD_TOOLS=OFF -DMORVEND_BUILD_BENCH=OFF
+cmake --build "$build" -j "$jobs"
 
 ctest --test-dir "$build" -j "$jobs" --output-on-failure "$@"

@@ -54,7 +54,13 @@ std::string ModuleFileName(const char* moduleName, const void* addressInModule) 
 }
 
 ModuleHandle LoadModule(const std::string& path) {
-  return reinterpret_cast<ModuleHandle>(LoadLibraryA(path.c_str()));
+  // A broken or missing module is reported by the null handle alone: no
+  // error box pops up in the host (for this thread, during this load only).
+  DWORD previousMode = 0;
+  const bool quiet = SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
+  HMODULE module = LoadLibraryA(path.c_str());
+  if (quiet) SetThreadErrorMode(previousMode, nullptr);
+  return reinterpret_cast<ModuleHandle>(module);
 }
 
 void* FindExport(ModuleHandle module, const char* name) {
