@@ -132,6 +132,14 @@ TEST(ModuleServices, AModuleThatRanParallelLoopsUnloadsAndLoadsAgain) {
   }
 }
 
+TEST(ModuleServices, ExceptionsAreCaughtInsideALoadedModule) {
+  const LoadedModule probe(ProbeFolder("exceptions") + "ProbeModule.dll");
+  ASSERT_NE(probe.handle, nullptr);
+  const auto catches = probe.Export<int32_t (*)(int32_t)>("ProbeCatchesItsOwnExceptions");
+  ASSERT_NE(catches, nullptr);
+  EXPECT_EQ(catches(7), 1);
+}
+
 // The three modules in a folder whose name holds spaces, loaded through the
 // platform's own spelling of the path: setup finds both companions and
 // their five exports there (it then asks the host for its buffers).

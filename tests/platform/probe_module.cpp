@@ -5,13 +5,19 @@
 
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "morvend.h"
 #include "platform/module_services.h"
 
 namespace {
 void AddressInThisModule() {}
+
+[[gnu::noinline]] void Throw(int32_t value) {
+  if (value > 0) throw std::runtime_error("probe");
+}
 }  // namespace
 
 extern "C" {
@@ -44,5 +50,24 @@ MORVEND_EXPORT int32_t ProbeTeamSize() {
     size = omp_get_num_threads();
   }
   return size;
+}
+
+// Exceptions raised and caught inside the module (the unwinder is linked
+// in): 1 when both the module's own error and the standard library's
+// out-of-range error for `index` (3 or more) were caught.
+MORVEND_EXPORT int32_t ProbeCatchesItsOwnExceptions(int32_t index) {
+  int32_t caught = 0;
+  try {
+    Throw(1);
+  } catch (const std::runtime_error&) {
+    ++caught;
+  }
+  try {
+    const std::vector<int32_t> three(3);
+    caught += three.at(size_t(index));
+  } catch (const std::out_of_range&) {
+    ++caught;
+  }
+  return caught == 2 ? 1 : 0;
 }
 }
