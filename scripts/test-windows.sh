@@ -41,4 +41,29 @@ cmake -S . -B "$build" \
   -DMORVEND_BUILD_TESTS=ON -DMORVEND_BUILD_TOOLS=OFF -DMORVEND_BUILD_BENCH=OFF
 cmake --build "$build" -j "$jobs"
 
+# The module folder: the three DLLs, 32-bit, needing only Windows' own DLLs
+# and exporting their functions under their plain names.
+check_module() {
+  local dll="$build/modules/$1"; shift
+  local dump imports exports
+  dump=$(i686-w64-mingw32-objdump -p "$dll")
+  grep -q '^architecture: *i386' <<<"$(i686-w64-mingw32-objdump -f "$dll")" ||
+    { echo "$dll: not a 32-bit module" >&2; return 1; }
+  imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$dump" | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
+  for name in $imports; do
+    case "$name" in
+      kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | ntdll.dll) ;;
+      *) echo "$dll needs $name beside it" >&2; return 1 ;;
+    esac
+  done
+  exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p' <<<"$dump" | sort | tr '\n' ' ')
+  [ "$exports" = "$(printf '%s\n' "$@" | sort | tr '\n' ' ')" ] ||
+    { echo "$dll exports: $exports" >&2; return 1; }
+}
+[ "$(LC_ALL=C ls "$build/modules" | tr '\n' ' ')" = "Morvend.dll Strevolin.dll Zembor_MorvendEdge.dll " ] ||
+  { echo "$build/modules holds: $(ls "$build/modules")" >&2; exit 1; }
+check_module Morvend.dll Alg_Smear
+check_module Zembor_MorvendEdge.dll Ix_ImageEdgesDetect
+check_module Strevolin.dll Strevolin SplitBezier BezierFixed BezierSmoothLink2
+
 ctest --test-dir "$build" -j "$jobs" --output-on-failure "$@"
