@@ -57,7 +57,8 @@ ModuleHandle LoadModule(const std::string& path) {
   // A broken or missing module is reported by the null handle alone: no
   // error box pops up in the host (for this thread, during this load only).
   DWORD previousMode = 0;
-  const bool quiet = SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
+  const bool quiet =
+      SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
   HMODULE module = LoadLibraryA(path.c_str());
   if (quiet) SetThreadErrorMode(previousMode, nullptr);
   return reinterpret_cast<ModuleHandle>(module);
