@@ -9,11 +9,24 @@
 namespace fs = std::filesystem;
 
 namespace morvend::test {
+namespace {
 
-std::string BuiltModuleFolder() { return MORVEND_MODULE_DIR; }
+// A build folder as the test program's own platform spells it. The Windows
+// suite runs under Wine, where a Linux path is the same path on drive Z:;
+// with the drive letter the modules see real Windows paths.
+fs::path BuildPath(const char* path) {
+#ifdef _WIN32
+  if (path[0] == '/') return fs::path(std::string("Z:") + path);
+#endif
+  return fs::path(path);
+}
+
+}  // namespace
+
+std::string BuiltModuleFolder() { return BuildPath(MORVEND_MODULE_DIR).string(); }
 
 std::string FreshWorkFolder(const std::string& name) {
-  const fs::path folder = fs::path(MORVEND_TEST_WORK_DIR) / name;
+  const fs::path folder = BuildPath(MORVEND_TEST_WORK_DIR) / name;
   std::error_code ignored;
   fs::remove_all(folder, ignored);
   fs::create_directories(folder);
@@ -21,7 +34,7 @@ std::string FreshWorkFolder(const std::string& name) {
 }
 
 std::string PrivateModuleFolder(const std::string& name) {
-  const fs::path folder = fs::path(MORVEND_TEST_WORK_DIR) / (name + "-modules");
+  const fs::path folder = BuildPath(MORVEND_TEST_WORK_DIR) / (name + "-modules");
   static std::vector<std::string> made;
   const std::string result = folder.string() + "/";
   for (const std::string& m : made)
@@ -30,7 +43,7 @@ std::string PrivateModuleFolder(const std::string& name) {
   fs::remove_all(folder, ignored);
   fs::create_directories(folder);
   for (const char* module : {"Morvend.dll", "Zembor_MorvendEdge.dll", "Strevolin.dll"})
-    fs::copy_file(fs::path(MORVEND_MODULE_DIR) / module, folder / module,
+    fs::copy_file(BuildPath(MORVEND_MODULE_DIR) / module, folder / module,
                   fs::copy_options::overwrite_existing);
   made.push_back(result);
   return result;

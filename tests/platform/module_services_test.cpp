@@ -1,0 +1,168 @@
+// The platform's module services on real modules: loading, export lookup,
+// a module's own file name, unloading after parallel work, and a whole call
+// of Alg_Smear from a folder whose name holds spaces.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/module_services.h"
+#include "support/test_support.h"
+
+namespace morvend {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Scoped load, so that every way out of a test unloads.
+struct LoadedModule {
+  explicit LoadedModule(const std::string& path) : handle(platform::LoadModule(path)) {}
+  ~LoadedModule() { platform::UnloadModule(handle); }
+  LoadedModule(const LoadedModule&) = delete;
+  LoadedModule& operator=(const LoadedModule&) = delete;
+  template <typename Fn>
+  Fn Export(const char* name) const {
+    return reinterpret_cast<Fn>(platform::FindExport(handle, name));
+  }
+  platform::ModuleHandle handle;
+};
+
+// `folder` in the platform's own spelling: backslashes on Windows.
+std::string Native(const std::string& folder) { return fs::path(folder).make_preferred().string(); }
+
+// A fresh folder holding a copy of the probe module.
+std::string ProbeFolder(const std::string& name) {
+  const std::string folder = test::FreshWorkFolder(MORVEND_TEST_NAME " " + name);
+  fs::copy_file(fs::path(MORVEND_FIXTURE_DIR) / "ProbeModule.dll", folder + "ProbeModule.dll");
+  return folder;
+}
+
+std::string ReportedFileName(const LoadedModule& probe) {
+  using Fn = int32_t (*)(char*, int32_t);
+  char name[512] = {};
+  const Fn own = probe.Export<Fn>("ProbeOwnFileName");
+  if (own == nullptr || own(name, int32_t(sizeof(name))) < 0) return {};
+  return name;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return fs::equivalent(a, b, error) && !error;
+}
+
+TEST(ModuleServices, FindsEachModulesOwnExportsUndecoratedAndNothingElse) {
+  struct Case {
+    const char* module;
+    const char* name;
+    bool found;
+  } cases[] = {
+      {"Morvend.dll", "Alg_Smear", true},
+      {"Morvend.dll", "_Alg_Smear", false},     // no cdecl decoration
+      {"Morvend.dll", "Alg_Smear@16", false},   // no stdcall decoration
+      {"Morvend.dll", "RunPipeline", false},    // internals stay hidden
+      {"Morvend.dll", "Strevolin", false},
+      {"Zembor_MorvendEdge.dll", "Ix_ImageEdgesDetect", true},
+      {"Zembor_MorvendEdge.dll", "ix_imageedgesdetect", false},  // names are case-sensitive
+      {"Strevolin.dll", "Strevolin", true},
+      {"Strevolin.dll", "SplitBezier", true},
+      {"Strevolin.dll", "BezierFixed", true},
+      {"Strevolin.dll", "BezierSmoothLink2", true},
+      {"Strevolin.dll", "Alg_Smear", false},
+  };
+  const std::string folder = test::ThisTestModuleFolder();
+  for (const Case& k : cases) {
+    const LoadedModule module(folder + k.module);
+    ASSERT_NE(module.handle, nullptr) << k.module;
+    EXPECT_EQ(platform::FindExport(module.handle, k.name) != nullptr, k.found)
+        << k.module << " " << k.name;
+  }
+}
+
+TEST(ModuleServices, RefusesWhatIsNoModule) {
+  const std::string folder = test::FreshWorkFolder(MORVEND_TEST_NAME "-not-modules");
+  {
+    std::FILE* text = std::fopen((folder + "Text.dll").c_str(), "wb");
+    ASSERT_NE(text, nullptr);
+    std::fputs("not a module", text);
+    std::fclose(text);
+  }
+  EXPECT_EQ(platform::LoadModule(folder + "Missing.dll"), nullptr);
+  EXPECT_EQ(platform::LoadModule(folder + "Text.dll"), nullptr);
+  EXPECT_EQ(platform::FindExport(nullptr, "Alg_Smear"), nullptr);
+  platform::UnloadModule(nullptr);  // ignored
+}
+
+TEST(ModuleServices, AModuleKnowsItsOwnFileNameInAFolderWithSpaces) {
+  const std::string folder = ProbeFolder("folder with spaces");
+  for (const std::string& path : {folder + "ProbeModule.dll", Native(folder) + "ProbeModule.dll"}) {
+    const LoadedModule probe(path);
+    ASSERT_NE(probe.handle, nullptr) << path;
+    const std::string reported = ReportedFileName(probe);
+    EXPECT_TRUE(SameFile(reported, path)) << "reported " << reported << " for " << path;
+    EXPECT_EQ(fs::path(reported).filename(), "ProbeModule.dll") << reported;
+  }
+}
+
+TEST(ModuleServices, TwoCopiesOfOneModuleEachKnowTheirOwnFile) {
+  const std::string first = ProbeFolder("copy one") + "ProbeModule.dll";
+  const std::string second = ProbeFolder("copy two") + "ProbeModule.dll";
+  const LoadedModule a(first), b(second);
+  ASSERT_NE(a.handle, nullptr);
+  ASSERT_NE(b.handle, nullptr);
+  ASSERT_NE(a.handle, b.handle);
+  EXPECT_TRUE(SameFile(ReportedFileName(a), first)) << ReportedFileName(a);
+  EXPECT_TRUE(SameFile(ReportedFileName(b), second)) << ReportedFileName(b);
+}
+
+// The module's OpenMP threads outlive the parallel loop; unloading the
+// module must not pull the code from under them.
+TEST(ModuleServices, AModuleThatRanParallelLoopsUnloadsAndLoadsAgain) {
+  const std::string path = ProbeFolder("parallel") + "ProbeModule.dll";
+  constexpr int32_t n = 100000;
+  for (int round = 0; round < 20; ++round) {
+    const LoadedModule probe(path);
+    ASSERT_NE(probe.handle, nullptr) << round;
+    const auto sum = probe.Export<int64_t (*)(int32_t)>("ProbeParallelSum");
+    const auto team = probe.Export<int32_t (*)()>("ProbeTeamSize");
+    ASSERT_NE(sum, nullptr);
+    ASSERT_NE(team, nullptr);
+    EXPECT_EQ(sum(n), int64_t(n) * (n - 1) / 2) << round;
+    EXPECT_GE(team(), 1) << round;
+  }
+}
+
+TEST(ModuleServices, ExceptionsAreCaughtInsideALoadedModule) {
+  const LoadedModule probe(ProbeFolder("exceptions") + "ProbeModule.dll");
+  ASSERT_NE(probe.handle, nullptr);
+  const auto catches = probe.Export<int32_t (*)(int32_t)>("ProbeCatchesItsOwnExceptions");
+  ASSERT_NE(catches, nullptr);
+  EXPECT_EQ(catches(7), 1);
+}
+
+// The three modules in a folder whose name holds spaces, loaded through the
+// platform's own spelling of the path: setup finds both companions and
+// their five exports there (it then asks the host for its buffers).
+TEST(SmearFromAFolderWithSpaces, FindsItsCompanionsBesideIt) {
+  const std::string folder = Native(test::FreshWorkFolder(MORVEND_TEST_NAME " pen folder with spaces"));
+  const std::string built = test::ThisTestModuleFolder();
+  for (const char* module : {"Morvend.dll", "Zembor_MorvendEdge.dll", "Strevolin.dll"})
+    fs::copy_file(built + module, folder + module);
+
+  test::SmearHarness harness(host::MemoryImage(300, 200, 1), folder);
+  host::HostResult result;
+  PathVector path;
+  const int32_t code = harness.Call(test::SmearHarness::Stroke(100, 100, 140, 100), path, result);
+  EXPECT_GE(harness.allocator.Requests(), 8) << "code " << code;
+  EXPECT_EQ(harness.allocator.LeakReport(), "");
+
+  // Without the path library beside it, setup stops before any buffer.
+  harness.library.Unload();
+  fs::remove(folder + "Strevolin.dll");
+  test::SmearHarness without(host::MemoryImage(300, 200, 1), folder);
+  EXPECT_EQ(without.Call(test::SmearHarness::Stroke(100, 100, 140, 100), path, result), 7);
+  EXPECT_EQ(without.allocator.Requests(), 0);
+}
+
+}  // namespace
+}  // namespace morvend
