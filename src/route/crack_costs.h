@@ -1,0 +1,47 @@
+// Link costs of the crack graph, from the edge detector's two response planes.
+#ifndef MORVEND_ROUTE_CRACK_COSTS_H
+#define MORVEND_ROUTE_CRACK_COSTS_H
+
+#include <cstdint>
+
+#include "route/path_search.h"
+
+namespace morvend {
+
+// min(255, sqrt(a^2 + b^2)) of one pixel, truncated, worked out in float32
+// as the fourth root of 4pq + (p - q)^2 with p = a^2, q = b^2.
+uint8_t PixelMagnitude(uint8_t a, uint8_t b);
+
+// Allocates `magnitude` (width x height) and fills it from the two edge
+// images; `largest` receives its largest byte. False when refused.
+bool EdgeMagnitude(HostAllocator* allocator, const ByteImage& edgeImageA,
+                   const ByteImage& edgeImageB, int32_t width, int32_t height,
+                   ByteImage& magnitude, uint8_t& largest);
+
+// Cracks at or above the threshold are strong; weaker ones are ten times
+// dearer in their edge terms, and those with no response at all closed.
+float MagnitudeThreshold(uint8_t largestMagnitude);
+
+// What the cost of one crack depends on. `along` is the response that is
+// large when the crack runs along an edge, `across` the other one;
+// distStart and distEnd belong to the crack's anchor corner.
+struct CrackSample {
+  uint8_t magnitude;
+  uint8_t along;   // P
+  uint8_t across;  // Q
+  float distStart;
+  float distEnd;
+};
+
+// `separation` is |S - E|; the detour term distStart + distEnd - separation
+// is 0 on the segment S-E and grows with the distance from it.
+float CrackCost(const CrackSample& crack, float threshold, float separation);
+
+// Fills the costs of every link of the node table: terminal links cost the
+// corner's squared truncated L1 distance, lattice links CrackCost.
+// 0, or 2 when the magnitude image cannot be allocated.
+int32_t ComputeCosts(PathSearch& search);
+
+}  // namespace morvend
+
+#endif
