@@ -2,87 +2,46 @@
 
 #include <cmath>
 
+#include "route/edge_magnitude.h"
+
 namespace morvend {
 namespace {
 
-// The magnitude depends only on the two bytes, so the fourth roots are taken
-// once for all 65536 pairs instead of once per ROI pixel (640,000 for an
-// 800x800 ROI). A constant table, not state: every call sees the same values.
-struct MagnitudeTable {
-  uint8_t value[256][256];
-  MagnitudeTable() {
-    for (int32_t a = 0; a < 256; ++a) {
-      for (int32_t b = 0; b < 256; ++b) {
-        value[a][b] = PixelMagnitude(uint8_t(a), uint8_t(b));
-      }
-    }
+// float32(P / 255) for every byte P, so that no crack pays for a division.
+struct AlphaTable {
+  float value[256];
+  AlphaTable() {
+    for (int32_t p = 0; p < 256; ++p) value[p] = float(p / 255.0);
   }
 };
 
-const MagnitudeTable& Magnitudes() {
-  static const MagnitudeTable table;
+const AlphaTable& Alphas() {
+  static const AlphaTable table;
   return table;
 }
 
-float LinkCost(const SearchNode& anchor, const SearchNode& other, const ByteImage& edgeImageA,
-               const ByteImage& edgeImageB, const ByteImage& magnitude, float threshold,
-               float separation) {
-  // The anchor is the left or upper end; the crack belongs to its pixel: the
-  // pixel below a horizontal crack, right of a vertical one.
-  const bool horizontal = anchor.position.y == other.position.y;
-  const auto x = int32_t(anchor.position.x), y = int32_t(anchor.position.y);
-  const uint8_t a = edgeImageA.At(x, y), b = edgeImageB.At(x, y);
-  const CrackSample crack{magnitude.At(x, y), horizontal ? a : b, horizontal ? b : a,
-                          anchor.distStart, anchor.distEnd};
-  return CrackCost(crack, threshold, separation);
-}
-
+// A crack belongs to the pixel of its anchor, the left or upper corner: the
+// pixel below a horizontal crack, right of a vertical one.
 bool IsAnchorOf(const SearchNode& node, const SearchNode& other) {
   return node.position.y == other.position.y ? node.position.x < other.position.x
                                              : node.position.y < other.position.y;
+}
+
+int32_t EntryOf(const SearchNode& node, int32_t neighbour) {
+  for (int32_t k = 0; k < node.neighbourCount; ++k)
+    if (node.neighbours[k] == neighbour) return k;
+  return -1;
 }
 
 float SquaredL1(int32_t l1) { return float(int64_t(l1) * l1); }
 
 }  // namespace
 
-uint8_t PixelMagnitude(uint8_t a, uint8_t b) {
-  const float p = float(int32_t(a) * a), q = float(int32_t(b) * b);
-  const float product = 4.0f * p * q, difference = (p - q) * (p - q);
-  const float sum = product + difference;
-  float m = std::pow(sum, 0.25f);
-  if (!(m < 255.0f)) m = 255.0f;
-  return uint8_t(m);
-}
-
-bool EdgeMagnitude(HostAllocator* allocator, const ByteImage& edgeImageA,
-                   const ByteImage& edgeImageB, int32_t width, int32_t height,
-                   ByteImage& magnitude, uint8_t& largest) {
-  largest = 0;
-  if (!AllocateImage(allocator, magnitude, width, height)) return false;
-  const MagnitudeTable& table = Magnitudes();
-  uint8_t top = 0;
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* rowA = edgeImageA.rows[y];
-    const uint8_t* rowB = edgeImageB.rows[y];
-    uint8_t* out = magnitude.rows[y];
-    for (int32_t x = 0; x < width; ++x) {
-      const uint8_t m = table.value[rowA[x]][rowB[x]];
-      out[x] = m;
-      top = m > top ? m : top;
-    }
-  }
-  largest = top;
-  return true;
-}
-
-float MagnitudeThreshold(uint8_t largestMagnitude) { return float(largestMagnitude) / 2.35f; }
-
 float CrackCost(const CrackSample& crack, float threshold, float separation) {
   const float m = crack.magnitude;
   if (m < threshold && crack.magnitude == 0) return kClosedCost;
   const double detour = float(double(crack.distStart) + crack.distEnd - separation);
-  const double alpha = float(crack.along / 255.0);
+  const double alpha = Alphas().value[crack.along];
   const double acrossTerm = 0.2 * (255.0 - crack.across);
   const double alongTerm = 0.5 * (255.0 - m * alpha);
   const double weakFactor = m >= threshold ? 1.0 : 10.0;
@@ -103,21 +62,38 @@ int32_t ComputeCosts(PathSearch& search) {
   NodeTable& table = *search.nodes;
   SearchNode* nodes = table.array;
   const int32_t endIndex = table.count - 1;
-  for (int32_t i = 0; i < table.count; ++i) {
+  SearchNode& startNode = nodes[kStartNode];
+  for (int32_t k = 0; k < startNode.neighbourCount; ++k)
+    startNode.costs[k] = SquaredL1(nodes[startNode.neighbours[k]].l1Start);
+  SearchNode& endNode = nodes[endIndex];
+  for (int32_t k = 0; k < endNode.neighbourCount; ++k)
+    endNode.costs[k] = SquaredL1(nodes[endNode.neighbours[k]].l1End);
+
+  // A crack costs the same both ways: it is worked out once, from its
+  // anchor, and written into both ends' lists.
+  for (int32_t i = 1; i < endIndex; ++i) {
     SearchNode& node = nodes[i];
+    const auto x = int32_t(node.position.x), y = int32_t(node.position.y);
     for (int32_t k = 0; k < node.neighbourCount; ++k) {
       const int32_t n = node.neighbours[k];
-      if (i == kStartNode || n == kStartNode) {
-        node.costs[k] = SquaredL1(nodes[i == kStartNode ? n : i].l1Start);
-      } else if (i == endIndex || n == endIndex) {
-        node.costs[k] = SquaredL1(nodes[i == endIndex ? n : i].l1End);
-      } else {
-        const SearchNode& other = nodes[n];
-        const bool nodeIsAnchor = IsAnchorOf(node, other);
-        node.costs[k] = LinkCost(nodeIsAnchor ? node : other, nodeIsAnchor ? other : node,
-                                 search.edgeImageA, search.edgeImageB, magnitude.get(),
-                                 threshold, separation);
+      if (n == kStartNode) {
+        node.costs[k] = SquaredL1(node.l1Start);
+        continue;
       }
+      if (n == endIndex) {
+        node.costs[k] = SquaredL1(node.l1End);
+        continue;
+      }
+      SearchNode& other = nodes[n];
+      if (!IsAnchorOf(node, other)) continue;
+      const bool horizontal = node.position.y == other.position.y;
+      const uint8_t a = search.edgeImageA.At(x, y), b = search.edgeImageB.At(x, y);
+      const CrackSample crack{magnitude.get().At(x, y), horizontal ? a : b, horizontal ? b : a,
+                              node.distStart, node.distEnd};
+      const float cost = CrackCost(crack, threshold, separation);
+      node.costs[k] = cost;
+      const int32_t back = EntryOf(other, i);
+      if (back >= 0) other.costs[back] = cost;
     }
   }
   return 0;

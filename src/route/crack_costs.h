@@ -8,20 +8,6 @@
 
 namespace morvend {
 
-// min(255, sqrt(a^2 + b^2)) of one pixel, truncated, worked out in float32
-// as the fourth root of 4pq + (p - q)^2 with p = a^2, q = b^2.
-uint8_t PixelMagnitude(uint8_t a, uint8_t b);
-
-// Allocates `magnitude` (width x height) and fills it from the two edge
-// images; `largest` receives its largest byte. False when refused.
-bool EdgeMagnitude(HostAllocator* allocator, const ByteImage& edgeImageA,
-                   const ByteImage& edgeImageB, int32_t width, int32_t height,
-                   ByteImage& magnitude, uint8_t& largest);
-
-// Cracks at or above the threshold are strong; weaker ones are ten times
-// dearer in their edge terms, and those with no response at all closed.
-float MagnitudeThreshold(uint8_t largestMagnitude);
-
 // What the cost of one crack depends on. `along` is the response that is
 // large when the crack runs along an edge, `across` the other one;
 // distStart and distEnd belong to the crack's anchor corner.

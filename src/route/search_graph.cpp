@@ -77,11 +77,14 @@ void CollectCorners(const PathSearch& search, IntImage& cornerIndex, ByteImage& 
   corners.clear();
   corners.reserve(4 * search.contourPoints->size());
   for (const Point2d& point : *search.contourPoints) {
-    const double px = std::trunc(point.x), py = std::trunc(point.y);
-    // Only pixels from -1 to W-1 (H-1) have a corner inside; this also keeps
-    // NaN and huge values away from the integer conversion.
-    if (!(px >= -1.0 && px < double(width) && py >= -1.0 && py < double(height))) continue;
-    const auto x = int32_t(px), y = int32_t(py);
+    // Only pixels -1 to W-1 (H-1), that is coordinates above -2 and below W
+    // (H) before truncation, have a corner inside; the test also keeps NaN
+    // and huge values away from the integer conversion.
+    if (!(point.x > -2.0 && point.x < double(width) && point.y > -2.0 &&
+          point.y < double(height))) {
+      continue;
+    }
+    const auto x = int32_t(point.x), y = int32_t(point.y);  // toward zero
     for (int32_t k = 0; k < 4; ++k) {
       const int32_t cx = x + kCornerDx[k], cy = y + kCornerDy[k];
       // The last lattice row and column are never nodes.

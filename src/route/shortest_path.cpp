@@ -5,6 +5,17 @@
 #include "route/min_heap.h"
 
 namespace morvend {
+namespace {
+
+// A node waits in the queue for a while between its push and its pop: long
+// enough to bring its 160 bytes in from memory instead of stalling on them.
+inline void PrefetchNode(const SearchNode& node) {
+  const char* bytes = reinterpret_cast<const char*>(&node);
+  for (size_t offset = 0; offset < sizeof(SearchNode); offset += 64) __builtin_prefetch(bytes + offset);
+  __builtin_prefetch(bytes + sizeof(SearchNode) - 1);
+}
+
+}  // namespace
 
 void SearchFromStart(const NodeTable& nodes, SearchState& state) {
   const auto count = size_t(nodes.count);
@@ -25,6 +36,7 @@ void SearchFromStart(const NodeTable& nodes, SearchState& state) {
     state.distance[size_t(v)] = c;
     state.predecessor[size_t(v)] = kStartNode;
     Push(queue, v, c);
+    PrefetchNode(nodes.array[v]);
   }
   state.distance[kStartNode] = 0.0f;
   state.settled[kStartNode] = true;
@@ -43,7 +55,10 @@ void SearchFromStart(const NodeTable& nodes, SearchState& state) {
       if (state.distance[v] > d) {
         state.distance[v] = d;
         state.predecessor[v] = u;
-        if (!InQueue(queue, int32_t(v))) Push(queue, int32_t(v), d);  // queued: keeps its key
+        if (!InQueue(queue, int32_t(v))) {  // a queued node keeps its key
+          Push(queue, int32_t(v), d);
+          PrefetchNode(nodes.array[v]);
+        }
       }
     }
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "route/crack_costs.h"
+#include "route/edge_magnitude.h"
 #include "route_fixture.h"
 
 namespace morvend {
@@ -54,6 +55,26 @@ TEST(EdgeMagnitude, IsTheTruncatedClampedLengthOfBothResponses) {
   allocator.RefuseRequest(allocator.Requests() + 2);
   EXPECT_FALSE(EdgeMagnitude(&allocator, a.get(), b.get(), 3, 2, magnitude.get(), largest));
   EXPECT_FALSE(magnitude.Exists());
+}
+
+// Every pair of responses, one pixel each, against the per-pixel formula:
+// the row loop may take a faster road, never another value.
+TEST(EdgeMagnitude, EveryPairGivesThePixelFormula) {
+  host::CountingAllocator allocator;
+  ScopedByteImage a(&allocator), b(&allocator), magnitude(&allocator);
+  ASSERT_TRUE(a.Allocate(257, 256));  // an odd width leaves a tail
+  ASSERT_TRUE(b.Allocate(257, 256));
+  for (int32_t y = 0; y < 256; ++y)
+    for (int32_t x = 0; x < 257; ++x) {
+      a.get().At(x, y) = uint8_t(x);
+      b.get().At(x, y) = uint8_t(y);
+    }
+  uint8_t largest = 0;
+  ASSERT_TRUE(EdgeMagnitude(&allocator, a.get(), b.get(), 257, 256, magnitude.get(), largest));
+  for (int32_t y = 0; y < 256; ++y)
+    for (int32_t x = 0; x < 257; ++x)
+      ASSERT_EQ(magnitude.get().At(x, y), PixelMagnitude(uint8_t(x), uint8_t(y))) << x << "," << y;
+  EXPECT_EQ(largest, 255);
 }
 
 using CrackGraph = test::RouteTest;

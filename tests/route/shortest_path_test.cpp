@@ -61,6 +61,63 @@ TEST(NodeQueue, PopsInKeyOrderAndKnowsItsMembers) {
   EXPECT_EQ(MinNode(queue), 4);
 }
 
+// The heap exactly as the search's rules state it: sift-down by swaps, the
+// parent kept on equal keys, the left child taken between equal children.
+struct ReferenceHeap {
+  std::vector<QueueEntry> e;
+  void Push(int32_t node, float key) {
+    e.push_back({node, key});
+    for (size_t i = e.size() - 1; i > 0;) {
+      const size_t p = (i - 1) / 2;
+      if (!(e[i].key < e[p].key)) break;
+      std::swap(e[i], e[p]);
+      i = p;
+    }
+  }
+  int32_t PopMin() {
+    const int32_t top = e[0].node;
+    e[0] = e.back();
+    e.pop_back();
+    for (size_t i = 0; i < e.size();) {
+      size_t smallest = i;
+      const size_t l = 2 * i + 1, r = l + 1;
+      if (l < e.size() && e[smallest].key > e[l].key) smallest = l;
+      if (r < e.size() && e[smallest].key > e[r].key) smallest = r;
+      if (l >= e.size() || smallest == i) break;
+      std::swap(e[i], e[smallest]);
+      i = smallest;
+    }
+    return top;
+  }
+};
+
+// Keys from a handful of values, so that ties are everywhere: the order in
+// which nodes leave must match the rules step for step.
+TEST(NodeQueue, PopsInTheOrderOfTheStatedRules) {
+  constexpr int32_t kNodes = 4000;
+  NodeQueue queue;
+  Reserve(queue, kNodes);
+  ReferenceHeap reference;
+  uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+  int32_t pushed = 0, popped = 0;
+  while (popped < kNodes) {
+    const bool push = pushed < kNodes && (reference.e.empty() || next() % 3 != 0);
+    if (push) {
+      const auto key = float(next() % 7);
+      Push(queue, pushed, key);
+      reference.Push(pushed, key);
+      ++pushed;
+    } else {
+      const int32_t expected = reference.PopMin();
+      ASSERT_EQ(MinNode(queue), expected) << "pop " << popped;
+      PopMin(queue);
+      ++popped;
+    }
+  }
+  EXPECT_TRUE(Empty(queue));
+}
+
 // S-u 1, S-v 10, u-v 4, S-w 7, v-w 1, v-E 1, w-E 10.
 TEST(FindPath, ANodeKeepsTheKeyItWasFirstReachedAt) {
   Graph g(5);
