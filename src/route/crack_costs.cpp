@@ -7,19 +7,6 @@
 namespace morvend {
 namespace {
 
-// float32(P / 255) for every byte P, so that no crack pays for a division.
-struct AlphaTable {
-  float value[256];
-  AlphaTable() {
-    for (int32_t p = 0; p < 256; ++p) value[p] = float(p / 255.0);
-  }
-};
-
-const AlphaTable& Alphas() {
-  static const AlphaTable table;
-  return table;
-}
-
 // A crack belongs to the pixel of its anchor, the left or upper corner: the
 // pixel below a horizontal crack, right of a vertical one.
 bool IsAnchorOf(const SearchNode& node, const SearchNode& other) {
@@ -41,7 +28,7 @@ float CrackCost(const CrackSample& crack, float threshold, float separation) {
   const float m = crack.magnitude;
   if (m < threshold && crack.magnitude == 0) return kClosedCost;
   const double detour = float(double(crack.distStart) + crack.distEnd - separation);
-  const double alpha = Alphas().value[crack.along];
+  const double alpha = float(crack.along / 255.0);
   const double acrossTerm = 0.2 * (255.0 - crack.across);
   const double alongTerm = 0.5 * (255.0 - m * alpha);
   const double weakFactor = m >= threshold ? 1.0 : 10.0;

@@ -20,7 +20,10 @@ struct CrackSample {
 };
 
 // `separation` is |S - E|; the detour term distStart + distEnd - separation
-// is 0 on the segment S-E and grows with the distance from it.
+// is 0 on the segment S-E and grows with the distance from it. Cracks at or
+// above the threshold are strong; weaker ones pay ten times the edge terms,
+// and those with no response at all are closed (kClosedCost) unless the
+// threshold is 0, i.e. nothing in the ROI responds.
 float CrackCost(const CrackSample& crack, float threshold, float separation);
 
 // Fills the costs of every link of the node table: terminal links cost the

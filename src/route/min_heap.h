@@ -30,7 +30,9 @@ inline void Reserve(NodeQueue& queue, int32_t nodeCount) {
   queue.queued.assign(size_t(nodeCount), 0);
 }
 
-inline bool InQueue(const NodeQueue& queue, int32_t node) { return queue.queued[size_t(node)] != 0; }
+inline bool InQueue(const NodeQueue& queue, int32_t node) {
+  return queue.queued[size_t(node)] != 0;
+}
 inline bool Empty(const NodeQueue& queue) { return queue.size == 0; }
 inline int32_t MinNode(const NodeQueue& queue) { return queue.entries[0].node; }
 

@@ -11,7 +11,9 @@ namespace {
 // enough to bring its 160 bytes in from memory instead of stalling on them.
 inline void PrefetchNode(const SearchNode& node) {
   const char* bytes = reinterpret_cast<const char*>(&node);
-  for (size_t offset = 0; offset < sizeof(SearchNode); offset += 64) __builtin_prefetch(bytes + offset);
+  for (size_t offset = 0; offset < sizeof(SearchNode); offset += 64) {
+    __builtin_prefetch(bytes + offset);
+  }
   __builtin_prefetch(bytes + sizeof(SearchNode) - 1);
 }
 
@@ -21,7 +23,7 @@ void SearchFromStart(const NodeTable& nodes, SearchState& state) {
   const auto count = size_t(nodes.count);
   state.distance.assign(count, kClosedCost);
   state.predecessor.assign(count, -1);
-  state.settled.assign(count, false);
+  state.settled.Reset(count);
   if (count == 0) return;
   NodeQueue queue;
   Reserve(queue, nodes.count);
@@ -39,18 +41,18 @@ void SearchFromStart(const NodeTable& nodes, SearchState& state) {
     PrefetchNode(nodes.array[v]);
   }
   state.distance[kStartNode] = 0.0f;
-  state.settled[kStartNode] = true;
+  state.settled.Set(kStartNode);
 
   while (!Empty(queue)) {
     const int32_t u = MinNode(queue);
     PopMin(queue);
-    state.settled[size_t(u)] = true;
+    state.settled.Set(size_t(u));
     const SearchNode& node = nodes.array[u];
     const float base = state.distance[size_t(u)];
     for (int32_t k = 0; k < node.neighbourCount; ++k) {
       const auto v = size_t(node.neighbours[k]);
       const float c = node.costs[k];
-      if (state.settled[v] || !(c < kClosedCost)) continue;
+      if (state.settled.Test(v) || !(c < kClosedCost)) continue;
       const float d = base + c;
       if (state.distance[v] > d) {
         state.distance[v] = d;

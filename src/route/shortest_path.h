@@ -12,10 +12,18 @@
 
 namespace morvend {
 
+// One bit per node.
+struct NodeBits {
+  std::vector<uint64_t> words;
+  void Reset(size_t count) { words.assign((count + 63) / 64, 0); }
+  bool Test(size_t i) const { return (words[i >> 6] >> (i & 63)) & 1u; }
+  void Set(size_t i) { words[i >> 6] |= uint64_t(1) << (i & 63); }
+};
+
 struct SearchState {
   std::vector<float> distance;       // best cost from the start; 1e9 when unreached
   std::vector<int32_t> predecessor;  // -1 when unreached
-  std::vector<bool> settled;
+  NodeBits settled;
 };
 
 // Runs the search over the whole graph (it goes on after the end node is
