@@ -1,5 +1,9 @@
 #include "route/path_search.h"
 
+#include <new>
+
+#include "route/shortest_path.h"
+
 namespace morvend {
 
 void Init(PathSearch& search, const std::vector<Point2d>& contourPoints, IntRect roi,
@@ -16,15 +20,31 @@ void Init(PathSearch& search, const std::vector<Point2d>& contourPoints, IntRect
 }
 
 bool Prepare(PathSearch& search, HostAllocator* allocator) {
+  if (allocator == nullptr) return false;
   search.allocator = allocator;
-  return allocator != nullptr;
+  search.width = search.roi.x1 - search.roi.x0;
+  search.height = search.roi.y1 - search.roi.y0;
+  search.area = int32_t(int64_t(search.width) * search.height);
+  search.latticeWidth = search.width + 1;
+  search.latticeHeight = search.height + 1;
+  search.latticeArea = int32_t(int64_t(search.latticeWidth) * search.latticeHeight);
+  if (search.nodes == nullptr) search.nodes = new (std::nothrow) NodeTable{};
+  return search.nodes != nullptr;
 }
 
-int32_t RunSearch(PathSearch& /*search*/, std::vector<Point2d>& route) {
+int32_t RunSearch(PathSearch& search, std::vector<Point2d>& route) {
   route.clear();
-  return 0;
+  if (int32_t code = BuildGraph(search)) return code;
+  return FindPath(search, route);
 }
 
-void Release(PathSearch& search) { search.nodes = nullptr; }
+void Release(PathSearch& search) {
+  if (search.nodes == nullptr) return;
+  if (search.nodes->array != nullptr && search.allocator != nullptr) {
+    search.allocator->Free(search.nodes->array);
+  }
+  delete search.nodes;
+  search.nodes = nullptr;
+}
 
 }  // namespace morvend

@@ -1,15 +1,41 @@
 // The crack graph over the contour region and the shortest-path search on it.
+// Nodes are the pixel-corner lattice points of the contour pixels plus two
+// terminal nodes for the anchors; links run along pixel sides (cracks).
 #ifndef MORVEND_ROUTE_PATH_SEARCH_H
 #define MORVEND_ROUTE_PATH_SEARCH_H
 
+#include <cstdint>
 #include <vector>
 
 #include "entry/smear_context.h"
 
 namespace morvend {
 
-struct SearchNode;
-struct NodeTable;
+// A corner uses at most 5 entries (four lattice neighbours and one terminal
+// link), a terminal node at most 8 (lattice points within L1 distance 2).
+constexpr int32_t kMaxNeighbours = 15;
+constexpr int32_t kStartNode = 0;  // the end node is count - 1
+// Costs at or above this mark a link the search never takes.
+constexpr float kClosedCost = 1e9f;
+
+struct SearchNode {
+  uint8_t nearStart;       // l1Start < 2
+  uint8_t nearEnd;         // l1End < 2 and not near the start
+  uint8_t neighbourCount;  // valid entries in neighbours
+  int32_t l1Start;         // trunc(|x - S.x| + |y - S.y|)
+  int32_t l1End;
+  float distStart;  // Euclidean distance to S
+  float distEnd;
+  Point2d position;                    // the lattice corner
+  int32_t neighbours[kMaxNeighbours];  // -1 past neighbourCount
+  float costs[kMaxNeighbours];         // costs[i]: link to neighbours[i]; 0 past the count
+};
+
+// Node 0 is the start, 1..N the corners in collection order, N + 1 the end.
+struct NodeTable {
+  int32_t count = 0;
+  SearchNode* array = nullptr;  // host-allocated, count entries
+};
 
 struct PathSearch {
   int32_t width = 0;
@@ -21,9 +47,9 @@ struct PathSearch {
   IntRect roi{0, 0, 0, 0};
   Point2d start{0, 0};
   Point2d end{0, 0};
-  ByteImage edgeImageA;                                // borrowed
-  ByteImage edgeImageB;                                // borrowed
-  ByteImage blockingMask;                              // borrowed
+  ByteImage edgeImageA;                                 // borrowed
+  ByteImage edgeImageB;                                 // borrowed
+  ByteImage blockingMask;                               // borrowed
   const std::vector<Point2d>* contourPoints = nullptr;  // borrowed
   NodeTable* nodes = nullptr;                           // owned
   HostAllocator* allocator = nullptr;                   // borrowed
@@ -37,6 +63,9 @@ bool Prepare(PathSearch& search, HostAllocator* allocator);
 // Builds the graph and searches it: 0 with the route's corners (ROI
 // coordinates, start side first), 2 (allocation refused) or 6 (no route).
 int32_t RunSearch(PathSearch& search, std::vector<Point2d>& route);
+// Fills the node table: 0, or 2 when an allocation is refused. The working
+// images are freed before it returns.
+int32_t BuildGraph(PathSearch& search);
 // Frees the node table; safe after any of the steps above.
 void Release(PathSearch& search);
 

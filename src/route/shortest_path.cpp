@@ -1,0 +1,99 @@
+#include "route/shortest_path.h"
+
+#include <algorithm>
+
+#include "route/min_heap.h"
+
+namespace morvend {
+namespace {
+
+// A node waits in the queue for a while between its push and its pop: long
+// enough to bring its 160 bytes in from memory instead of stalling on them.
+inline void PrefetchNode(const SearchNode& node) {
+  const char* bytes = reinterpret_cast<const char*>(&node);
+  for (size_t offset = 0; offset < sizeof(SearchNode); offset += 64) {
+    __builtin_prefetch(bytes + offset);
+  }
+  __builtin_prefetch(bytes + sizeof(SearchNode) - 1);
+}
+
+}  // namespace
+
+void SearchFromStart(const NodeTable& nodes, SearchState& state) {
+  const auto count = size_t(nodes.count);
+  state.distance.assign(count, kClosedCost);
+  state.predecessor.assign(count, -1);
+  state.settled.Reset(count);
+  if (count == 0) return;
+  NodeQueue queue;
+  Reserve(queue, nodes.count);
+
+  const SearchNode& startNode = nodes.array[kStartNode];
+  for (int32_t k = 0; k < startNode.neighbourCount; ++k) {
+    const int32_t v = startNode.neighbours[k];
+    const float c = startNode.costs[k];
+    // A NaN distance would never compare greater and so shut the node off
+    // from every other route: an absent link leaves it unreached instead.
+    if (!(c < kClosedCost)) continue;
+    state.distance[size_t(v)] = c;
+    state.predecessor[size_t(v)] = kStartNode;
+    Push(queue, v, c);
+    PrefetchNode(nodes.array[v]);
+  }
+  state.distance[kStartNode] = 0.0f;
+  state.settled.Set(kStartNode);
+
+  while (!Empty(queue)) {
+    const int32_t u = MinNode(queue);
+    PopMin(queue);
+    state.settled.Set(size_t(u));
+    const SearchNode& node = nodes.array[u];
+    const float base = state.distance[size_t(u)];
+    for (int32_t k = 0; k < node.neighbourCount; ++k) {
+      const auto v = size_t(node.neighbours[k]);
+      const float c = node.costs[k];
+      if (state.settled.Test(v) || !(c < kClosedCost)) continue;
+      const float d = base + c;
+      if (state.distance[v] > d) {
+        state.distance[v] = d;
+        state.predecessor[v] = u;
+        if (!InQueue(queue, int32_t(v))) {  // a queued node keeps its key
+          Push(queue, int32_t(v), d);
+          PrefetchNode(nodes.array[v]);
+        }
+      }
+    }
+  }
+}
+
+int32_t ExtractPath(const NodeTable& nodes, const std::vector<int32_t>& predecessor,
+                    std::vector<Point2d>& route) {
+  route.clear();
+  const int32_t endIndex = nodes.count - 1;
+  if (endIndex <= kStartNode) return 6;
+  // A node's predecessor was always settled before it, so the chain ends.
+  std::vector<int32_t> chain;
+  for (int32_t b = endIndex; b != kStartNode && b != -1; b = predecessor[size_t(b)]) {
+    chain.push_back(predecessor[size_t(b)]);
+  }
+  std::reverse(chain.begin(), chain.end());
+  chain.push_back(endIndex);
+  if (chain.size() < 3) return 6;
+  route.reserve(chain.size() - 2);
+  for (size_t i = 1; i + 1 < chain.size(); ++i) route.push_back(nodes.array[chain[i]].position);
+  if (route.size() < 3) {
+    route.clear();
+    return 6;
+  }
+  return 0;
+}
+
+int32_t FindPath(PathSearch& search, std::vector<Point2d>& route) {
+  route.clear();
+  if (search.nodes == nullptr) return 6;
+  SearchState state;
+  SearchFromStart(*search.nodes, state);
+  return ExtractPath(*search.nodes, state.predecessor, route);
+}
+
+}  // namespace morvend

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "route/crack_costs.h"
+#include "route/edge_magnitude.h"
+#include "route_fixture.h"
+
+namespace morvend {
+namespace {
+
+TEST(CrackCost, StrongWeakAndClosedCracks) {
+  struct Case {
+    const char* what;
+    CrackSample crack;
+    float threshold, separation, cost;
+  } cases[] = {
+      {"strong on the segment", {200, 255, 55, 3, 4}, 100, 7, 67.5f},
+      {"weak on the segment", {20, 255, 55, 3, 4}, 100, 7, 1575.0f},
+      {"at the threshold is strong", {200, 255, 55, 3, 4}, 200, 7, 67.5f},
+      {"no response closes", {0, 255, 55, 3, 4}, 100, 7, 1e9f},
+      {"no response anywhere: open", {0, 255, 55, 3, 4}, 0, 7, 0.2f * 200 + 0.5f * 255},
+      {"detour term", {200, 255, 55, 3, 4}, 100, 5, 0.3f * 2 + 67.5f},
+      {"partial along response", {200, 51, 55, 3, 4}, 100, 7, 0.2f * 200 + 0.5f * 215},
+  };
+  for (const Case& k : cases) {
+    EXPECT_NEAR(CrackCost(k.crack, k.threshold, k.separation), k.cost, 1e-3) << k.what;
+  }
+}
+
+TEST(EdgeMagnitude, IsTheTruncatedClampedLengthOfBothResponses) {
+  struct Case {
+    uint8_t a, b, m;
+  } cases[] = {{0, 0, 0}, {1, 1, 1}, {10, 10, 14}, {100, 50, 111}, {50, 100, 111},
+               {200, 120, 233}, {200, 200, 255}, {255, 255, 255}};
+  for (const Case& k : cases) {
+    EXPECT_EQ(PixelMagnitude(k.a, k.b), k.m) << int(k.a) << "," << int(k.b);
+  }
+
+  host::CountingAllocator allocator;
+  ScopedByteImage a(&allocator), b(&allocator), magnitude(&allocator);
+  ASSERT_TRUE(a.Allocate(3, 2));
+  ASSERT_TRUE(b.Allocate(3, 2));
+  const uint8_t av[6] = {0, 10, 100, 1, 2, 3}, bv[6] = {0, 10, 50, 1, 2, 3};
+  for (int32_t i = 0; i < 6; ++i) a.get().Block()[i] = av[i], b.get().Block()[i] = bv[i];
+  uint8_t largest = 0;
+  ASSERT_TRUE(EdgeMagnitude(&allocator, a.get(), b.get(), 3, 2, magnitude.get(), largest));
+  EXPECT_EQ(largest, 111);
+  EXPECT_EQ(magnitude.get().At(1, 0), 14);
+  EXPECT_EQ(magnitude.get().At(2, 1), 4);
+  EXPECT_FLOAT_EQ(MagnitudeThreshold(largest), 111.0f / 2.35f);
+
+  magnitude.Free();
+  allocator.RefuseRequest(allocator.Requests() + 2);
+  EXPECT_FALSE(EdgeMagnitude(&allocator, a.get(), b.get(), 3, 2, magnitude.get(), largest));
+  EXPECT_FALSE(magnitude.Exists());
+}
+
+// Every pair of responses, one pixel each, against the per-pixel formula:
+// the row loop may take a faster road, never another value.
+TEST(EdgeMagnitude, EveryPairGivesThePixelFormula) {
+  host::CountingAllocator allocator;
+  ScopedByteImage a(&allocator), b(&allocator), magnitude(&allocator);
+  ASSERT_TRUE(a.Allocate(257, 256));  // an odd width leaves a tail
+  ASSERT_TRUE(b.Allocate(257, 256));
+  for (int32_t y = 0; y < 256; ++y)
+    for (int32_t x = 0; x < 257; ++x) {
+      a.get().At(x, y) = uint8_t(x);
+      b.get().At(x, y) = uint8_t(y);
+    }
+  uint8_t largest = 0;
+  ASSERT_TRUE(EdgeMagnitude(&allocator, a.get(), b.get(), 257, 256, magnitude.get(), largest));
+  for (int32_t y = 0; y < 256; ++y)
+    for (int32_t x = 0; x < 257; ++x)
+      ASSERT_EQ(magnitude.get().At(x, y), PixelMagnitude(uint8_t(x), uint8_t(y))) << x << "," << y;
+  EXPECT_EQ(largest, 255);
+}
+
+using CrackGraph = test::RouteTest;
+
+// A crack along a horizontal boundary is cheaper than one across it: the
+// first response plane reads the vertical derivative.
+TEST_F(CrackGraph, ResponsesAreReadAlongAndAcrossTheCrack) {
+  MakeRoi(30, 20, 200, 0);
+  contour = {{5, 5}};
+  ASSERT_EQ(Build({5, 5}, {25, 5}), 0);
+  const int32_t anchor = NodeAt(5, 5);
+  // Anchor (5, 5) lies on the segment S-E: no detour term.
+  const float horizontal = 0.2f * 255 + 0.5f * (255 - 200 * float(200 / 255.0));
+  EXPECT_NEAR(CostTo(Node(anchor), NodeAt(6, 5)), horizontal, 1e-3);
+  EXPECT_NEAR(CostTo(Node(anchor), NodeAt(5, 6)), 0.2f * 55 + 0.5f * 255, 1e-3);
+}
+
+TEST_F(CrackGraph, LinkCostsDoNotDependOnTheDirection) {
+  MakeRoi(30, 20);
+  for (int32_t y = 0; y < 20; ++y)
+    for (int32_t x = 0; x < 30; ++x) {
+      edgeA.get().At(x, y) = uint8_t((x * 37 + y * 11) % 256);
+      edgeB.get().At(x, y) = uint8_t((x * 5 + y * 53) % 256);
+    }
+  AddPixels(3, 3, 20, 12);
+  ASSERT_EQ(Build({3, 3}, {19, 11}), 0);
+  int32_t checked = 0;
+  for (int32_t i = 1; i + 1 < Nodes().count; ++i)
+    for (int32_t k = 0; k < Node(i).neighbourCount; ++k) {
+      const int32_t n = Node(i).neighbours[k];
+      EXPECT_EQ(Node(i).costs[k], CostTo(Node(n), i)) << i << "->" << n;
+      ++checked;
+    }
+  EXPECT_GT(checked, 500);
+}
+
+// A band of pixels rows 5..9, columns 5..49, with a wall of pixels of no
+// response at column 20.
+TEST_F(CrackGraph, NoResponseClosesACrackUnlessNothingResponds) {
+  for (uint8_t response : {uint8_t(0), uint8_t(200)}) {
+    MakeRoi(60, 20, response, 0);
+    for (int32_t y = 0; y < 20; ++y) edgeA.get().At(20, y) = 0;
+    contour.clear();
+    AddPixels(5, 5, 50, 10);
+    std::vector<Point2d> route;
+    const int32_t code = Run({6, 7}, {48, 7}, route);
+    const float wallCost = CostTo(Node(NodeAt(20, 7)), NodeAt(21, 7));
+    if (response == 0) {
+      EXPECT_EQ(code, 0);
+      EXPECT_LT(wallCost, 1e9f);
+      for (int32_t i = 0; i < Nodes().count; ++i)
+        for (int32_t k = 0; k < Node(i).neighbourCount; ++k) EXPECT_LT(Node(i).costs[k], 1e9f);
+    } else {
+      EXPECT_EQ(code, 6);
+      EXPECT_TRUE(route.empty());
+      EXPECT_EQ(wallCost, 1e9f);
+    }
+    Release(search);
+    edgeA.Free(), edgeB.Free(), mask.Free();
+  }
+}
+
+}  // namespace
+}  // namespace morvend

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "route/shortest_path.h"
+#include "route_fixture.h"
+
+namespace morvend {
+namespace {
+
+using RunSearchTest = test::RouteTest;
+
+TEST_F(RunSearchTest, TheRouteFollowsTheEdgeBetweenTheAnchors) {
+  MakeRoi(60, 20, 50, 50);
+  for (int32_t x = 0; x < 60; ++x) edgeA.get().At(x, 7) = 200, edgeB.get().At(x, 7) = 0;
+  AddPixels(5, 5, 50, 10);
+  std::vector<Point2d> route;
+  ASSERT_EQ(Run({6, 7}, {48, 7}, route), 0);
+  // The cheapest entries are the corners at L1 distance 1 towards the other
+  // anchor: a terminal link costs 1, a crack about 100.
+  ASSERT_EQ(route.size(), 41u);
+  for (size_t i = 0; i < route.size(); ++i) {
+    EXPECT_EQ(route[i].x, 7.0 + double(i));
+    EXPECT_EQ(route[i].y, 7.0);
+  }
+}
+
+TEST_F(RunSearchTest, EveryRefusedAllocationGivesTwoAndLeaksNothing) {
+  MakeRoi(60, 20);
+  AddPixels(5, 5, 50, 10);
+  const size_t inputBlocks = allocator.LiveBlocks();
+  // Corner index image, contour-pixel image (two requests each), node
+  // array, magnitude image (two).
+  for (int64_t k = 1; k <= 7; ++k) {
+    allocator.RefuseRequest(allocator.Requests() + k);
+    std::vector<Point2d> route{{1, 1}};
+    EXPECT_EQ(Run({6, 7}, {48, 7}, route), 2) << "request " << k;
+    EXPECT_TRUE(route.empty());
+    Release(search);
+    EXPECT_EQ(allocator.LiveBlocks(), inputBlocks) << "request " << k;
+  }
+  allocator.RefuseRequest(0);
+  std::vector<Point2d> route;
+  EXPECT_EQ(Run({6, 7}, {48, 7}, route), 0);
+}
+
+TEST_F(RunSearchTest, PrepareNeedsAnAllocatorAndReleaseIsAlwaysSafe) {
+  MakeRoi(10, 10);
+  Init(search, contour, roi, {1, 1}, {5, 5}, edgeA.get(), edgeB.get(), mask.get());
+  Release(search);
+  EXPECT_FALSE(Prepare(search, nullptr));
+  Release(search);
+  ASSERT_TRUE(Prepare(search, &allocator));
+  EXPECT_EQ(search.width, 10);
+  EXPECT_EQ(search.latticeArea, 121);
+  Release(search);
+  Release(search);
+  EXPECT_EQ(search.nodes, nullptr);
+}
+
+// A ring of radius 60 to 66 around the centre of a 200x200 ROI, its pixels
+// listed by angle from -pi, with a blurred circular edge at radius 63. The
+// start sits at angle pi, so the corners near it come first and last in the
+// list, in different workers' shares.
+TEST_F(RunSearchTest, OneThreadAndManyGiveTheSameGraphAndRoute) {
+  MakeRoi(200, 200, 0, 0);
+  struct Pixel {
+    double angle;
+    Point2d point;
+  };
+  std::vector<Pixel> ring;
+  for (int32_t y = 0; y < 200; ++y)
+    for (int32_t x = 0; x < 200; ++x) {
+      const double dx = x + 0.5 - 100, dy = y + 0.5 - 100, r = std::hypot(dx, dy);
+      const double response = 220 * std::exp(-(r - 63) * (r - 63) / 6);
+      edgeA.get().At(x, y) = uint8_t(std::fabs(dy) / r * response);
+      edgeB.get().At(x, y) = uint8_t(std::fabs(dx) / r * response);
+      if (r >= 60 && r < 66) ring.push_back({std::atan2(dy, dx), {double(x), double(y)}});
+    }
+  std::stable_sort(ring.begin(), ring.end(),
+                   [](const Pixel& a, const Pixel& b) { return a.angle < b.angle; });
+  for (const Pixel& p : ring) contour.push_back(p.point);
+  const Point2d s{37, 100}, e{163, 100};
+
+  struct Outcome {
+    std::vector<int32_t> startLinks, endLinks;
+    float cost;
+    std::vector<Point2d> route;
+  };
+  const auto outcome = [&](int32_t threads) {
+    omp_set_num_threads(threads);
+    Outcome o;
+    EXPECT_EQ(Build(s, e), 0);
+    o.startLinks = Links(StartNode());
+    o.endLinks = Links(EndNode());
+    SearchState state;
+    SearchFromStart(Nodes(), state);
+    o.cost = state.distance.back();
+    EXPECT_EQ(ExtractPath(Nodes(), state.predecessor, o.route), 0);
+    return o;
+  };
+  const int32_t defaultThreads = omp_get_max_threads();
+  const Outcome one = outcome(1);
+  EXPECT_GE(one.startLinks.size(), 3u);
+  EXPECT_GE(one.endLinks.size(), 3u);
+  EXPECT_GT(one.route.size(), 150u);
+  for (int32_t run = 0; run < 10; ++run) {
+    const Outcome many = outcome(8);
+    EXPECT_EQ(many.startLinks, one.startLinks) << run;
+    EXPECT_EQ(many.endLinks, one.endLinks) << run;
+    EXPECT_EQ(many.cost, one.cost) << run;
+    ASSERT_EQ(many.route.size(), one.route.size()) << run;
+  }
+  omp_set_num_threads(defaultThreads);
+  // The route runs along the ring in unit steps.
+  for (size_t i = 1; i < one.route.size(); ++i) {
+    EXPECT_EQ(std::fabs(one.route[i].x - one.route[i - 1].x) +
+                  std::fabs(one.route[i].y - one.route[i - 1].y),
+              1.0);
+    const double r = std::hypot(one.route[i].x - 100, one.route[i].y - 100);
+    EXPECT_NEAR(r, 63, 3.5);
+  }
+}
+
+}  // namespace
+}  // namespace morvend

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "route/min_heap.h"
+#include "route/search_graph.h"
+#include "route/shortest_path.h"
+
+namespace morvend {
+namespace {
+
+// A node table made by hand: node 0 the start, the last node the end;
+// node i sits at (i, 0).
+struct Graph {
+  explicit Graph(int32_t count) : nodes(size_t(count)) {
+    for (int32_t i = 0; i < count; ++i) {
+      SearchNode& n = nodes[size_t(i)];
+      n = SearchNode{};
+      n.position = {double(i), 0};
+      for (int32_t k = 0; k < kMaxNeighbours; ++k) n.neighbours[k] = -1;
+    }
+  }
+  void OneWay(int32_t from, int32_t to, float cost) {
+    SearchNode& n = nodes[size_t(from)];
+    n.costs[n.neighbourCount] = cost;
+    ASSERT_TRUE(AppendLink(n, to));
+  }
+  void Link(int32_t a, int32_t b, float cost) {
+    OneWay(a, b, cost);
+    OneWay(b, a, cost);
+  }
+  NodeTable Table() { return {int32_t(nodes.size()), nodes.data()}; }
+  SearchState Search() {
+    SearchState state;
+    const NodeTable table = Table();
+    SearchFromStart(table, state);
+    return state;
+  }
+  std::vector<SearchNode> nodes;
+};
+
+TEST(NodeQueue, PopsInKeyOrderAndKnowsItsMembers) {
+  NodeQueue queue;
+  Reserve(queue, 8);
+  const float keys[8] = {5, 3, 8, 3, 1, 9, 3, 0.5f};
+  for (int32_t i = 0; i < 8; ++i) Push(queue, i, keys[i]);
+  float last = -1;
+  for (int32_t popped = 0; popped < 8; ++popped) {
+    const int32_t node = MinNode(queue);
+    EXPECT_TRUE(InQueue(queue, node));
+    EXPECT_GE(keys[node], last);
+    last = keys[node];
+    PopMin(queue);
+    EXPECT_FALSE(InQueue(queue, node));
+  }
+  EXPECT_TRUE(Empty(queue));
+  // Equal keys: the entry pushed first stays at the root.
+  Push(queue, 4, 2);
+  Push(queue, 6, 2);
+  EXPECT_EQ(MinNode(queue), 4);
+}
+
+// The heap exactly as the search's rules state it: sift-down by swaps, the
+// parent kept on equal keys, the left child taken between equal children.
+struct ReferenceHeap {
+  std::vector<QueueEntry> e;
+  void Push(int32_t node, float key) {
+    e.push_back({node, key});
+    for (size_t i = e.size() - 1; i > 0;) {
+      const size_t p = (i - 1) / 2;
+      if (!(e[i].key < e[p].key)) break;
+      std::swap(e[i], e[p]);
+      i = p;
+    }
+  }
+  int32_t PopMin() {
+    const int32_t top = e[0].node;
+    e[0] = e.back();
+    e.pop_back();
+    for (size_t i = 0; i < e.size();) {
+      size_t smallest = i;
+      const size_t l = 2 * i + 1, r = l + 1;
+      if (l < e.size() && e[smallest].key > e[l].key) smallest = l;
+      if (r < e.size() && e[smallest].key > e[r].key) smallest = r;
+      if (l >= e.size() || smallest == i) break;
+      std::swap(e[i], e[smallest]);
+      i = smallest;
+    }
+    return top;
+  }
+};
+
+// Keys from a handful of values, so that ties are everywhere: the order in
+// which nodes leave must match the rules step for step.
+TEST(NodeQueue, PopsInTheOrderOfTheStatedRules) {
+  constexpr int32_t kNodes = 4000;
+  NodeQueue queue;
+  Reserve(queue, kNodes);
+  ReferenceHeap reference;
+  uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+  int32_t pushed = 0, popped = 0;
+  while (popped < kNodes) {
+    const bool push = pushed < kNodes && (reference.e.empty() || next() % 3 != 0);
+    if (push) {
+      const auto key = float(next() % 7);
+      Push(queue, pushed, key);
+      reference.Push(pushed, key);
+      ++pushed;
+    } else {
+      const int32_t expected = reference.PopMin();
+      ASSERT_EQ(MinNode(queue), expected) << "pop " << popped;
+      PopMin(queue);
+      ++popped;
+    }
+  }
+  EXPECT_TRUE(Empty(queue));
+}
+
+// S-u 1, S-v 10, u-v 4, S-w 7, v-w 1, v-E 1, w-E 10.
+TEST(FindPath, ANodeKeepsTheKeyItWasFirstReachedAt) {
+  Graph g(5);
+  const int32_t u = 1, v = 2, w = 3, e = 4;
+  g.Link(0, v, 10);
+  g.Link(0, u, 1);
+  g.Link(0, w, 7);
+  g.Link(u, v, 4);
+  g.Link(v, w, 1);
+  g.Link(v, e, 1);
+  g.Link(w, e, 10);
+  const SearchState s = g.Search();
+  EXPECT_EQ(s.distance[v], 5);
+  EXPECT_EQ(s.predecessor[v], u);
+  // v still waits with key 10, so w settles at 7 before v could improve it.
+  EXPECT_EQ(s.distance[w], 7);
+  EXPECT_EQ(s.predecessor[w], 0);
+  // Links out of v are relaxed with its distance 5.
+  EXPECT_EQ(s.distance[e], 6);
+  EXPECT_EQ(s.predecessor[e], v);
+}
+
+TEST(FindPath, ClosedAndNanLinksAreAbsent) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  Graph g(6);
+  const int32_t a = 1, b = 2, c = 3, d = 4;
+  g.Link(0, a, 1e9f);
+  g.Link(0, b, nan);
+  g.Link(0, c, 1);
+  g.Link(c, a, 1e9f);
+  g.Link(c, b, nan);
+  g.Link(c, d, 2);
+  g.Link(d, b, 1);
+  const SearchState s = g.Search();
+  EXPECT_EQ(s.predecessor[a], -1);
+  EXPECT_EQ(s.distance[a], 1e9f);
+  EXPECT_EQ(s.distance[b], 4);
+  EXPECT_EQ(s.predecessor[b], d);
+}
+
+TEST(FindPath, AnEqualDistanceDoesNotReplaceThePredecessor) {
+  for (bool aFirst : {true, false}) {
+    Graph g(5);
+    const int32_t a = 1, b = 2, c = 3;
+    g.OneWay(0, aFirst ? a : b, 1);
+    g.OneWay(0, aFirst ? b : a, 1);
+    g.Link(a, c, 1);
+    g.Link(b, c, 1);
+    const SearchState s = g.Search();
+    EXPECT_EQ(s.distance[c], 2);
+    EXPECT_EQ(s.predecessor[c], aFirst ? a : b);  // the one pushed first settles first
+  }
+}
+
+TEST(FindPath, TheSearchGoesOnAfterTheEndIsSettled) {
+  Graph g(4);
+  const int32_t a = 1, c = 2, e = 3;
+  g.Link(0, a, 1);
+  g.Link(a, e, 0);
+  g.Link(0, c, 5);
+  g.Link(e, c, 1);
+  const SearchState s = g.Search();
+  EXPECT_EQ(s.distance[e], 1);
+  EXPECT_EQ(s.distance[c], 2);
+  EXPECT_EQ(s.predecessor[c], e);
+}
+
+TEST(FindPath, RoutesOfFewerThanThreeCornersGiveSix) {
+  for (int32_t corners = 0; corners <= 4; ++corners) {
+    // A chain S - 1 - 2 - ... - E, or no link to E at all when corners is 0.
+    Graph g(corners + 2);
+    for (int32_t i = 0; i < corners; ++i) g.Link(i, i + 1, 1);
+    if (corners > 0) g.Link(corners, corners + 1, 1);
+    const SearchState s = g.Search();
+    std::vector<Point2d> route{{7, 7}};
+    const NodeTable table = g.Table();
+    const int32_t code = ExtractPath(table, s.predecessor, route);
+    if (corners < 3) {
+      EXPECT_EQ(code, 6) << corners;
+      EXPECT_TRUE(route.empty()) << corners;
+    } else {
+      EXPECT_EQ(code, 0) << corners;
+      ASSERT_EQ(route.size(), size_t(corners));
+      for (int32_t i = 0; i < corners; ++i) EXPECT_EQ(route[size_t(i)].x, i + 1);
+    }
+  }
+}
+
+TEST(FindPath, AnUnreachableEndGivesSix) {
+  Graph g(6);
+  for (int32_t i = 0; i < 4; ++i) g.Link(i, i + 1, 1);
+  g.Link(4, 5, 1e9f);
+  PathSearch search;
+  NodeTable table = g.Table();
+  search.nodes = &table;
+  std::vector<Point2d> route{{7, 7}};
+  EXPECT_EQ(FindPath(search, route), 6);
+  EXPECT_TRUE(route.empty());
+  search.nodes = nullptr;
+}
+
+}  // namespace
+}  // namespace morvend
