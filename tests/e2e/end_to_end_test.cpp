@@ -100,8 +100,9 @@ TEST_P(EndToEnd, StrokesFollowTheOutlineAndChainIntoOneClosedPath) {
     ASSERT_GE(result.chain.size(), 4u);
     ASSERT_EQ((result.chain.size() - 1) % 3, 0u);
     EXPECT_LE(WorstDistance(result.chain, scene.shape), 1.5) << scene.shape.name << " stroke " << i;
-    if (!chain.empty()) {
-      // The path grows from the same start.
+    if (!chain.empty() && !params.closePath) {
+      // The path grows from the same start (closing may move the start onto
+      // the smooth link between the two ends).
       EXPECT_GT(result.chain.size(), chain.size() - 6) << "stroke " << i;
       EXPECT_NEAR(result.chain[0].x, chain[0].x, 1e-9);
       EXPECT_NEAR(result.chain[0].y, chain[0].y, 1e-9);
