@@ -1,0 +1,90 @@
+#include "edge_tracing.h"
+
+#include <cstddef>
+#include <cstdlib>
+
+namespace zembor {
+
+using std::ptrdiff_t;
+
+namespace {
+
+// tan(22.5 degrees) and tan(67.5 degrees) in thousandths: the borders of
+// the four gradient directions.
+constexpr int32_t kTan22 = 414;
+constexpr int32_t kTan67 = 2414;
+
+// Offset to the neighbour along the gradient of (dx, dy); y grows downwards.
+inline ptrdiff_t AlongGradient(int32_t dx, int32_t dy, int32_t width) {
+  const int32_t ax = std::abs(dx), ay = std::abs(dy);
+  if (ay * 1000 <= ax * kTan22) return 1;          // gradient horizontal
+  if (ay * 1000 >= ax * kTan67) return width;      // gradient vertical
+  return (dx > 0) == (dy > 0) ? width + 1 : width - 1;  // diagonals
+}
+
+}  // namespace
+
+void SuppressNonMaxima(const GradientField& field, int64_t low2, int64_t high2,
+                       std::vector<uint8_t>& classes) {
+  const int32_t w = field.width, h = field.height;
+  classes.assign(size_t(w) * size_t(h), kNone);
+  const int32_t* m = field.magnitude2.data();
+  for (int32_t y = 1; y < h - 1; ++y) {
+    const size_t row = size_t(y) * size_t(w);
+    for (int32_t x = 1; x < w - 1; ++x) {
+      const size_t i = row + size_t(x);
+      const int32_t s = m[i];
+      if (s < low2 || s == 0) continue;
+      const ptrdiff_t step = AlongGradient(field.dx[i], field.dy[i], w);
+      // Strict on one side only, so that a flat ridge two pixels wide keeps one.
+      if (s > m[i - size_t(step)] && s >= m[i + size_t(step)]) classes[i] = s >= high2 ? kStrong : kWeak;
+    }
+  }
+}
+
+void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
+                     std::vector<uint8_t>& classes) {
+  const ptrdiff_t w = width;
+  const ptrdiff_t neighbours[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
+  std::vector<size_t> stack, chain;
+  const size_t area = size_t(width) * size_t(height);
+  for (size_t seed = 0; seed < area; ++seed) {
+    if (classes[seed] != kStrong) continue;
+    stack.assign(1, seed);
+    chain.assign(1, seed);
+    classes[seed] = kEdge;
+    while (!stack.empty()) {
+      const size_t p = stack.back();
+      stack.pop_back();
+      // p is never on the frame (the frame is kNone), so its neighbours exist.
+      for (ptrdiff_t d : neighbours) {
+        const size_t q = size_t(ptrdiff_t(p) + d);
+        if (classes[q] == kWeak || classes[q] == kStrong) {
+          classes[q] = kEdge;
+          stack.push_back(q);
+          chain.push_back(q);
+        }
+      }
+    }
+    if (chain.size() < size_t(minimumChainLength))
+      for (size_t p : chain) classes[p] = kDropped;
+  }
+}
+
+void ThinStaircases(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
+  const ptrdiff_t w = width;
+  for (int32_t y = 1; y < height - 1; ++y)
+    for (int32_t x = 1; x < width - 1; ++x) {
+      uint8_t* p = &classes[size_t(y) * size_t(width) + size_t(x)];
+      if (*p != kEdge) continue;
+      auto on = [&](ptrdiff_t d) { return p[d] == kEdge; };
+      const bool n = on(-w), s = on(w), e = on(1), west = on(-1);
+      const bool corner = (n && e && !s && !west && !on(w - 1)) ||
+                          (n && west && !s && !e && !on(w + 1)) ||
+                          (s && e && !n && !west && !on(-w - 1)) ||
+                          (s && west && !n && !e && !on(-w + 1));
+      if (corner) *p = kDropped;
+    }
+}
+
+}  // namespace zembor

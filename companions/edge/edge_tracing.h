@@ -1,0 +1,35 @@
+// From the gradient to the edge map: non-maximum suppression, hysteresis,
+// short-chain removal and staircase thinning.
+#ifndef ZEMBOR_EDGE_TRACING_H
+#define ZEMBOR_EDGE_TRACING_H
+
+#include <cstdint>
+#include <vector>
+
+#include "gradient_field.h"
+
+namespace zembor {
+
+// Pixel classes while tracing.
+enum : uint8_t { kNone = 0, kWeak = 1, kStrong = 2, kEdge = 3, kDropped = 4 };
+
+// Ridge pixels of the gradient classed weak (at least `low2`) or strong (at
+// least `high2`), both on the squared Sobel magnitude; everything else, and
+// the one-pixel frame, kNone. `classes` gets width * height entries.
+void SuppressNonMaxima(const GradientField& field, int64_t low2, int64_t high2,
+                       std::vector<uint8_t>& classes);
+
+// Marks kEdge every weak or strong pixel 8-connected to a strong one, then
+// drops (kDropped) the connected sets with fewer than `minimumChainLength`
+// pixels.
+void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
+                     std::vector<uint8_t>& classes);
+
+// Removes the corner pixel of every staircase step (an edge pixel with two
+// orthogonal edge neighbours and none on the opposite side), which leaves
+// the edges 8-connected and one pixel wide.
+void ThinStaircases(int32_t width, int32_t height, std::vector<uint8_t>& classes);
+
+}  // namespace zembor
+
+#endif
