@@ -19,8 +19,8 @@ struct DetectorSettings {
 };
 
 constexpr int32_t kMaxSmoothingRadius = 4;
-constexpr int32_t kDefaultSmoothingRadius = 2;  // sigma 1
-constexpr int32_t kNoisySmoothingRadius = 3;    // sigma 1.22, with `option`
+constexpr int32_t kDefaultSmoothingRadius = 3;  // sigma 1.22
+constexpr int32_t kNoisySmoothingRadius = 4;    // sigma 1.41, with `option`
 constexpr int32_t kDefaultMinimumChainLength = 6;
 
 // False when a record value lies outside its documented range.

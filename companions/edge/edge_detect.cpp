@@ -66,7 +66,7 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
   std::vector<uint8_t> classes;
   SuppressNonMaxima(field, low2, high2, classes);
   TraceHysteresis(width, height, settings.minimumChainLength, classes);
-  ThinStaircases(width, height, classes);
+  ThinEdges(width, height, classes);
   WriteOutputs(field, classes, settings, edgeMap, edgeImageA, edgeImageB);
   return 0;
 }

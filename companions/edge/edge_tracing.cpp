@@ -71,19 +71,63 @@ void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
   }
 }
 
-void ThinStaircases(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
+namespace {
+
+// Ring of the eight neighbours, clockwise from north: N NE E SE S SW W NW.
+// Neighbours i and i + 1 touch, and so do the side neighbours N, E, S, W
+// two steps apart (across a corner).
+bool RingNeighbours(int i, int j) {
+  const int gap = (j - i + 8) % 8;
+  return gap == 1 || gap == 7 || (i % 2 == 0 && (gap == 2 || gap == 6));
+}
+
+int RingComponents(uint32_t mask) {
+  uint32_t left = mask;
+  int components = 0;
+  while (left != 0) {
+    ++components;
+    uint32_t grow = left & (~left + 1);  // lowest set cell
+    for (uint32_t before = 0; before != grow;) {
+      before = grow;
+      for (int i = 0; i < 8; ++i)
+        if (grow >> i & 1)
+          for (int j = 0; j < 8; ++j)
+            if ((left >> j & 1) && RingNeighbours(i, j)) grow |= 1u << j;
+    }
+    left &= ~grow;
+  }
+  return components;
+}
+
+// For each ring pattern: may the middle pixel go? It may when its edge
+// neighbours stay one connected set without it, at least one side neighbour
+// is free (no hole appears), and it is no chain end: three or more
+// neighbours (a bump on the edge or the corner of a step), or two side
+// neighbours at a right angle (a staircase corner).
+struct RemovableTable {
+  bool removable[256];
+  RemovableTable() {
+    for (uint32_t mask = 0; mask < 256; ++mask) {
+      const int count = __builtin_popcount(mask);
+      const bool rightAngle = mask == 0x05 || mask == 0x14 || mask == 0x50 || mask == 0x41;
+      removable[mask] = RingComponents(mask) == 1 && (mask & 0x55) != 0x55 && (count >= 3 || rightAngle);
+    }
+  }
+};
+
+}  // namespace
+
+void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
+  static const RemovableTable table;
   const ptrdiff_t w = width;
+  const ptrdiff_t ring[8] = {-w, -w + 1, 1, w + 1, w, w - 1, -1, -w - 1};
   for (int32_t y = 1; y < height - 1; ++y)
     for (int32_t x = 1; x < width - 1; ++x) {
       uint8_t* p = &classes[size_t(y) * size_t(width) + size_t(x)];
       if (*p != kEdge) continue;
-      auto on = [&](ptrdiff_t d) { return p[d] == kEdge; };
-      const bool n = on(-w), s = on(w), e = on(1), west = on(-1);
-      const bool corner = (n && e && !s && !west && !on(w - 1)) ||
-                          (n && west && !s && !e && !on(w + 1)) ||
-                          (s && e && !n && !west && !on(-w - 1)) ||
-                          (s && west && !n && !e && !on(-w + 1));
-      if (corner) *p = kDropped;
+      uint32_t mask = 0;
+      for (int i = 0; i < 8; ++i) mask |= uint32_t(p[ring[i]] == kEdge) << i;
+      if (table.removable[mask]) *p = kDropped;
     }
 }
 

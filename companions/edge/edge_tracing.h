@@ -1,5 +1,5 @@
 // From the gradient to the edge map: non-maximum suppression, hysteresis,
-// short-chain removal and staircase thinning.
+// short-chain removal and thinning.
 #ifndef ZEMBOR_EDGE_TRACING_H
 #define ZEMBOR_EDGE_TRACING_H
 
@@ -25,10 +25,10 @@ void SuppressNonMaxima(const GradientField& field, int64_t low2, int64_t high2,
 void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
                      std::vector<uint8_t>& classes);
 
-// Removes the corner pixel of every staircase step (an edge pixel with two
-// orthogonal edge neighbours and none on the opposite side), which leaves
-// the edges 8-connected and one pixel wide.
-void ThinStaircases(int32_t width, int32_t height, std::vector<uint8_t>& classes);
+// Removes edge pixels the edges do not need: the corners of staircase steps
+// and single-pixel bumps, whose neighbours stay connected without them. The
+// edges stay 8-connected and become one pixel wide.
+void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes);
 
 }  // namespace zembor
 
