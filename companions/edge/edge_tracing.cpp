@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <climits>
 
 namespace zembor {
 
@@ -14,31 +17,55 @@ namespace {
 constexpr int32_t kTan22 = 414;
 constexpr int32_t kTan67 = 2414;
 
-// Offset to the neighbour along the gradient of (dx, dy); y grows downwards.
-inline ptrdiff_t AlongGradient(int32_t dx, int32_t dy, int32_t width) {
+// Which neighbours lie along the gradient (dx, dy): -1 the left and right
+// ones, 0 above and below, 1 upper left and lower right, 2 upper right and
+// lower left. y grows downwards.
+inline int Direction(int32_t dx, int32_t dy) {
   const int32_t ax = std::abs(dx), ay = std::abs(dy);
-  if (ay * 1000 <= ax * kTan22) return 1;          // gradient horizontal
-  if (ay * 1000 >= ax * kTan67) return width;      // gradient vertical
-  return (dx > 0) == (dy > 0) ? width + 1 : width - 1;  // diagonals
+  if (ay * 1000 <= ax * kTan22) return -1;
+  if (ay * 1000 >= ax * kTan67) return 0;
+  return (dx > 0) == (dy > 0) ? 1 : 2;
+}
+
+// Index of the next non-zero byte of `bytes` from `i` on (or `end`),
+// stepping over zero bytes eight at a time: most pixels are no edge.
+inline size_t NextNonZero(const uint8_t* bytes, size_t i, size_t end) {
+  while (i + 8 <= end) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    if (word != 0) break;
+    i += 8;
+  }
+  while (i < end && bytes[i] == 0) ++i;
+  return i;
 }
 
 }  // namespace
 
-void SuppressNonMaxima(const GradientField& field, int64_t low2, int64_t high2,
-                       std::vector<uint8_t>& classes) {
-  const int32_t w = field.width, h = field.height;
-  classes.assign(size_t(w) * size_t(h), kNone);
-  const int32_t* m = field.magnitude2.data();
-  for (int32_t y = 1; y < h - 1; ++y) {
-    const size_t row = size_t(y) * size_t(w);
-    for (int32_t x = 1; x < w - 1; ++x) {
-      const size_t i = row + size_t(x);
-      const int32_t s = m[i];
-      if (s < low2 || s == 0) continue;
-      const ptrdiff_t step = AlongGradient(field.dx[i], field.dy[i], w);
-      // Strict on one side only, so that a flat ridge two pixels wide keeps one.
-      if (s > m[i - size_t(step)] && s >= m[i + size_t(step)]) classes[i] = s >= high2 ? kStrong : kWeak;
+void ClassifyRow(const GradientRow& above, const GradientRow& row, const GradientRow& below,
+                 int32_t width, int64_t low2, int64_t high2, uint8_t* classes) {
+  const int32_t* up = above.magnitude2.data();
+  const int32_t* mid = row.magnitude2.data();
+  const int32_t* down = below.magnitude2.data();
+  // Candidates first, in one pass the compiler can vectorise.
+  const int32_t floor = int32_t(std::min<int64_t>(std::max<int64_t>(low2, 1), INT32_MAX));
+  for (int32_t x = 0; x < width; ++x) classes[x] = uint8_t(mid[x] >= floor);
+  classes[0] = kNone;
+  if (width > 1) classes[width - 1] = kNone;
+  for (size_t next = NextNonZero(classes, 1, size_t(width)); next < size_t(width);
+       next = NextNonZero(classes, next + 1, size_t(width))) {
+    const int32_t x = int32_t(next);
+    const int32_t s = mid[x];
+    classes[x] = kNone;
+    int32_t before, after;  // before: against the gradient, after: along it
+    switch (Direction(row.dx[size_t(x)], row.dy[size_t(x)])) {
+      case -1: before = mid[x - 1], after = mid[x + 1]; break;
+      case 0: before = up[x], after = down[x]; break;
+      case 1: before = up[x - 1], after = down[x + 1]; break;
+      default: before = up[x + 1], after = down[x - 1]; break;
     }
+    // Strict on one side only, so that a flat ridge two pixels wide keeps one.
+    if (s > before && s >= after) classes[x] = s >= high2 ? kStrong : kWeak;
   }
 }
 
@@ -48,7 +75,8 @@ void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
   const ptrdiff_t neighbours[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
   std::vector<size_t> stack, chain;
   const size_t area = size_t(width) * size_t(height);
-  for (size_t seed = 0; seed < area; ++seed) {
+  for (size_t seed = NextNonZero(classes.data(), 0, area); seed < area;
+       seed = NextNonZero(classes.data(), seed + 1, area)) {
     if (classes[seed] != kStrong) continue;
     stack.assign(1, seed);
     chain.assign(1, seed);
@@ -121,14 +149,17 @@ void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
   static const RemovableTable table;
   const ptrdiff_t w = width;
   const ptrdiff_t ring[8] = {-w, -w + 1, 1, w + 1, w, w - 1, -1, -w - 1};
-  for (int32_t y = 1; y < height - 1; ++y)
-    for (int32_t x = 1; x < width - 1; ++x) {
-      uint8_t* p = &classes[size_t(y) * size_t(width) + size_t(x)];
+  for (int32_t y = 1; y < height - 1; ++y) {
+    uint8_t* row = &classes[size_t(y) * size_t(width)];
+    for (size_t x = NextNonZero(row, 1, size_t(width - 1)); x < size_t(width - 1);
+         x = NextNonZero(row, x + 1, size_t(width - 1))) {
+      uint8_t* p = row + x;
       if (*p != kEdge) continue;
       uint32_t mask = 0;
       for (int i = 0; i < 8; ++i) mask |= uint32_t(p[ring[i]] == kEdge) << i;
       if (table.removable[mask]) *p = kDropped;
     }
+  }
 }
 
 }  // namespace zembor

@@ -13,11 +13,13 @@ namespace zembor {
 // Pixel classes while tracing.
 enum : uint8_t { kNone = 0, kWeak = 1, kStrong = 2, kEdge = 3, kDropped = 4 };
 
-// Ridge pixels of the gradient classed weak (at least `low2`) or strong (at
-// least `high2`), both on the squared Sobel magnitude; everything else, and
-// the one-pixel frame, kNone. `classes` gets width * height entries.
-void SuppressNonMaxima(const GradientField& field, int64_t low2, int64_t high2,
-                       std::vector<uint8_t>& classes);
+// Classes the pixels of one inner row y (1 ... height - 2) from the gradient
+// rows y - 1, y and y + 1: ridge pixels of the gradient (larger than the
+// neighbour before them along the gradient, at least the one after) weak
+// when their squared magnitude is at least `low2`, strong when at least
+// `high2`; everything else kNone. `classes` is that row.
+void ClassifyRow(const GradientRow& above, const GradientRow& row, const GradientRow& below,
+                 int32_t width, int64_t low2, int64_t high2, uint8_t* classes);
 
 // Marks kEdge every weak or strong pixel 8-connected to a strong one, then
 // drops (kDropped) the connected sets with fewer than `minimumChainLength`

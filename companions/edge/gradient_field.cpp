@@ -6,67 +6,52 @@
 namespace zembor {
 namespace {
 
-// Row r of the binomial coefficients C(2r, k); each row sums to 4^r <= 256,
-// so a weighted sum of bytes fits 16 bits.
-constexpr uint16_t kBinomial[5][9] = {
-    {1},
-    {1, 2, 1},
-    {1, 4, 6, 4, 1},
-    {1, 6, 15, 20, 15, 6, 1},
-    {1, 8, 28, 56, 70, 56, 28, 8, 1},
-};
+// The 1-2-1 kernel as two rounded averages, which map onto the processor's
+// byte-average instruction: sixteen pixels per step. Each pass leans up by
+// at most 3/4 of a grey level; the lean is nearly uniform and drops out of
+// the derivatives.
+inline uint8_t Average(uint8_t a, uint8_t b) { return uint8_t((uint32_t(a) + b + 1) >> 1); }
+inline uint8_t OneTwoOne(uint8_t before, uint8_t centre, uint8_t after) {
+  return Average(Average(before, after), centre);
+}
 
-template <int R>
-void SmoothRow(const uint8_t* in, int32_t width, uint8_t* out) {
-  constexpr const uint16_t* c = kBinomial[R];
-  constexpr uint16_t half = uint16_t(1u << (2 * R)) / 2;
-  auto clamped = [&](int32_t x) { return in[std::clamp(x, 0, width - 1)]; };
-  int32_t x = 0;
-  for (; x < std::min(R, width); ++x) {
-    uint32_t sum = half;
-    for (int k = -R; k <= R; ++k) sum += c[k + R] * clamped(x + k);
-    out[x] = uint8_t(sum >> (2 * R));
-  }
-  for (; x < width - R; ++x) {
-    uint16_t sum = half;
-    for (int k = -R; k <= R; ++k) sum = uint16_t(sum + c[k + R] * in[x + k]);
-    out[x] = uint8_t(sum >> (2 * R));
-  }
-  for (; x < width; ++x) {
-    uint32_t sum = half;
-    for (int k = -R; k <= R; ++k) sum += c[k + R] * clamped(x + k);
-    out[x] = uint8_t(sum >> (2 * R));
+// `radius` passes along a row. The row is copied with `radius` repeated
+// pixels on each side, so that the passes need no bounds: pass k leaves
+// valid pixels from k - radius to width - 1 + radius - k.
+void SmoothRow(const uint8_t* in, int32_t width, int32_t radius, uint8_t* padded,
+               uint8_t* other, uint8_t* out) {
+  const int32_t r = radius;
+  std::memcpy(padded + r, in, size_t(width));
+  std::memset(padded, in[0], size_t(r));
+  std::memset(padded + r + width, in[width - 1], size_t(r));
+  uint8_t* from = padded;
+  uint8_t* to = other;
+  for (int32_t k = 1; k <= r; ++k) {
+    const uint8_t* __restrict f = from + r;
+    uint8_t* __restrict t = (k == r ? out : to + r);
+    const int32_t first = k - r, last = width - 1 + r - k;
+    for (int32_t x = first; x <= last; ++x) t[x] = OneTwoOne(f[x - 1], f[x], f[x + 1]);
+    std::swap(from, to);
   }
 }
 
-template <int R>
-void SmoothColumns(const uint8_t* in, int32_t width, int32_t height, uint8_t* out) {
-  constexpr const uint16_t* c = kBinomial[R];
-  constexpr uint16_t half = uint16_t(1u << (2 * R)) / 2;
-  const uint8_t* rows[2 * R + 1];
+// One pass down the columns, the first and last rows repeated.
+void SmoothColumnsOnce(const uint8_t* in, int32_t width, int32_t height, uint8_t* out) {
+  const size_t w = size_t(width);
   for (int32_t y = 0; y < height; ++y) {
-    for (int k = -R; k <= R; ++k)
-      rows[k + R] = in + size_t(std::clamp(y + k, 0, height - 1)) * size_t(width);
-    uint8_t* target = out + size_t(y) * size_t(width);
-    for (int32_t x = 0; x < width; ++x) {
-      uint16_t sum = half;
-      for (int k = 0; k <= 2 * R; ++k) sum = uint16_t(sum + c[k] * rows[k][x]);
-      target[x] = uint8_t(sum >> (2 * R));
-    }
+    const uint8_t* __restrict up = in + size_t(std::max(y - 1, 0)) * w;
+    const uint8_t* __restrict mid = in + size_t(y) * w;
+    const uint8_t* __restrict down = in + size_t(std::min(y + 1, height - 1)) * w;
+    uint8_t* __restrict target = out + size_t(y) * w;
+    for (size_t x = 0; x < w; ++x) target[x] = OneTwoOne(up[x], mid[x], down[x]);
   }
-}
-
-template <int R>
-void Smooth(const uint8_t* in, int32_t width, int32_t height, uint8_t* scratch, uint8_t* out) {
-  for (int32_t y = 0; y < height; ++y)
-    SmoothRow<R>(in + size_t(y) * size_t(width), width, scratch + size_t(y) * size_t(width));
-  SmoothColumns<R>(scratch, width, height, out);
 }
 
 // Sobel derivatives of one row (borders repeated) into dx, dy and their
 // squared magnitude.
-void SobelRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int32_t width,
-              int16_t* dx, int16_t* dy, int32_t* magnitude2) {
+void SobelRow(const uint8_t* __restrict up, const uint8_t* __restrict mid,
+              const uint8_t* __restrict down, int32_t width, int16_t* __restrict dx,
+              int16_t* __restrict dy, int32_t* __restrict magnitude2) {
   auto at = [&](int32_t x) {
     const int32_t l = std::max(x - 1, 0), r = std::min(x + 1, width - 1);
     const int32_t gx = (up[r] - up[l]) + 2 * (mid[r] - mid[l]) + (down[r] - down[l]);
@@ -75,65 +60,84 @@ void SobelRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int32_
   };
   at(0);
   for (int32_t x = 1; x < width - 1; ++x) {
-    const int32_t gx = (up[x + 1] - up[x - 1]) + 2 * (mid[x + 1] - mid[x - 1]) + (down[x + 1] - down[x - 1]);
-    const int32_t gy = (down[x - 1] + 2 * down[x] + down[x + 1]) - (up[x - 1] + 2 * up[x] + up[x + 1]);
-    dx[x] = int16_t(gx), dy[x] = int16_t(gy), magnitude2[x] = gx * gx + gy * gy;
+    const int16_t gx = int16_t((up[x + 1] - up[x - 1]) + 2 * (mid[x + 1] - mid[x - 1]) +
+                               (down[x + 1] - down[x - 1]));
+    const int16_t gy = int16_t((down[x - 1] + 2 * down[x] + down[x + 1]) -
+                               (up[x - 1] + 2 * up[x] + up[x + 1]));
+    dx[x] = gx;
+    dy[x] = gy;
+    magnitude2[x] = int32_t(gx) * gx + int32_t(gy) * gy;
   }
   if (width > 1) at(width - 1);
 }
 
 // Keeps, per pixel, the plane with the larger gradient (the earlier plane
 // on a tie).
-void KeepStronger(const int16_t* dx, const int16_t* dy, const int32_t* magnitude2, int32_t width,
-                  int16_t* bestDx, int16_t* bestDy, int32_t* bestMagnitude2) {
+void KeepStronger(const int16_t* __restrict dx, const int16_t* __restrict dy,
+                  const int32_t* __restrict magnitude2, int32_t width, int16_t* __restrict bestDx,
+                  int16_t* __restrict bestDy, int32_t* __restrict bestMagnitude2) {
   for (int32_t x = 0; x < width; ++x) {
-    const bool stronger = magnitude2[x] > bestMagnitude2[x];
-    bestDx[x] = stronger ? dx[x] : bestDx[x];
-    bestDy[x] = stronger ? dy[x] : bestDy[x];
-    bestMagnitude2[x] = stronger ? magnitude2[x] : bestMagnitude2[x];
+    const int32_t m = magnitude2[x], best = bestMagnitude2[x];
+    const int16_t keep = int16_t(-int16_t(m > best));  // all ones where stronger
+    bestDx[x] = int16_t((dx[x] & keep) | (bestDx[x] & ~keep));
+    bestDy[x] = int16_t((dy[x] & keep) | (bestDy[x] & ~keep));
+    bestMagnitude2[x] = m > best ? m : best;
   }
+}
+
+void Resize(GradientRow& row, int32_t width) {
+  row.dx.resize(size_t(width));
+  row.dy.resize(size_t(width));
+  row.magnitude2.resize(size_t(width));
 }
 
 }  // namespace
 
 void SmoothPlane(const uint8_t* in, int32_t width, int32_t height, int32_t radius,
                  uint8_t* scratch, uint8_t* out) {
-  switch (radius) {
-    case 1: return Smooth<1>(in, width, height, scratch, out);
-    case 2: return Smooth<2>(in, width, height, scratch, out);
-    case 3: return Smooth<3>(in, width, height, scratch, out);
-    case 4: return Smooth<4>(in, width, height, scratch, out);
-    default: std::memcpy(out, in, size_t(width) * size_t(height));
+  const size_t w = size_t(width);
+  if (radius <= 0) {
+    std::memcpy(out, in, w * size_t(height));
+    return;
+  }
+  // The passes down the columns alternate between the two buffers and end
+  // in `out`.
+  uint8_t* rows = radius % 2 == 1 ? scratch : out;
+  uint8_t* other = rows == out ? scratch : out;
+  std::vector<uint8_t> padded(w + 2 * size_t(radius)), spare(padded.size());
+  for (int32_t y = 0; y < height; ++y)
+    SmoothRow(in + size_t(y) * w, width, radius, padded.data(), spare.data(), rows + size_t(y) * w);
+  for (int32_t k = 0; k < radius; ++k) {
+    SmoothColumnsOnce(rows, width, height, other);
+    std::swap(rows, other);
   }
 }
 
-void ComputeGradient(uint8_t* const* planes, int32_t planeCount, int32_t width, int32_t height,
-                     int32_t radius, GradientField& field) {
+ColourGradient::ColourGradient(uint8_t* const* planes, int32_t planeCount, int32_t width,
+                               int32_t height, int32_t radius)
+    : width_(width), height_(height), planeCount_(planeCount) {
   const size_t area = size_t(width) * size_t(height);
-  field.width = width;
-  field.height = height;
-  field.dx.resize(area);
-  field.dy.resize(area);
-  field.magnitude2.resize(area);
-  std::vector<uint8_t> scratch(area), smoothed(area);
-  const size_t rowLength = static_cast<size_t>(width);
-  std::vector<int16_t> rowDx(rowLength), rowDy(rowLength);
-  std::vector<int32_t> rowMagnitude2(rowLength);
+  smoothed_.resize(area * size_t(planeCount));
+  std::vector<uint8_t> scratch(area);
+  for (int32_t c = 0; c < planeCount; ++c)
+    SmoothPlane(planes[c], width, height, radius, scratch.data(), smoothed_.data() + area * size_t(c));
+  Resize(planeRow_, width);
+}
 
-  for (int32_t c = 0; c < planeCount; ++c) {
-    SmoothPlane(planes[c], width, height, radius, scratch.data(), smoothed.data());
-    for (int32_t y = 0; y < height; ++y) {
-      const size_t row = size_t(y) * size_t(width);
-      const uint8_t* up = smoothed.data() + size_t(std::max(y - 1, 0)) * size_t(width);
-      const uint8_t* mid = smoothed.data() + row;
-      const uint8_t* down = smoothed.data() + size_t(std::min(y + 1, height - 1)) * size_t(width);
-      if (c == 0) {
-        SobelRow(up, mid, down, width, &field.dx[row], &field.dy[row], &field.magnitude2[row]);
-      } else {
-        SobelRow(up, mid, down, width, rowDx.data(), rowDy.data(), rowMagnitude2.data());
-        KeepStronger(rowDx.data(), rowDy.data(), rowMagnitude2.data(), width, &field.dx[row],
-                     &field.dy[row], &field.magnitude2[row]);
-      }
+void ColourGradient::Row(int32_t y, GradientRow& row) {
+  Resize(row, width_);
+  const size_t w = size_t(width_), area = w * size_t(height_);
+  for (int32_t c = 0; c < planeCount_; ++c) {
+    const uint8_t* plane = smoothed_.data() + area * size_t(c);
+    const uint8_t* up = plane + size_t(std::max(y - 1, 0)) * w;
+    const uint8_t* mid = plane + size_t(y) * w;
+    const uint8_t* down = plane + size_t(std::min(y + 1, height_ - 1)) * w;
+    if (c == 0) {
+      SobelRow(up, mid, down, width_, row.dx.data(), row.dy.data(), row.magnitude2.data());
+    } else {
+      SobelRow(up, mid, down, width_, planeRow_.dx.data(), planeRow_.dy.data(), planeRow_.magnitude2.data());
+      KeepStronger(planeRow_.dx.data(), planeRow_.dy.data(), planeRow_.magnitude2.data(), width_,
+                   row.dx.data(), row.dy.data(), row.magnitude2.data());
     }
   }
 }

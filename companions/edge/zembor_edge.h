@@ -3,16 +3,16 @@
 //
 // The detector, per call:
 //   1. smooths every plane it uses with a binomial kernel (a sampled Gaussian;
-//      radius 2, sigma 1, unless the record or `option` says otherwise);
+//      radius 3, sigma 1.22, unless the record or `option` says otherwise);
 //   2. takes the 3x3 Sobel derivatives of each smoothed plane and keeps, per
 //      pixel, those of the plane with the strongest gradient;
 //   3. thins the gradient to one-pixel-wide ridges (non-maximum suppression
 //      along the gradient direction);
 //   4. keeps the ridge pixels above the high threshold and every ridge pixel
 //      above the low threshold that is 8-connected to them (hysteresis),
-//      drops chains shorter than the minimum length, and removes the corner
-//      pixels of staircases, so that the edges stay one pixel wide and
-//      8-connected.
+//      drops chains shorter than the minimum length, and removes the pixels
+//      the edges do not need (staircase corners, one-pixel bumps), so that
+//      the edges are one pixel wide and stay 8-connected.
 //
 // Gradient magnitudes are measured in grey levels of step contrast: the Sobel
 // response divided by 4, so that a sharp step of h grey levels measures h.
@@ -58,7 +58,8 @@ struct EdgeDetectParams {
   // detector's choice (6, which removes noise specks), 0: keep all.
   int32_t minimumChainLength;  // offset 32
   // [-1] Half-width 0 ... 4 of the binomial smoothing kernel (variance
-  // radius / 2); -1: the detector's choice, 2 (sigma 1), or 3 with `option`.
+  // radius / 2); -1: the detector's choice, 3 (sigma 1.22), or 4 (sigma
+  // 1.41) with `option`.
   int32_t smoothingRadius;  // offset 36
   // [0] Edge-map value of non-edge pixels, 0 ... 255.
   int32_t backgroundValue;  // offset 40
@@ -69,8 +70,9 @@ struct EdgeDetectParams {
   int32_t lowThreshold;  // offset 48
   // [200] With thresholdMode 0: hysteresis high threshold on the squared
   // magnitude (200: about 14 grey levels). Outlines of 60 grey levels of
-  // contrast under a camera blur of a pixel measure about 30 and come out
-  // whole; sensor noise of 8 grey levels stays below 5 after smoothing.
+  // contrast under a camera blur of a pixel measure about 27 and come out
+  // whole; sensor noise of 8 grey levels measures about 2 after smoothing,
+  // so it rarely passes the low threshold and never the high one.
   int32_t highThreshold;  // offset 52
 };
 static_assert(sizeof(EdgeDetectParams) == 56, "detector record is 56 bytes");
@@ -89,7 +91,7 @@ static_assert(offsetof(EdgeDetectParams, channelLimit) == 0 &&
 extern "C" {
 // planes: `channelCount` planes of width * height bytes, row-major.
 // reserved8 and reserved12: not read (Morvend passes 0). allocator: not
-// needed. option: more smoothing (radius 3 instead of 2) when the record
+// needed. option: more smoothing (radius 4 instead of 3) when the record
 // leaves the radius to the detector, for noisy images.
 MORVEND_EXPORT int32_t Ix_ImageEdgesDetect(uint8_t** planes, int32_t channelCount, int32_t width,
                                            int32_t height, uint8_t* edgeMap, uint8_t* edgeImageA,

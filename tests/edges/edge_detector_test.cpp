@@ -153,11 +153,11 @@ std::vector<Scene> Scenes() {
   std::vector<Scene> scenes;
   scenes.push_back({"grey disc", [] { return Photo(test::Disc(80.3, 69.8, 45.2), 1, {150, 0, 0}, {90, 0, 0}, 1); },
                     [](Point2d p) { return test::DistanceToCircle(p, 80.3, 69.8, 45.2); },
-                    CirclePoints(80.3, 69.8, 45.2)});
+                    CirclePoints(80.3, 69.8, 45.2), {}});
   scenes.push_back({"dark disc, red contrast only",
                     [] { return Photo(test::Disc(78.6, 71.1, 38.4), 3, {70, 120, 140}, {130, 120, 140}, 2); },
                     [](Point2d p) { return test::DistanceToCircle(p, 78.6, 71.1, 38.4); },
-                    CirclePoints(78.6, 71.1, 38.4)});
+                    CirclePoints(78.6, 71.1, 38.4), {}});
   scenes.push_back({"colour rectangle", [=] { return Photo(test::Polygon(rect), 3, {180, 160, 120}, {120, 100, 60}, 3); },
                     [=](Point2d p) { return test::DistanceToPolygon(p, rect); }, PolygonPoints(rect), rect});
   scenes.push_back({"triangle on texture",
