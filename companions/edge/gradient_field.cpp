@@ -71,11 +71,14 @@ void SobelRow(const uint8_t* __restrict up, const uint8_t* __restrict mid,
   if (width > 1) at(width - 1);
 }
 
-// Keeps, per pixel, the plane with the larger gradient (the earlier plane
-// on a tie).
-void KeepStronger(const int16_t* __restrict dx, const int16_t* __restrict dy,
-                  const int32_t* __restrict magnitude2, int32_t width, int16_t* __restrict bestDx,
-                  int16_t* __restrict bestDy, int32_t* __restrict bestMagnitude2) {
+// Sobel derivatives of one more plane's row, taken where its gradient is
+// stronger than the best so far (the earlier plane wins a tie).
+void SobelRowKeepStronger(const uint8_t* __restrict up, const uint8_t* __restrict mid,
+                          const uint8_t* __restrict down, int32_t width,
+                          int16_t* __restrict bestDx, int16_t* __restrict bestDy,
+                          int32_t* __restrict bestMagnitude2, int16_t* __restrict dx,
+                          int16_t* __restrict dy, int32_t* __restrict magnitude2) {
+  SobelRow(up, mid, down, width, dx, dy, magnitude2);
   for (int32_t x = 0; x < width; ++x) {
     const int32_t m = magnitude2[x], best = bestMagnitude2[x];
     const int16_t keep = int16_t(-int16_t(m > best));  // all ones where stronger
@@ -135,9 +138,8 @@ void ColourGradient::Row(int32_t y, GradientRow& row) {
     if (c == 0) {
       SobelRow(up, mid, down, width_, row.dx.data(), row.dy.data(), row.magnitude2.data());
     } else {
-      SobelRow(up, mid, down, width_, planeRow_.dx.data(), planeRow_.dy.data(), planeRow_.magnitude2.data());
-      KeepStronger(planeRow_.dx.data(), planeRow_.dy.data(), planeRow_.magnitude2.data(), width_,
-                   row.dx.data(), row.dy.data(), row.magnitude2.data());
+      SobelRowKeepStronger(up, mid, down, width_, row.dx.data(), row.dy.data(), row.magnitude2.data(),
+                           planeRow_.dx.data(), planeRow_.dy.data(), planeRow_.magnitude2.data());
     }
   }
 }
