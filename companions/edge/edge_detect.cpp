@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "detector_settings.h"

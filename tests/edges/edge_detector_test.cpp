@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 #include "support/scenes.h"
 #include "zembor_edge.h"
@@ -123,7 +124,7 @@ struct Scene {
 std::vector<Point2d> CirclePoints(double cx, double cy, double r) {
   std::vector<Point2d> points;
   for (int32_t i = 0; i < 1440; ++i) {
-    const double t = 2 * M_PI * i / 1440;
+    const double t = 2 * std::numbers::pi * i / 1440;
     points.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
   }
   return points;
