@@ -19,7 +19,8 @@
 //
 // Outputs, each `width * height` bytes, row-major:
 //   edgeMap     backgroundValue, or edgeValue at edge pixels (0 and 255 for
-//               the values Morvend passes);
+//               the values Morvend passes); the outermost rows and columns
+//               are never edges;
 //   edgeImageA  |dI/dy|, the vertical derivative (large across a horizontal
 //               boundary), in the units above, capped at 255;
 //   edgeImageB  |dI/dx|, the horizontal derivative, likewise.
