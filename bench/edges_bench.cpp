@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -129,6 +130,7 @@ void BM_Detector(benchmark::State& state) {
       state.SkipWithError("detector failed");
     benchmark::DoNotOptimize(map.data());
   }
+  state.counters["edgePixels"] = double(std::count(map.begin(), map.end(), 255));
 }
 BENCHMARK(BM_Detector)->ArgName("channels")->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 

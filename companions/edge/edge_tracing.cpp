@@ -17,26 +17,34 @@ namespace {
 constexpr int32_t kTan22 = 414;
 constexpr int32_t kTan67 = 2414;
 
-// Which neighbours lie along the gradient (dx, dy): -1 the left and right
-// ones, 0 above and below, 1 upper left and lower right, 2 upper right and
-// lower left. y grows downwards.
+// Which neighbours lie along the gradient (dx, dy): 0 the left and right
+// ones, 1 above and below, 2 upper left and lower right, 3 upper right and
+// lower left. y grows downwards. Written without branches: the direction
+// of noise is anyone's guess.
 inline int Direction(int32_t dx, int32_t dy) {
   const int32_t ax = std::abs(dx), ay = std::abs(dy);
-  if (ay * 1000 <= ax * kTan22) return -1;
-  if (ay * 1000 >= ax * kTan67) return 0;
-  return (dx > 0) == (dy > 0) ? 1 : 2;
+  const int diagonal = 2 + int((dx > 0) != (dy > 0));
+  const int steep = ay * 1000 >= ax * kTan67 ? 1 : diagonal;
+  return ay * 1000 <= ax * kTan22 ? 0 : steep;
 }
 
-// Index of the next non-zero byte of `bytes` from `i` on (or `end`),
-// stepping over zero bytes eight at a time: most pixels are no edge.
-inline size_t NextNonZero(const uint8_t* bytes, size_t i, size_t end) {
+// Per direction: the row (0 above, 1 this, 2 below) and column step of the
+// neighbour against the gradient, then of the one along it.
+constexpr int kAgainstRow[4] = {1, 0, 0, 0}, kAgainstStep[4] = {-1, 0, -1, 1};
+constexpr int kAlongRow[4] = {1, 2, 2, 2}, kAlongStep[4] = {1, 0, 1, -1};
+
+// Index of the next byte of `bytes` from `i` on that has a bit of `bits`
+// (or `end`), stepping eight bytes at a time over the rest: most pixels are
+// no edge.
+inline size_t NextWith(const uint8_t* bytes, size_t i, size_t end, uint8_t bits) {
+  const uint64_t spread = 0x0101010101010101ull * bits;
   while (i + 8 <= end) {
     uint64_t word;
     std::memcpy(&word, bytes + i, 8);
-    if (word != 0) break;
+    if ((word & spread) != 0) break;
     i += 8;
   }
-  while (i < end && bytes[i] == 0) ++i;
+  while (i < end && (bytes[i] & bits) == 0) ++i;
   return i;
 }
 
@@ -52,20 +60,17 @@ void ClassifyRow(const GradientRow& above, const GradientRow& row, const Gradien
   for (int32_t x = 0; x < width; ++x) classes[x] = uint8_t(mid[x] >= floor);
   classes[0] = kNone;
   if (width > 1) classes[width - 1] = kNone;
-  for (size_t next = NextNonZero(classes, 1, size_t(width)); next < size_t(width);
-       next = NextNonZero(classes, next + 1, size_t(width))) {
+  const int32_t* rows[3] = {up, mid, down};
+  for (size_t next = NextWith(classes, 1, size_t(width), 0xFF); next < size_t(width);
+       next = NextWith(classes, next + 1, size_t(width), 0xFF)) {
     const int32_t x = int32_t(next);
     const int32_t s = mid[x];
-    classes[x] = kNone;
-    int32_t before, after;  // before: against the gradient, after: along it
-    switch (Direction(row.dx[size_t(x)], row.dy[size_t(x)])) {
-      case -1: before = mid[x - 1], after = mid[x + 1]; break;
-      case 0: before = up[x], after = down[x]; break;
-      case 1: before = up[x - 1], after = down[x + 1]; break;
-      default: before = up[x + 1], after = down[x - 1]; break;
-    }
+    const int d = Direction(row.dx[next], row.dy[next]);
+    const int32_t before = rows[kAgainstRow[d]][x + kAgainstStep[d]];
+    const int32_t after = rows[kAlongRow[d]][x + kAlongStep[d]];
     // Strict on one side only, so that a flat ridge two pixels wide keeps one.
-    if (s > before && s >= after) classes[x] = s >= high2 ? kStrong : kWeak;
+    const bool ridge = s > before && s >= after;
+    classes[x] = uint8_t(ridge ? (s >= high2 ? kStrong : kWeak) : kNone);
   }
 }
 
@@ -75,8 +80,10 @@ void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
   const ptrdiff_t neighbours[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
   std::vector<size_t> stack, chain;
   const size_t area = size_t(width) * size_t(height);
-  for (size_t seed = NextNonZero(classes.data(), 0, area); seed < area;
-       seed = NextNonZero(classes.data(), seed + 1, area)) {
+  // kStrong and kEdge have bit 1 set, kNone, kWeak and kDropped not.
+  static_assert((kStrong & 2) && (kEdge & 2) && !(kWeak & 2) && !(kDropped & 2), "class bits");
+  for (size_t seed = NextWith(classes.data(), 0, area, 2); seed < area;
+       seed = NextWith(classes.data(), seed + 1, area, 2)) {
     if (classes[seed] != kStrong) continue;
     stack.assign(1, seed);
     chain.assign(1, seed);
@@ -97,6 +104,9 @@ void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
     if (chain.size() < size_t(minimumChainLength))
       for (size_t p : chain) classes[p] = kDropped;
   }
+  // Only edges stay: the weak pixels that no strong one reached go.
+  uint8_t* __restrict c = classes.data();
+  for (size_t i = 0; i < area; ++i) c[i] = c[i] == kEdge ? kEdge : kNone;
 }
 
 namespace {
@@ -151,8 +161,8 @@ void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
   const ptrdiff_t ring[8] = {-w, -w + 1, 1, w + 1, w, w - 1, -1, -w - 1};
   for (int32_t y = 1; y < height - 1; ++y) {
     uint8_t* row = &classes[size_t(y) * size_t(width)];
-    for (size_t x = NextNonZero(row, 1, size_t(width - 1)); x < size_t(width - 1);
-         x = NextNonZero(row, x + 1, size_t(width - 1))) {
+    for (size_t x = NextWith(row, 1, size_t(width - 1), 0xFF); x < size_t(width - 1);
+         x = NextWith(row, x + 1, size_t(width - 1), 0xFF)) {
       uint8_t* p = row + x;
       if (*p != kEdge) continue;
       uint32_t mask = 0;

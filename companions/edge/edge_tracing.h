@@ -21,13 +21,13 @@ enum : uint8_t { kNone = 0, kWeak = 1, kStrong = 2, kEdge = 3, kDropped = 4 };
 void ClassifyRow(const GradientRow& above, const GradientRow& row, const GradientRow& below,
                  int32_t width, int64_t low2, int64_t high2, uint8_t* classes);
 
-// Marks kEdge every weak or strong pixel 8-connected to a strong one, then
-// drops (kDropped) the connected sets with fewer than `minimumChainLength`
-// pixels.
+// Marks kEdge every weak or strong pixel 8-connected to a strong one, drops
+// the connected sets with fewer than `minimumChainLength` pixels, and
+// leaves every other pixel kNone.
 void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
                      std::vector<uint8_t>& classes);
 
-// Removes edge pixels the edges do not need: the corners of staircase steps
+// Removes (kDropped) edge pixels the edges do not need: the corners of staircase steps
 // and single-pixel bumps, whose neighbours stay connected without them. The
 // edges stay 8-connected and become one pixel wide.
 void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes);
