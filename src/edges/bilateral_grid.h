@@ -1,0 +1,69 @@
+// The bilateral grid (fast bilateral filter): pixels splatted into a coarse
+// grid over x, y and intensity, the grid blurred along each axis, the result
+// read back by trilinear interpolation at each pixel's own position.
+#ifndef MORVEND_EDGES_BILATERAL_GRID_H
+#define MORVEND_EDGES_BILATERAL_GRID_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace morvend {
+
+// A float image stored column by column: pixel (x, y) is element x * height + y.
+struct FloatImage {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<float> values;
+
+  FloatImage() = default;
+  FloatImage(int32_t w, int32_t h) : width(w), height(h), values(size_t(w) * size_t(h), 0.0f) {}
+  float& At(int32_t x, int32_t y) { return values[size_t(x) * size_t(height) + size_t(y)]; }
+  float At(int32_t x, int32_t y) const { return values[size_t(x) * size_t(height) + size_t(y)]; }
+};
+
+struct GridCell {
+  float value;   // sum of the splatted values
+  float weight;  // number of splatted pixels
+};
+
+// Leaves new elements uninitialised: every cell is written by the loop that
+// first touches it, spread over the threads instead of one serial clear.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) {}
+  template <typename U>
+  void construct(U*) {}
+};
+
+// Cell (gx, gy, gz) is element (gx * sizeY + gy) * sizeZ + gz.
+struct BilateralGrid {
+  int32_t sizeX = 0;
+  int32_t sizeY = 0;
+  int32_t sizeZ = 0;
+  std::vector<GridCell, UninitialisedAllocator<GridCell>> cells;
+
+  BilateralGrid(int32_t x, int32_t y, int32_t z)
+      : sizeX(x), sizeY(y), sizeZ(z), cells(size_t(x) * size_t(y) * size_t(z)) {}
+  size_t Index(int32_t gx, int32_t gy, int32_t gz) const {
+    return (size_t(gx) * size_t(sizeY) + size_t(gy)) * size_t(sizeZ) + size_t(gz);
+  }
+  size_t ColumnCells() const { return size_t(sizeY) * size_t(sizeZ); }  // cells of one gx
+};
+
+// Filters `input` into `output` (same size). Sampling: image pixels per
+// grid cell along x and y, intensity units per cell along z. Throws
+// std::bad_alloc when the grids cannot be had.
+void BilateralFilter(const FloatImage& input, float spaceSampling, float rangeSampling,
+                     FloatImage& output);
+
+}  // namespace morvend
+
+#endif

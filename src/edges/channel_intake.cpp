@@ -1,0 +1,98 @@
+#include "edges/channel_intake.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "entry/host_interfaces.h"
+
+namespace morvend {
+
+GreyBuffers::~GreyBuffers() { Release(); }
+
+bool GreyBuffers::Allocate(int32_t width, int32_t height) {
+  Release();
+  if (allocator_ == nullptr || width <= 0 || height <= 0) return false;
+  const uint64_t blockBytes = 3 * uint64_t(width) * uint64_t(height);
+  if (blockBytes > std::numeric_limits<uint32_t>::max()) return false;
+
+  void* record = allocator_->Allocate(uint32_t(sizeof(RgbPlanes)));
+  if (record == nullptr) return false;
+  colour_ = new (record) RgbPlanes{{nullptr, nullptr, nullptr}};
+  auto* block = static_cast<uint8_t*>(allocator_->Allocate(uint32_t(blockBytes)));
+  if (block == nullptr) {
+    Release();
+    return false;
+  }
+  const size_t area = size_t(width) * size_t(height);
+  for (size_t i = 0; i < 3; ++i) colour_->plane[i] = block + i * area;
+
+  if (!grey_.Allocate(width, height) || !smoothed_.Allocate(width, height)) {
+    Release();
+    return false;
+  }
+  return true;
+}
+
+void GreyBuffers::Release() {
+  smoothed_.Free();
+  grey_.Free();
+  if (colour_ != nullptr) {
+    if (colour_->plane[0] != nullptr) allocator_->Free(colour_->plane[0]);
+    allocator_->Free(colour_);
+    colour_ = nullptr;
+  }
+}
+
+bool ReadChannels(SmearContext& context) {
+  ImageSource* source = CurrentHost().imageSource;
+  if (source == nullptr || context.channelPlanes.rowCount < context.channelCount) return false;
+  for (int32_t c = 0; c < context.channelCount; ++c)
+    if (!source->ReadChannel(context.channelPlanes.rows[c], c, &context.roiRect, -1)) return false;
+  return true;
+}
+
+namespace {
+
+// Planes 0 to 3 for the converter; null for channels the image lacks.
+void ConverterPlanes(const SmearContext& context, uint8_t* planes[4]) {
+  for (int32_t c = 0; c < 4; ++c)
+    planes[c] = c < context.channelCount ? context.channelPlanes.rows[c] : nullptr;
+}
+
+void WeighColour(const RgbPlanes& colour, ByteImage& grey, int32_t width, int32_t height) {
+  for (int32_t y = 0; y < height; ++y) {
+    const size_t row = size_t(y) * size_t(width);
+    const uint8_t* red = colour.plane[0] + row;
+    const uint8_t* green = colour.plane[1] + row;
+    const uint8_t* blue = colour.plane[2] + row;
+    uint8_t* out = grey.rows[y];
+    for (int32_t x = 0; x < width; ++x) out[x] = GreyLevel(red[x], green[x], blue[x]);
+  }
+}
+
+}  // namespace
+
+bool ConvertToGrey(const SmearContext& context, GreyBuffers& buffers) {
+  const size_t area = size_t(context.roiArea);
+  RgbPlanes& colour = *buffers.colour();
+  if (context.channelCount == 1) {
+    std::memcpy(buffers.grey().Block(), context.channelPlanes.rows[0], area);
+    return true;
+  }
+  if (context.channelCount == 3) {
+    for (int32_t c = 0; c < 3; ++c) std::memcpy(colour.plane[c], context.channelPlanes.rows[c], area);
+  } else {
+    ColorConverter* converter = CurrentHost().colorConverter;
+    uint8_t* planes[4];
+    ConverterPlanes(context, planes);
+    if (converter == nullptr ||
+        !converter->Convert(1, 2, planes[0], planes[1], planes[2], planes[3], colour.plane[0],
+                            colour.plane[1], colour.plane[2], 0, context.roiArea))
+      return false;
+  }
+  WeighColour(colour, buffers.grey(), context.roiWidth, context.roiHeight);
+  return true;
+}
+
+}  // namespace morvend

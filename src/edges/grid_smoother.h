@@ -1,0 +1,39 @@
+// Smooths a grey image with the bilateral grid: bytes in, bytes out. The
+// planes come from the library's own heap and live as long as the object.
+#ifndef MORVEND_EDGES_GRID_SMOOTHER_H
+#define MORVEND_EDGES_GRID_SMOOTHER_H
+
+#include <cstdint>
+#include <vector>
+
+#include "entry/byte_image.h"
+
+namespace morvend {
+
+constexpr float kSpaceSampling = 1.5f;  // image pixels per grid cell along x and y
+constexpr float kRangeSampling = 200.0f;  // intensity units (0 ... 1) per grid cell along z
+
+class GridSmoother {
+ public:
+  // Records the sizes, allocates an input and an output plane per channel
+  // and converts channel 0 (`rows`, `height` rows of `width` bytes) to
+  // floats 0 ... 255. False when width or height is not positive.
+  bool Load(uint8_t* const* rows, int32_t width, int32_t height, int32_t channelCount = 1);
+  // Fills the output plane with whole numbers 0 ... 255; only for one channel.
+  void Smooth(float spaceSampling, float rangeSampling);
+  // Writes the output, rounded and capped at 255, into `destination`
+  // (`height` rows of `width` bytes); a null image is ignored.
+  void Store(const ByteImage& destination) const;
+
+ private:
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int32_t area_ = 0;
+  int32_t channelCount_ = 0;
+  std::vector<std::vector<float>> input_;   // per channel, row order
+  std::vector<std::vector<float>> output_;  // per channel, row order
+};
+
+}  // namespace morvend
+
+#endif

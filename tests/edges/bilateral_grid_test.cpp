@@ -1,0 +1,148 @@
+// The bilateral grid, value for value.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <random>
+
+#include "edges/bilateral_grid.h"
+#include "edges/grid_smoother.h"
+
+namespace morvend {
+namespace {
+
+struct Plane {
+  int32_t width, height;
+  std::vector<uint8_t> bytes;  // row-major
+  std::vector<uint8_t*> rows;
+
+  Plane(int32_t w, int32_t h, uint8_t fill = 0) : width(w), height(h), bytes(size_t(w) * size_t(h), fill) {
+    for (int32_t y = 0; y < h; ++y) rows.push_back(bytes.data() + size_t(y) * size_t(w));
+  }
+  uint8_t& At(int32_t x, int32_t y) { return rows[size_t(y)][x]; }
+};
+
+Plane Smoothed(Plane& in) {
+  GridSmoother smoother;
+  EXPECT_TRUE(smoother.Load(in.rows.data(), in.width, in.height, 1));
+  smoother.Smooth(kSpaceSampling, kRangeSampling);
+  Plane out(in.width, in.height, 99);
+  ByteImage destination{out.rows.data(), in.width, in.height};
+  smoother.Store(destination);
+  return out;
+}
+
+// The expected output, worked out another way: the range axis holds every
+// pixel in one cell, where value and weight are blurred alike, so the
+// filter is a normalised 1-4-6-4-1 blur over the x-y cells (cells beyond the
+// interior held at zero), read back bilinearly.
+std::vector<double> Expected(const Plane& in) {
+  const int32_t w = in.width, h = in.height;
+  const int32_t sx = int32_t((w - 1) / 1.5) + 5, sy = int32_t((h - 1) / 1.5) + 5;
+  std::vector<double> value(size_t(sx * sy)), weight(size_t(sx * sy));
+  auto at = [&](std::vector<double>& g, int32_t gx, int32_t gy) -> double& { return g[size_t(gx * sy + gy)]; };
+  for (int32_t x = 0; x < w; ++x)
+    for (int32_t y = 0; y < h; ++y) {
+      const int32_t gx = int32_t(x / 1.5 + 0.5) + 2, gy = int32_t(y / 1.5 + 0.5) + 2;
+      at(value, gx, gy) += in.bytes[size_t(y * w + x)] / 255.0;
+      at(weight, gx, gy) += 1;
+    }
+  for (std::vector<double>* g : {&value, &weight}) {
+    for (int32_t axis = 0; axis < 2; ++axis)
+      for (int32_t pass = 0; pass < 2; ++pass) {
+        std::vector<double> next(g->size(), 0.0);
+        for (int32_t gx = 1; gx < sx - 1; ++gx)
+          for (int32_t gy = 1; gy < sy - 1; ++gy) {
+            const int32_t dx = axis == 0, dy = axis == 1;
+            next[size_t(gx * sy + gy)] = 0.25 * (at(*g, gx - dx, gy - dy) + at(*g, gx + dx, gy + dy)) +
+                                         0.5 * at(*g, gx, gy);
+          }
+        *g = next;
+      }
+  }
+  std::vector<double> out(size_t(w * h));
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const double fx = x / 1.5 + 2, fy = y / 1.5 + 2;
+      const int32_t x0 = int32_t(fx), y0 = int32_t(fy);
+      double sum = 0;
+      for (int32_t i = 0; i < 2; ++i)
+        for (int32_t j = 0; j < 2; ++j) {
+          const double wgt = (i ? fx - x0 : 1 - (fx - x0)) * (j ? fy - y0 : 1 - (fy - y0));
+          const double d = at(weight, x0 + i, y0 + j);
+          sum += wgt * (d == 0 ? 0 : at(value, x0 + i, y0 + j) / d);
+        }
+      out[size_t(y * w + x)] = 255 * sum;
+    }
+  return out;
+}
+
+void ExpectMatches(Plane& in, const char* what) {
+  const Plane out = Smoothed(in);
+  const std::vector<double> expected = Expected(in);
+  for (size_t i = 0; i < expected.size(); ++i)
+    ASSERT_LE(std::abs(out.bytes[i] - expected[i]), 0.5 + 1e-3)
+        << what << ": pixel " << i << " is " << int(out.bytes[i]) << ", expected " << expected[i];
+}
+
+TEST(BilateralGrid, OnePixelComesBackUnchanged) {
+  for (uint8_t v : {0, 1, 137, 255}) {
+    Plane in(1, 1, v);
+    EXPECT_EQ(Smoothed(in).bytes[0], v);
+  }
+}
+
+TEST(BilateralGrid, ConstantImageComesBackUnchanged) {
+  for (uint8_t v : {0, 77, 255}) {
+    Plane in(37, 23, v);
+    const Plane out = Smoothed(in);
+    for (uint8_t b : out.bytes) ASSERT_EQ(b, v);
+  }
+}
+
+TEST(BilateralGrid, SpreadsABrightPixelOverItsNeighbours) {
+  Plane in(15, 12, 0);
+  in.At(7, 6) = 255;
+  Plane out = Smoothed(in);
+  EXPECT_LT(out.At(7, 6), 255);
+  EXPECT_GT(out.At(7, 6), out.At(9, 6));
+  EXPECT_GT(out.At(8, 6), 0);
+  EXPECT_GT(out.At(7, 5), 0);
+  EXPECT_EQ(out.At(0, 0), 0);
+  ExpectMatches(in, "bright pixel");
+}
+
+TEST(BilateralGrid, MatchesTheNormalisedBlurOnAnyImage) {
+  std::mt19937 random(5);
+  for (auto [w, h] : {std::pair{1, 9}, {2, 2}, {9, 1}, {31, 17}, {64, 48}}) {
+    Plane in(w, h);
+    for (uint8_t& b : in.bytes) b = uint8_t(random());
+    ExpectMatches(in, "random");
+    for (uint8_t b : Smoothed(in).bytes) ASSERT_LE(b, 255);  // and never negative: bytes
+  }
+}
+
+TEST(BilateralGrid, OneThreadAndManyGiveTheSameResult) {
+  std::mt19937 random(11);
+  FloatImage in(211, 157);
+  for (float& v : in.values) v = float(random() % 256) / 255.0f;
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(1);
+  FloatImage single;
+  BilateralFilter(in, kSpaceSampling, kRangeSampling, single);
+  omp_set_num_threads(std::max(threads, 7));
+  FloatImage many;
+  BilateralFilter(in, kSpaceSampling, kRangeSampling, many);
+  omp_set_num_threads(threads);
+  EXPECT_EQ(single.values, many.values);
+}
+
+TEST(GridSmoother, RefusesAnEmptyImage) {
+  uint8_t* rows[1] = {nullptr};
+  GridSmoother smoother;
+  EXPECT_FALSE(smoother.Load(rows, 0, 5, 1));
+  EXPECT_FALSE(smoother.Load(rows, 5, -1, 1));
+}
+
+}  // namespace
+}  // namespace morvend

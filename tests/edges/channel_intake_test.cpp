@@ -1,0 +1,88 @@
+// Channel intake and grey conversion.
+#include <gtest/gtest.h>
+
+#include "edges/channel_intake.h"
+#include "stage_fixture.h"
+
+namespace morvend {
+namespace {
+
+using test::StageFixture;
+
+// One row of pixels with the given channel values.
+host::MemoryImage Row(int32_t channels, const std::vector<std::vector<uint8_t>>& pixels) {
+  host::MemoryImage image(int32_t(pixels.size()), 1, channels);
+  for (size_t x = 0; x < pixels.size(); ++x)
+    for (int32_t c = 0; c < channels; ++c) image.At(int32_t(x), 0, c) = pixels[x][size_t(c)];
+  return image;
+}
+
+std::vector<uint8_t> GreyOf(StageFixture& f) {
+  EXPECT_TRUE(ReadChannels(f.context));
+  GreyBuffers buffers(f.context.allocator);
+  EXPECT_TRUE(buffers.Allocate(f.context.roiWidth, f.context.roiHeight));
+  EXPECT_TRUE(ConvertToGrey(f.context, buffers));
+  const uint8_t* grey = buffers.grey().Block();
+  return std::vector<uint8_t>(grey, grey + f.context.roiArea);
+}
+
+TEST(GreyConversion, WeighsRedGreenBlueWithRoundedLuma) {
+  StageFixture f(Row(3, {{255, 255, 255}, {0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {100, 150, 200}}));
+  EXPECT_EQ(GreyOf(f), (std::vector<uint8_t>{255, 0, 76, 150, 29, 141}));
+  EXPECT_EQ(f.converter.Calls(), 0);  // three channels never reach the converter
+  EXPECT_EQ(f.StageLeaks(), 0);
+}
+
+TEST(GreyConversion, CopiesASingleChannelUnchanged) {
+  StageFixture f(Row(1, {{0}, {1}, {2}, {127}, {254}, {255}}));
+  EXPECT_EQ(GreyOf(f), (std::vector<uint8_t>{0, 1, 2, 127, 254, 255}));
+  EXPECT_EQ(f.converter.Calls(), 0);
+}
+
+TEST(GreyConversion, OtherChannelCountsGoThroughTheConverter) {
+  struct Case {
+    int32_t channels;
+    uint8_t expectedGrey;  // the reference converter takes planes 0, 1, 2 (or plane 0 alone) as RGB
+  } cases[] = {{4, 141}, {5, 141}, {2, 100}};
+  for (const Case& c : cases) {
+    StageFixture f(Row(c.channels, {{100, 150, 200, 9, 9}}));
+    EXPECT_EQ(GreyOf(f), std::vector<uint8_t>{c.expectedGrey}) << c.channels << " channels";
+    ASSERT_EQ(f.converter.Calls(), 1);
+    for (int32_t p = 0; p < 4; ++p)
+      EXPECT_EQ(f.converter.lastPlanes[p], p < c.channels ? f.context.channelPlanes.rows[p] : nullptr)
+          << c.channels << " channels, plane " << p;
+  }
+}
+
+TEST(ChannelIntake, ReadsEveryChannelOfTheRoi) {
+  host::MemoryImage image(5, 4, 2);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 5; ++x) image.At(x, y, 0) = uint8_t(10 * y + x), image.At(x, y, 1) = uint8_t(100 + x);
+  StageFixture f(std::move(image));
+  f.context.roiRect = {1, 2, 4, 4};
+  f.context.roiWidth = 3, f.context.roiHeight = 2, f.context.roiArea = 6;
+  ASSERT_TRUE(ReadChannels(f.context));
+  const uint8_t* c0 = f.context.channelPlanes.rows[0];
+  const uint8_t* c1 = f.context.channelPlanes.rows[1];
+  EXPECT_EQ(std::vector<uint8_t>(c0, c0 + 6), (std::vector<uint8_t>{21, 22, 23, 31, 32, 33}));
+  EXPECT_EQ(std::vector<uint8_t>(c1, c1 + 6), (std::vector<uint8_t>{101, 102, 103, 101, 102, 103}));
+}
+
+TEST(GreyBuffers, EveryRefusalGivesBackWhatWasObtained) {
+  StageFixture f(Row(3, {{1, 2, 3}}));
+  GreyBuffers probe(&f.allocator);
+  const int64_t before = f.allocator.Requests();
+  ASSERT_TRUE(probe.Allocate(1, 1));
+  const int64_t requests = f.allocator.Requests() - before;
+  EXPECT_EQ(requests, 6);  // record, plane block, and two images of two blocks each
+  probe.Release();
+  for (int64_t k = 1; k <= requests; ++k) {
+    f.allocator.RefuseRequest(f.allocator.Requests() + k);
+    GreyBuffers buffers(&f.allocator);
+    EXPECT_FALSE(buffers.Allocate(1, 1)) << "refusing request " << k;
+    EXPECT_EQ(f.StageLeaks(), 0) << "refusing request " << k;
+  }
+}
+
+}  // namespace
+}  // namespace morvend

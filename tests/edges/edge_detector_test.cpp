@@ -1,0 +1,310 @@
+// The edge detector module: arguments, outline scenes, response planes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+#include "support/scenes.h"
+#include "zembor_edge.h"
+
+namespace morvend {
+namespace {
+
+constexpr size_t kGuard = 64;
+constexpr uint8_t kGuardByte = 0xA5;
+
+EdgeDetectParams SystemParams() {
+  return EdgeDetectParams{0, 0.3, 0, 0.5, -1, -1, 0, 255, 25, 200};
+}
+
+// Planes and outputs of one detector run, with guard bytes after each output.
+struct Detection {
+  int32_t width = 0, height = 0;
+  std::vector<std::vector<uint8_t>> planes;
+  std::vector<uint8_t> map, a, b;
+
+  explicit Detection(host::MemoryImage& image) : width(image.Width()), height(image.Height()) {
+    IntRect all{0, 0, width, height};
+    for (int32_t c = 0; c < image.Channels(); ++c) {
+      planes.emplace_back(Area());
+      image.ReadChannel(planes.back().data(), c, &all, -1);
+    }
+    for (auto* out : {&map, &a, &b}) out->assign(Area() + kGuard, kGuardByte);
+  }
+  size_t Area() const { return size_t(width) * size_t(height); }
+  int32_t Run(EdgeDetectParams params = SystemParams(), bool option = false) {
+    std::vector<uint8_t*> pointers;
+    for (auto& p : planes) pointers.push_back(p.data());
+    return Ix_ImageEdgesDetect(pointers.data(), int32_t(pointers.size()), width, height, map.data(),
+                               a.data(), b.data(), 0, nullptr, &params, option, 0);
+  }
+  bool Edge(int32_t x, int32_t y) const {
+    return x >= 0 && y >= 0 && x < width && y < height && map[size_t(y) * size_t(width) + size_t(x)] == 255;
+  }
+  bool GuardsIntact() const {
+    for (auto* out : {&map, &a, &b})
+      if (std::any_of(out->begin() + ptrdiff_t(Area()), out->end(), [](uint8_t v) { return v != kGuardByte; }))
+        return false;
+    return true;
+  }
+};
+
+TEST(EdgeDetector, RefusesBadArguments) {
+  uint8_t plane[12] = {}, map[12], a[12], b[12];
+  uint8_t* planes[2] = {plane, plane};
+  uint8_t* withNull[2] = {plane, nullptr};
+  EdgeDetectParams params = SystemParams();
+  using Call = std::function<int32_t()>;
+  auto run = [&](uint8_t** p, int32_t n, int32_t w, int32_t h, uint8_t* m, uint8_t* oa, uint8_t* ob,
+                 EdgeDetectParams* r) { return Ix_ImageEdgesDetect(p, n, w, h, m, oa, ob, 0, nullptr, r, false, 0); };
+  auto with = [&](auto change) {
+    EdgeDetectParams changed = SystemParams();
+    change(changed);
+    return changed;
+  };
+  EdgeDetectParams bad[] = {
+      with([](EdgeDetectParams& p) { p.channelLimit = -1; }),
+      with([](EdgeDetectParams& p) { p.thresholdMode = 2; }),
+      with([](EdgeDetectParams& p) { p.smoothingRadius = 5; }),
+      with([](EdgeDetectParams& p) { p.smoothingRadius = -2; }),
+      with([](EdgeDetectParams& p) { p.edgeValue = 256; }),
+      with([](EdgeDetectParams& p) { p.backgroundValue = -1; }),
+      with([](EdgeDetectParams& p) { p.lowThreshold = 300; }),
+      with([](EdgeDetectParams& p) { p.minimumChainLength = -2; }),
+      with([](EdgeDetectParams& p) { p.thresholdMode = 1, p.lowFraction = 0.6; }),
+      with([](EdgeDetectParams& p) { p.thresholdMode = 1, p.highFraction = std::nan(""); }),
+  };
+  std::vector<Call> calls = {
+      [&] { return run(nullptr, 1, 4, 3, map, a, b, &params); },
+      [&] { return run(withNull, 2, 4, 3, map, a, b, &params); },
+      [&] { return run(planes, 0, 4, 3, map, a, b, &params); },
+      [&] { return run(planes, 1, 0, 3, map, a, b, &params); },
+      [&] { return run(planes, 1, 4, -3, map, a, b, &params); },
+      [&] { return run(planes, 1, 4, 3, nullptr, a, b, &params); },
+      [&] { return run(planes, 1, 4, 3, map, nullptr, b, &params); },
+      [&] { return run(planes, 1, 4, 3, map, a, nullptr, &params); },
+      [&] { return run(planes, 1, 4, 3, map, a, b, nullptr); },
+  };
+  for (EdgeDetectParams& p : bad) calls.push_back([&] { return run(planes, 1, 4, 3, map, a, b, &p); });
+  for (size_t i = 0; i < calls.size(); ++i) EXPECT_NE(calls[i](), 0) << "case " << i;
+  EXPECT_EQ(run(planes, 2, 4, 3, map, a, b, &params), 0);
+}
+
+TEST(EdgeDetector, TinyImagesStayInsideTheirOutputs) {
+  for (auto [w, h] : {std::pair{1, 1}, {2, 3}, {7, 1}, {1, 6}, {5, 4}}) {
+    host::MemoryImage image(w, h, 3);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        for (int32_t c = 0; c < 3; ++c) image.At(x, y, c) = uint8_t((x * 97 + y * 41 + c * 60) % 256);
+    Detection d(image);
+    EXPECT_EQ(d.Run(), 0);
+    EXPECT_TRUE(d.GuardsIntact()) << w << "x" << h;
+  }
+}
+
+// An outline scene: the true distance of a pixel centre to the outline, and
+// points along the outline.
+struct Scene {
+  const char* name;
+  std::function<host::MemoryImage()> draw;
+  std::function<double(Point2d)> distance;
+  std::vector<Point2d> outline;
+  std::vector<Point2d> corners;  // smoothing rounds them: the checks leave them out
+  EdgeDetectParams params = SystemParams();
+  bool option = false;
+
+  bool NearCorner(Point2d p) const {
+    return std::any_of(corners.begin(), corners.end(),
+                       [&](Point2d c) { return std::hypot(p.x - c.x, p.y - c.y) < 4; });
+  }
+};
+
+std::vector<Point2d> CirclePoints(double cx, double cy, double r) {
+  std::vector<Point2d> points;
+  for (int32_t i = 0; i < 1440; ++i) {
+    const double t = 2 * std::numbers::pi * i / 1440;
+    points.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
+  }
+  return points;
+}
+
+std::vector<Point2d> PolygonPoints(const std::vector<Point2d>& v) {
+  std::vector<Point2d> points;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const Point2d p = v[i], q = v[(i + 1) % v.size()];
+    for (int32_t k = 0; k < 400; ++k) points.push_back({p.x + (q.x - p.x) * k / 400, p.y + (q.y - p.y) * k / 400});
+  }
+  return points;
+}
+
+host::MemoryImage Photo(const test::Inside& inside, int32_t channels, test::Colour shape,
+                        test::Colour background, uint32_t seed, double texture = 0) {
+  host::MemoryImage image = test::DrawScene(160, 140, channels, inside, shape, background);
+  if (texture > 0) test::AddTexture(image, texture, 9);
+  test::GaussianBlur(image, 1.0);
+  test::AddNoise(image, 8.0, seed);
+  return image;
+}
+
+std::vector<Scene> Scenes() {
+  const std::vector<Point2d> rect = {{40.3, 35.6}, {121.7, 35.6}, {121.7, 104.2}, {40.3, 104.2}};
+  const std::vector<Point2d> tri = {{30.5, 110.2}, {80.2, 25.7}, {135.6, 118.9}};
+  std::vector<Scene> scenes;
+  scenes.push_back({"grey disc", [] { return Photo(test::Disc(80.3, 69.8, 45.2), 1, {150, 0, 0}, {90, 0, 0}, 1); },
+                    [](Point2d p) { return test::DistanceToCircle(p, 80.3, 69.8, 45.2); },
+                    CirclePoints(80.3, 69.8, 45.2), {}});
+  scenes.push_back({"dark disc, red contrast only",
+                    [] { return Photo(test::Disc(78.6, 71.1, 38.4), 3, {70, 120, 140}, {130, 120, 140}, 2); },
+                    [](Point2d p) { return test::DistanceToCircle(p, 78.6, 71.1, 38.4); },
+                    CirclePoints(78.6, 71.1, 38.4), {}});
+  scenes.push_back({"colour rectangle", [=] { return Photo(test::Polygon(rect), 3, {180, 160, 120}, {120, 100, 60}, 3); },
+                    [=](Point2d p) { return test::DistanceToPolygon(p, rect); }, PolygonPoints(rect), rect});
+  scenes.push_back({"triangle on texture",
+                    [=] { return Photo(test::Polygon(tri), 3, {170, 150, 150}, {110, 90, 90}, 4, 10); },
+                    [=](Point2d p) { return test::DistanceToPolygon(p, tri); }, PolygonPoints(tri), tri});
+  Scene noisy = scenes[0];
+  noisy.name = "grey disc, more smoothing";
+  noisy.option = true;
+  scenes.push_back(noisy);
+  Scene relative = scenes[2];
+  relative.name = "colour rectangle, relative thresholds";
+  relative.params.thresholdMode = 1;
+  scenes.push_back(relative);
+  return scenes;
+}
+
+// 8-connected sets of the edge pixels within `band` of the outline, away
+// from its corners.
+int32_t ComponentsNear(const Detection& d, const Scene& s, double band) {
+  std::vector<uint8_t> seen(d.Area(), 0);
+  int32_t components = 0;
+  for (int32_t y = 0; y < d.height; ++y)
+    for (int32_t x = 0; x < d.width; ++x) {
+      auto near = [&](int32_t px, int32_t py) {
+        const Point2d centre{px + 0.5, py + 0.5};
+        return d.Edge(px, py) && s.distance(centre) <= band && !s.NearCorner(centre);
+      };
+      if (!near(x, y) || seen[size_t(y * d.width + x)]) continue;
+      ++components;
+      std::vector<std::pair<int32_t, int32_t>> stack{{x, y}};
+      seen[size_t(y * d.width + x)] = 1;
+      while (!stack.empty()) {
+        auto [px, py] = stack.back();
+        stack.pop_back();
+        for (int32_t dy = -1; dy <= 1; ++dy)
+          for (int32_t dx = -1; dx <= 1; ++dx)
+            if (near(px + dx, py + dy) && !seen[size_t((py + dy) * d.width + px + dx)]) {
+              seen[size_t((py + dy) * d.width + px + dx)] = 1;
+              stack.push_back({px + dx, py + dy});
+            }
+      }
+    }
+  return components;
+}
+
+// An edge pixel lies within one pixel of the outline when its centre is
+// within 1.5 of it: the outline passes through the pixel or a neighbour.
+constexpr double kLocated = 1.5;
+
+TEST(EdgeDetector, MarksKnownOutlinesWholeAndOnePixelWide) {
+  for (const Scene& s : Scenes()) {
+    host::MemoryImage image = s.draw();
+    Detection d(image);
+    ASSERT_EQ(d.Run(s.params, s.option), 0) << s.name;
+    ASSERT_TRUE(d.GuardsIntact()) << s.name;
+
+    int32_t stray = 0, off = 0, edges = 0;
+    for (int32_t y = 0; y < d.height; ++y)
+      for (int32_t x = 0; x < d.width; ++x) {
+        const uint8_t v = d.map[size_t(y * d.width + x)];
+        ASSERT_TRUE(v == 0 || v == 255) << s.name;
+        if (v == 0) continue;
+        ++edges;
+        const double distance = s.distance({x + 0.5, y + 0.5});
+        if (distance > 3) ++stray;
+        else if (distance > kLocated && !s.NearCorner({x + 0.5, y + 0.5})) ++off;
+      }
+    EXPECT_EQ(off, 0) << s.name << ": edge pixels more than a pixel from the outline";
+    EXPECT_LE(stray, edges / 50) << s.name << ": edge pixels away from the outline";
+
+    // Along the whole outline, an edge pixel in the 3x3 block around it.
+    int32_t missed = 0;
+    for (Point2d p : s.outline) {
+      if (s.NearCorner(p)) continue;
+      const int32_t px = int32_t(std::floor(p.x)), py = int32_t(std::floor(p.y));
+      bool found = false;
+      for (int32_t dy = -1; dy <= 1 && !found; ++dy)
+        for (int32_t dx = -1; dx <= 1 && !found; ++dx) found = d.Edge(px + dx, py + dy);
+      missed += !found;
+    }
+    EXPECT_EQ(missed, 0) << s.name << ": outline points with no edge pixel within one pixel";
+    // A closed curve is one piece, and every side of a polygon one piece.
+    EXPECT_EQ(ComponentsNear(d, s, 1.5), std::max<int32_t>(1, int32_t(s.corners.size())))
+        << s.name << ": the outline is broken";
+
+    // One pixel wide: 2x2 blocks of edge pixels never occur, and a scan across
+    // the outline meets it once (columns where it runs flatter than 45
+    // degrees, rows where it runs steeper).
+    int32_t blocks = 0, thick = 0;
+    for (int32_t y = 0; y + 1 < d.height; ++y)
+      for (int32_t x = 0; x + 1 < d.width; ++x)
+        blocks += d.Edge(x, y) && d.Edge(x + 1, y) && d.Edge(x, y + 1) && d.Edge(x + 1, y + 1);
+    for (size_t i = 0; i < s.outline.size(); ++i) {
+      const Point2d p = s.outline[i], q = s.outline[(i + 3) % s.outline.size()];
+      if (s.NearCorner(p)) continue;
+      const double dx = std::abs(q.x - p.x), dy = std::abs(q.y - p.y);
+      if (std::max(dx, dy) < 1e-9 || std::abs(dx - dy) < 0.5 * std::max(dx, dy)) continue;  // near 45 degrees
+      const bool flat = dx > dy;
+      const int32_t px = int32_t(std::floor(p.x)), py = int32_t(std::floor(p.y));
+      int32_t count = 0;
+      for (int32_t k = -2; k <= 2; ++k) count += flat ? d.Edge(px, py + k) : d.Edge(px + k, py);
+      thick += count > 1;
+    }
+    EXPECT_EQ(blocks, 0) << s.name;
+    EXPECT_EQ(thick, 0) << s.name << ": scans across the outline meeting it more than once";
+  }
+}
+
+// The crack costs of the path search, strong case.
+double CrackCost(uint8_t p, uint8_t q, double m) { return 0.2 * (255 - q) + 0.5 * (255 - m * p / 255.0); }
+
+TEST(EdgeDetector, ResponsePlanesMakeCracksAlongAnEdgeCheaper) {
+  for (bool horizontalBoundary : {true, false}) {
+    host::MemoryImage image(40, 40, 1);
+    for (int32_t y = 0; y < 40; ++y)
+      for (int32_t x = 0; x < 40; ++x) image.At(x, y, 0) = (horizontalBoundary ? y : x) < 20 ? 30 : 230;
+    Detection d(image);
+    ASSERT_EQ(d.Run(), 0);
+    const size_t i = horizontalBoundary ? 20 * 40 + 17 : 17 * 40 + 20;
+    const uint8_t a = d.a[i], b = d.b[i];
+    EXPECT_TRUE(d.Edge(horizontalBoundary ? 17 : 19, horizontalBoundary ? 19 : 17) ||
+                d.Edge(horizontalBoundary ? 17 : 20, horizontalBoundary ? 20 : 17));
+    const double m = std::min(255.0, std::sqrt(double(a) * a + double(b) * b));
+    const double horizontalCrack = CrackCost(a, b, m), verticalCrack = CrackCost(b, a, m);
+    if (horizontalBoundary) {
+      EXPECT_GT(a, 40);
+      EXPECT_EQ(b, 0);
+      EXPECT_LT(horizontalCrack, verticalCrack);
+    } else {
+      EXPECT_GT(b, 40);
+      EXPECT_EQ(a, 0);
+      EXPECT_LT(verticalCrack, horizontalCrack);
+    }
+  }
+}
+
+TEST(EdgeDetector, UsesOnlyThePlanesTheRecordAllows) {
+  host::MemoryImage image = test::DrawScene(60, 50, 2, test::Disc(30, 25, 12), {100, 200, 0}, {100, 20, 0});
+  Detection d(image);  // the disc differs in the second plane only
+  EdgeDetectParams firstOnly = SystemParams();
+  firstOnly.channelLimit = 1;
+  ASSERT_EQ(d.Run(firstOnly), 0);
+  EXPECT_EQ(std::count(d.map.begin(), d.map.begin() + ptrdiff_t(d.Area()), 255), 0);
+  ASSERT_EQ(d.Run(), 0);
+  EXPECT_GT(std::count(d.map.begin(), d.map.begin() + ptrdiff_t(d.Area()), 255), 50);
+}
+
+}  // namespace
+}  // namespace morvend
