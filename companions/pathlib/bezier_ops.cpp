@@ -169,14 +169,16 @@ bool LinkSegments(const Segment& first, const Segment& last, double tension,
   // The link runs backwards from the first segment's far anchor through the
   // middle to the last segment's far anchor.
   const Point2d firstFar = first[0], lastFar = last[3];
-  // The link's tangent at the middle: the mean of the path's travel direction
-  // where it ends and where it starts; the chord between the two anchors when
-  // those cancel (or are undefined).
+  // The link's tangent at the middle: the chord between the two far anchors.
+  // The handles right at the path's ends are a poor guide: a traced route
+  // often ends in a one-pixel hook, which tilts them by tens of degrees and
+  // would make the link bulge. When the chord is undefined (the far anchors
+  // coincide), the mean of the travel directions at the two ends.
   Point2d arriving{0, 0}, leaving{0, 0}, tangent{0, 0};
-  const bool haveEnds = EndDirection(last, arriving) && StartDirection(first, leaving);
-  if (!(haveEnds && Direction(Add(arriving, leaving), tangent)) &&
-      !Direction(Sub(firstFar, lastFar), tangent))
-    return false;
+  if (!Direction(Sub(firstFar, lastFar), tangent)) {
+    const bool haveEnds = EndDirection(last, arriving) && StartDirection(first, leaving);
+    if (!(haveEnds && Direction(Add(arriving, leaving), tangent))) return false;
+  }
   const double share = 1.0 / (1.0 + tension);
   // Read backwards like the inputs: first segment end, its far handle kept,
   // the middle with its two handles on one line, the last segment's far

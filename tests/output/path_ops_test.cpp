@@ -225,6 +225,17 @@ TEST(BezierSmoothLink2Test, OpposedEndsFallBackToTheChordTangent) {
   EXPECT_GT(Dot(leaving, chord), 0);
 }
 
+TEST(BezierSmoothLink2Test, AHookAtTheEndDoesNotTiltTheLink) {
+  // The traced end arrives through a one-pixel jog: its last handle points
+  // 30 degrees up. The link still follows the line between the far anchors.
+  const std::vector<Point2d> hooked{{0, 4}, {-1.7, 5}, {-20, 6}, {-30, 4}};
+  const std::vector<Point2d> link = Link(kHead, hooked);
+  ASSERT_EQ(link.size(), 7u);
+  const Point2d leaving = Sub(link[2], link[3]), chord = Sub(kHead[0], hooked[3]);
+  EXPECT_NEAR(Cross(leaving, chord), 0, 1e-9);
+  EXPECT_GT(Dot(leaving, chord), 0);
+}
+
 TEST(BezierSmoothLink2Test, RefusesWhatItCannotLink) {
   struct Case {
     const char* name;
