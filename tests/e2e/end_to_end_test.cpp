@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 
 #include "support/scenes.h"
 #include "support/test_support.h"
@@ -116,6 +117,11 @@ TEST_P(EndToEnd, StrokesFollowTheOutlineAndChainIntoOneClosedPath) {
   EXPECT_DOUBLE_EQ(chain.front().x, chain.back().x);
   EXPECT_DOUBLE_EQ(chain.front().y, chain.back().y);
   EXPECT_EQ(h.allocator.LeakReport(), "");
+}
+
+void PrintTo(const Scene& s, std::ostream* os) {
+  *os << s.shape.name << ", " << s.channels << " channel(s)" << (s.greyEdges ? ", grey edges" : "")
+      << (s.textured ? ", textured" : "");
 }
 
 std::string SceneName(const ::testing::TestParamInfo<Scene>& info) {
