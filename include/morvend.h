@@ -59,8 +59,9 @@
 //
 // Threads. Calls must not overlap within one process: the host interfaces and
 // two values of the curve fitter are process-wide, and the stroke record is
-// shared. A call may use several threads internally and joins them before it
-// returns. The library prints and logs nothing; every failure is reported
+// shared. A call runs two loops on the OpenMP runtime's threads and waits for
+// them before it goes on; between calls those worker threads stay parked, so
+// the module stays loaded until the process ends. The library prints and logs nothing; every failure is reported
 // only through the result code.
 //
 // Layout. PathVector and the vectors inside ResultHolder are std::vector of
