@@ -4,7 +4,9 @@
 // rate and the distance of the resulting path from the true outline, and
 // the same distances for the live-wire tool of OpenCV when it is available.
 //
-//   morvend_accuracy [--laps N] [--out FILE]
+//   morvend_accuracy [--laps N] [--out FILE] [--verbose]
+// --verbose lists every failed stroke on standard error; --dump DIR writes
+// every scene as a BMP with its stroke file, for the morvend tool.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -28,6 +30,28 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kSide = 512;
+bool verbose = false;
+std::string dumpFolder;
+
+// A 24-bit BMP of a three-channel image, for looking at a scene again.
+void WriteBmp(const std::string& path, host::MemoryImage& image) {
+  const int32_t w = image.Width(), h = image.Height(), row = (3 * w + 3) / 4 * 4;
+  std::vector<uint8_t> file(54 + size_t(row) * size_t(h), 0);
+  auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int b = 0; b < bytes; ++b) file[at + size_t(b)] = uint8_t(v >> (8 * b));
+  };
+  file[0] = 'B', file[1] = 'M';
+  put(2, uint32_t(file.size()), 4), put(10, 54, 4), put(14, 40, 4), put(18, uint32_t(w), 4);
+  put(22, uint32_t(h), 4), put(26, 1, 2), put(28, 24, 2);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int32_t c = 0; c < 3; ++c)
+        file[54 + size_t(h - 1 - y) * size_t(row) + size_t(3 * x + 2 - c)] = image.At(x, y, c);
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+  }
+}
 
 struct Family {
   const char* name;
@@ -163,11 +187,17 @@ std::vector<Stroke> StrokesAround(const std::vector<Point2d>& outline, uint32_t 
     const double a = angle(random), r = radius(random);
     return IntPoint{int32_t(std::lround(p.x + r * std::cos(a))), int32_t(std::lround(p.y + r * std::sin(a)))};
   };
+  // Each stroke starts where the previous one was let go, as a user goes on
+  // drawing from the end of the path; the lap ends where it began.
   std::vector<Stroke> strokes;
+  const IntPoint first = jittered(s0);
+  IntPoint from = first;
   double s = s0;
   while (s < s0 + total - 1) {
     const double next = std::min(s + piece(random), s0 + total);
-    strokes.push_back({jittered(s), jittered(next)});
+    const IntPoint to = next >= s0 + total ? first : jittered(next);
+    strokes.push_back({from, to});
+    from = to;
     s = next;
   }
   return strokes;
@@ -205,12 +235,14 @@ Stats RunMorvend(const Family& family, const Condition& condition, const std::ve
     if (code == 0) {
       ++stats.successes;
       chain = result;
+    } else if (verbose) {
+      std::fprintf(stderr, "  %s, %s, x2 %d: stroke %zu (%d,%d)->(%d,%d) gave %d\n", family.name, condition.name,
+                   toleranceX2, i + 1, strokes[i].start.x, strokes[i].start.y, strokes[i].end.x, strokes[i].end.y, code);
     }
   }
   for (const Point2d& p : DenseSamples(chain)) stats.distances.push_back(DistanceToOutline(p, family.outline));
   stats.anchors = chain.empty() ? 0 : double((chain.size() - 1) / 3);
   stats.length = OutlineLength(family.outline);
-  (void)condition;
   return stats;
 }
 
@@ -246,8 +278,11 @@ int main(int argc, char** argv) {
   using namespace morvend::bench;
   int32_t laps = 3;
   std::string outPath;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == "--laps") laps = std::max(1, std::atoi(argv[++i]));
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--verbose") verbose = true;
+    else if (i + 1 < argc && std::string(argv[i]) == "--dump") dumpFolder = argv[++i];
+    else if (i + 1 >= argc) break;
+    else if (std::string(argv[i]) == "--laps") laps = std::max(1, std::atoi(argv[++i]));
     else if (std::string(argv[i]) == "--out") outPath = argv[++i];
   }
   std::string table =
@@ -262,6 +297,15 @@ int main(int argc, char** argv) {
           const uint32_t seed = uint32_t(1000 * lap + 17);
           host::MemoryImage image = Draw(family, condition, seed);
           const std::vector<Stroke> strokes = StrokesAround(family.outline, seed + 3);
+          if (!dumpFolder.empty() && toleranceX2 == 2) {
+            std::string name = std::string(family.name) + "-" + condition.name + "-" + std::to_string(lap);
+            std::replace(name.begin(), name.end(), ' ', '_');
+            WriteBmp(dumpFolder + "/" + name + ".bmp", image);
+            if (FILE* f = std::fopen((dumpFolder + "/" + name + ".strokes").c_str(), "w")) {
+              for (const Stroke& s : strokes) std::fprintf(f, "%d %d %d %d\n", s.start.x, s.start.y, s.end.x, s.end.y);
+              std::fclose(f);
+            }
+          }
           WholeCall call(image);
           total.Add(RunMorvend(family, condition, strokes, call, toleranceX2));
 #ifdef MORVEND_WITH_OPENCV

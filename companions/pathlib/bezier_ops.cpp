@@ -169,13 +169,20 @@ bool LinkSegments(const Segment& first, const Segment& last, double tension,
   // The link runs backwards from the first segment's far anchor through the
   // middle to the last segment's far anchor.
   const Point2d firstFar = first[0], lastFar = last[3];
-  // The link's tangent at the middle: the chord between the two far anchors.
-  // The handles right at the path's ends are a poor guide: a traced route
-  // often ends in a one-pixel hook, which tilts them by tens of degrees and
-  // would make the link bulge. When the chord is undefined (the far anchors
-  // coincide), the mean of the travel directions at the two ends.
+  // The link's tangent at the middle: that of the circle through the two far
+  // anchors and the middle (a straight line when they are in line). Inverted
+  // about the middle, that circle becomes a line through the inverted far
+  // anchors, parallel to the tangent. The handles right at the path's ends
+  // are a poor guide: a traced route often ends in a one-pixel hook, which
+  // tilts them by tens of degrees and makes the link bulge. When the circle
+  // is undefined, the far anchors' chord, then the mean of the travel
+  // directions at the two ends.
   Point2d arriving{0, 0}, leaving{0, 0}, tangent{0, 0};
-  if (!Direction(Sub(firstFar, lastFar), tangent)) {
+  const Point2d before = Sub(lastFar, middle), after = Sub(firstFar, middle);
+  const double beforeSquared = Dot(before, before), afterSquared = Dot(after, after);
+  const bool onCircle = beforeSquared > 0 && afterSquared > 0 &&
+                        Direction(Sub(Scale(after, 1 / afterSquared), Scale(before, 1 / beforeSquared)), tangent);
+  if (!onCircle && !Direction(Sub(firstFar, lastFar), tangent)) {
     const bool haveEnds = EndDirection(last, arriving) && StartDirection(first, leaving);
     if (!(haveEnds && Direction(Add(arriving, leaving), tangent))) return false;
   }

@@ -45,9 +45,10 @@ MORVEND_EXPORT int32_t BezierFixed(std::vector<Point2d>* segment, Point2d anchor
 // seven points out run backwards: first's far anchor, its far handle
 // unchanged, two handles on one line through M (tangent-continuous there),
 // last's far handle unchanged, last's far anchor; read backwards, points 0..3
-// are the new first segment and 3..6 the new last. The tangent at M is the
-// chord between the two far anchors (the mean of the path's travel
-// directions at its end and its start when those anchors coincide). `tension` (>= 0) sets the
+// are the new first segment and 3..6 the new last. The tangent at M is that
+// of the circle through the two far anchors and M (the far anchors' chord,
+// or the mean of the travel directions at the two ends, when that circle is
+// undefined). `tension` (>= 0) sets the
 // handles at M: each is 1 / (1 + tension) of the distance from M to its far
 // anchor, so 2.0 gives the usual third. Returns 1 on success; 0 for a null or
 // short segment, a non-finite input, a negative `tension`, or when no tangent

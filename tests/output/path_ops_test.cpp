@@ -1,7 +1,9 @@
 // The path library's Bezier operations, called the way Morvend calls them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <limits>
 #include <vector>
 
@@ -214,26 +216,52 @@ TEST(BezierSmoothLink2Test, LinksThroughTheEndsMidpointTangentContinuously) {
               1e-9);
 }
 
-TEST(BezierSmoothLink2Test, OpposedEndsFallBackToTheChordTangent) {
+TEST(BezierSmoothLink2Test, OpposedEndsStillLinkTangentContinuously) {
   // The path leaves its start heading right and arrives at its end heading
-  // left: the mean direction vanishes.
+  // left: the mean of the end directions vanishes.
   const std::vector<Point2d> tail{{0, 4}, {10, 4}, {20, 6}, {-30, 4}};
   const std::vector<Point2d> link = Link(kHead, tail);
   ASSERT_EQ(link.size(), 7u);
-  const Point2d leaving = Sub(link[2], link[3]), chord = Sub(kHead[0], tail[3]);
-  EXPECT_NEAR(Cross(leaving, chord), 0, 1e-9);
-  EXPECT_GT(Dot(leaving, chord), 0);
+  const Point2d leaving = Sub(link[2], link[3]), arriving = Sub(link[3], link[4]);
+  EXPECT_NEAR(Cross(leaving, arriving), 0, 1e-9);
+  EXPECT_GT(Dot(leaving, arriving), 0);
 }
 
 TEST(BezierSmoothLink2Test, AHookAtTheEndDoesNotTiltTheLink) {
   // The traced end arrives through a one-pixel jog: its last handle points
-  // 30 degrees up. The link still follows the line between the far anchors.
+  // 30 degrees up. The link still runs along the path (within 5 degrees).
   const std::vector<Point2d> hooked{{0, 4}, {-1.7, 5}, {-20, 6}, {-30, 4}};
   const std::vector<Point2d> link = Link(kHead, hooked);
   ASSERT_EQ(link.size(), 7u);
-  const Point2d leaving = Sub(link[2], link[3]), chord = Sub(kHead[0], hooked[3]);
-  EXPECT_NEAR(Cross(leaving, chord), 0, 1e-9);
-  EXPECT_GT(Dot(leaving, chord), 0);
+  const Point2d leaving = Sub(link[2], link[3]);
+  EXPECT_LT(std::abs(std::atan2(leaving.y, leaving.x)), 5 * std::numbers::pi / 180);
+}
+
+// An arc of the circle of radius 100 about the origin as one cubic segment.
+std::vector<Point2d> Arc(double from, double to) {
+  const double k = 4.0 / 3.0 * std::tan((to - from) / 4) * 100;
+  const Point2d a{100 * std::cos(from), 100 * std::sin(from)}, b{100 * std::cos(to), 100 * std::sin(to)};
+  return {a, {a.x - k * std::sin(from), a.y + k * std::cos(from)}, {b.x + k * std::sin(to), b.y - k * std::cos(to)}, b};
+}
+
+TEST(BezierSmoothLink2Test, ClosingACircleKeepsToTheCircle) {
+  // A circle drawn from angle 0.02 round to -0.02, its end segments of
+  // unequal length: the link through (100, 0) stays on the circle (within a
+  // pixel: its handles are a third of the chord, a little short for an arc
+  // of 1.2 radians).
+  std::vector<Point2d> head = Arc(0.02, 1.2), tail = Arc(-0.4, -0.02);
+  std::reverse(head.begin(), head.end());
+  std::reverse(tail.begin(), tail.end());
+  std::vector<Point2d> link = Link(head, tail);
+  ASSERT_EQ(link.size(), 7u);
+  for (size_t s = 0; s < 2; ++s)
+    for (int k = 0; k <= 32; ++k) {
+      const double t = k / 32.0, u = 1 - t;
+      const Point2d* p = &link[3 * s];
+      const double x = u * u * u * p[0].x + 3 * u * u * t * p[1].x + 3 * u * t * t * p[2].x + t * t * t * p[3].x;
+      const double y = u * u * u * p[0].y + 3 * u * u * t * p[1].y + 3 * u * t * t * p[2].y + t * t * t * p[3].y;
+      EXPECT_NEAR(std::hypot(x, y), 100, 1.0) << "segment " << s << " t " << t;
+    }
 }
 
 TEST(BezierSmoothLink2Test, RefusesWhatItCannotLink) {
