@@ -33,21 +33,6 @@ inline int Direction(int32_t dx, int32_t dy) {
 constexpr int kAgainstRow[4] = {1, 0, 0, 0}, kAgainstStep[4] = {-1, 0, -1, 1};
 constexpr int kAlongRow[4] = {1, 2, 2, 2}, kAlongStep[4] = {1, 0, 1, -1};
 
-// Index of the next byte of `bytes` from `i` on that has a bit of `bits`
-// (or `end`), stepping eight bytes at a time over the rest: most pixels are
-// no edge.
-inline size_t NextWith(const uint8_t* bytes, size_t i, size_t end, uint8_t bits) {
-  const uint64_t spread = 0x0101010101010101ull * bits;
-  while (i + 8 <= end) {
-    uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    if ((word & spread) != 0) break;
-    i += 8;
-  }
-  while (i < end && (bytes[i] & bits) == 0) ++i;
-  return i;
-}
-
 }  // namespace
 
 void ClassifyRow(const GradientRow& above, const GradientRow& row, const GradientRow& below,

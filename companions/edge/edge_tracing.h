@@ -3,7 +3,9 @@
 #ifndef ZEMBOR_EDGE_TRACING_H
 #define ZEMBOR_EDGE_TRACING_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "gradient_field.h"
@@ -12,6 +14,21 @@ namespace zembor {
 
 // Pixel classes while tracing.
 enum : uint8_t { kNone = 0, kWeak = 1, kStrong = 2, kEdge = 3, kDropped = 4 };
+
+// Index of the next byte of `bytes` from `i` on that has a bit of `bits`
+// (or `end`), stepping eight bytes at a time over the rest: most pixels are
+// no edge.
+inline size_t NextWith(const uint8_t* bytes, size_t i, size_t end, uint8_t bits) {
+  const uint64_t spread = 0x0101010101010101ull * bits;
+  while (i + 8 <= end) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    if ((word & spread) != 0) break;
+    i += 8;
+  }
+  while (i < end && (bytes[i] & bits) == 0) ++i;
+  return i;
+}
 
 // Classes the pixels of one inner row y (1 ... height - 2) from the gradient
 // rows y - 1, y and y + 1: ridge pixels of the gradient (larger than the
