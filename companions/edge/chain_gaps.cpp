@@ -1,5 +1,7 @@
 #include "chain_gaps.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "edge_tracing.h"
@@ -7,35 +9,47 @@
 namespace zembor {
 namespace {
 
-constexpr int32_t kReach = 2;                 // gap of one pixel
-constexpr int32_t kBlock = 2 * kReach + 1;    // the block examined around an end
+constexpr int32_t kReach = 3;               // gaps of up to two pixels
+constexpr int32_t kBlock = 2 * kReach + 1;  // the block examined around an end
 
 struct Offset {
   int32_t dx, dy;
 };
 
-// The 16 offsets at Chebyshev distance 2, nearest first (squared lengths 4,
-// 5, 8), each group in a fixed order.
-constexpr Offset kAhead[16] = {{2, 0},  {0, 2},  {-2, 0}, {0, -2}, {2, 1},  {1, 2},
-                               {-1, 2}, {-2, 1}, {-2, -1}, {-1, -2}, {1, -2}, {2, -1},
-                               {2, 2},  {-2, 2}, {-2, -2}, {2, -2}};
+inline uint64_t Bit(int32_t dx, int32_t dy) { return uint64_t(1) << ((dy + kReach) * kBlock + dx + kReach); }
+
+// The offsets at Chebyshev distance 2 and 3, the shorter gaps first and
+// within them the nearer pixels, ties in a fixed order.
+struct AheadOffsets {
+  Offset list[16 + 24];
+  AheadOffsets() {
+    int32_t n = 0;
+    for (int32_t dy = -kReach; dy <= kReach; ++dy)
+      for (int32_t dx = -kReach; dx <= kReach; ++dx)
+        if (std::max(std::abs(dx), std::abs(dy)) >= 2) list[n++] = {dx, dy};
+    std::stable_sort(list, list + n, [](Offset a, Offset b) {
+      const int32_t ra = std::max(std::abs(a.dx), std::abs(a.dy)), rb = std::max(std::abs(b.dx), std::abs(b.dy));
+      return ra != rb ? ra < rb : a.dx * a.dx + a.dy * a.dy < b.dx * b.dx + b.dy * b.dy;
+    });
+  }
+};
 
 // The edge pixels of the block around `centre` that are 8-connected to it
-// inside the block, as a 5 x 5 bit mask (bit (dy + 2) * 5 + dx + 2).
-uint32_t ConnectedInBlock(const uint8_t* centre, ptrdiff_t w) {
-  uint32_t edges = 0;
+// inside the block.
+uint64_t ConnectedInBlock(const uint8_t* centre, ptrdiff_t w) {
+  uint64_t edges = 0;
   for (int32_t dy = -kReach; dy <= kReach; ++dy)
     for (int32_t dx = -kReach; dx <= kReach; ++dx)
-      edges |= uint32_t(centre[dy * w + dx] == kEdge) << ((dy + kReach) * kBlock + dx + kReach);
-  uint32_t reached = 1u << (kReach * kBlock + kReach);
-  for (uint32_t before = 0; before != reached;) {
+      if (centre[dy * w + dx] == kEdge) edges |= Bit(dx, dy);
+  uint64_t reached = Bit(0, 0);
+  for (uint64_t before = 0; before != reached;) {
     before = reached;
     for (int32_t i = 0; i < kBlock * kBlock; ++i) {
       if (!(reached >> i & 1)) continue;
-      const int32_t bx = i % kBlock, by = i / kBlock;
-      for (int32_t ny = by - 1; ny <= by + 1; ++ny)
-        for (int32_t nx = bx - 1; nx <= bx + 1; ++nx)
-          if (nx >= 0 && ny >= 0 && nx < kBlock && ny < kBlock) reached |= edges & (1u << (ny * kBlock + nx));
+      const int32_t bx = i % kBlock - kReach, by = i / kBlock - kReach;
+      for (int32_t ny = std::max(by - 1, -kReach); ny <= std::min(by + 1, kReach); ++ny)
+        for (int32_t nx = std::max(bx - 1, -kReach); nx <= std::min(bx + 1, kReach); ++nx)
+          reached |= edges & Bit(nx, ny);
     }
   }
   return reached;
@@ -50,13 +64,20 @@ bool SingleNeighbour(const uint8_t* p, ptrdiff_t w, Offset& neighbour) {
   return count == 1;
 }
 
-// Halfway towards d, rounded towards the end: the pixel between the end and
-// a pixel two away touches both.
-int32_t Half(int32_t d) { return d / 2; }
+// Sets the pixels on the straight line from p to p + d, ends excluded: each
+// touches the one before it.
+void Bridge(uint8_t* p, ptrdiff_t w, Offset d) {
+  const int32_t steps = std::max(std::abs(d.dx), std::abs(d.dy));
+  for (int32_t i = 1; i < steps; ++i) {
+    const auto x = std::lround(double(d.dx) * i / steps), y = std::lround(double(d.dy) * i / steps);
+    p[ptrdiff_t(y) * w + ptrdiff_t(x)] = kEdge;
+  }
+}
 
 }  // namespace
 
 int32_t CloseChainGaps(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
+  static const AheadOffsets ahead;
   const ptrdiff_t w = width;
   int32_t filled = 0;
   if (width < kBlock || height < kBlock) return 0;
@@ -69,13 +90,13 @@ int32_t CloseChainGaps(int32_t width, int32_t height, std::vector<uint8_t>& clas
       uint8_t* p = row + x;
       Offset back{};
       if (*p != kEdge || !SingleNeighbour(p, w, back)) continue;
-      const uint32_t reached = ConnectedInBlock(p, w);
-      for (const Offset& d : kAhead) {
-        // Ahead: not against the direction the chain arrives from.
-        if (d.dx * -back.dx + d.dy * -back.dy <= 0) continue;
-        if (p[d.dy * w + d.dx] != kEdge) continue;
-        if (reached >> ((d.dy + kReach) * kBlock + d.dx + kReach) & 1) continue;
-        p[Half(d.dy) * w + Half(d.dx)] = kEdge;
+      const uint64_t reached = ConnectedInBlock(p, w);
+      for (const Offset& d : ahead.list) {
+        // Not behind the end: at a tip the continuation may lie square to
+        // the direction the chain arrives from.
+        if (d.dx * -back.dx + d.dy * -back.dy < 0) continue;
+        if (p[d.dy * w + d.dx] != kEdge || (reached & Bit(d.dx, d.dy)) != 0) continue;
+        Bridge(p, w, d);
         ++filled;
         break;
       }
