@@ -96,6 +96,10 @@ int32_t CloseChainGaps(int32_t width, int32_t height, std::vector<uint8_t>& clas
         // the direction the chain arrives from.
         if (d.dx * -back.dx + d.dy * -back.dy < 0) continue;
         if (p[d.dy * w + d.dx] != kEdge || (reached & Bit(d.dx, d.dy)) != 0) continue;
+        // Only end to end: an end joined to the middle of another chain
+        // (texture beside an outline) would lead the route astray.
+        Offset otherBack{};
+        if (!SingleNeighbour(p + d.dy * w + d.dx, w, otherBack)) continue;
         Bridge(p, w, d);
         ++filled;
         break;

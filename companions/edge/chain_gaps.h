@@ -11,7 +11,7 @@
 namespace zembor {
 
 // At every chain end (a kEdge pixel with exactly one kEdge neighbour), when
-// an edge pixel two or three pixels ahead (Chebyshev distance, not behind
+// another chain end two or three pixels ahead (Chebyshev distance, not behind
 // the end) is not connected to the end within the 7 x 7 block
 // around it, sets the pixels on the line between them kEdge. At most one
 // gap per end, ends taken in row order, the shortest gap first. Returns the
