@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
+#include "binomial_smoothing.h"
 #include "zembor_edge.h"
 
 namespace zembor {
 
-constexpr int32_t kMaxSmoothingRadius = 4;
 constexpr int32_t kDefaultSmoothingRadius = 3;  // sigma 1.22
 constexpr int32_t kNoisySmoothingRadius = 4;    // sigma 1.41, with `option`
 constexpr int32_t kDefaultMinimumChainLength = 6;

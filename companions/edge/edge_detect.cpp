@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "chain_gaps.h"
 #include "detector_settings.h"
 #include "edge_tracing.h"
 #include "gradient_field.h"
@@ -15,7 +16,7 @@ constexpr int32_t kBadRecord = 2;
 constexpr int32_t kNoMemory = 3;
 
 // The strongest squared magnitude of the region, for relative thresholds.
-int32_t StrongestMagnitude2(ColourGradient& gradient, int32_t height) {
+int32_t StrongestMagnitude2(const ColourGradient& gradient, int32_t height) {
   GradientRow row;
   int32_t strongest = 0;
   for (int32_t y = 0; y < height; ++y) {
@@ -26,7 +27,7 @@ int32_t StrongestMagnitude2(ColourGradient& gradient, int32_t height) {
 }
 
 // Thresholds on the squared Sobel magnitude (Sobel / 4 squared, times 16).
-void Thresholds(const DetectorSettings& settings, ColourGradient& gradient, int32_t height,
+void Thresholds(const DetectorSettings& settings, const ColourGradient& gradient, int32_t height,
                 int64_t& low2, int64_t& high2) {
   if (!settings.relativeThresholds) {
     low2 = 16 * settings.lowSquared;
@@ -38,28 +39,32 @@ void Thresholds(const DetectorSettings& settings, ColourGradient& gradient, int3
   high2 = int64_t(settings.highFraction * settings.highFraction * strongest);
 }
 
-// A derivative in grey levels of step contrast, capped at 255.
-void WriteResponses(const int16_t* __restrict sobel, int32_t width, uint8_t* __restrict out) {
+// A crack derivative (a 1-2-1 sum of one-pixel differences) halved, so that
+// it measures like the Sobel response / 4 on a smooth ramp (twice the slope)
+// and a step of h grey levels under the default smoothing measures about
+// 0.6 h; capped at 255.
+void WriteResponses(const int16_t* __restrict crack, int32_t width, uint8_t* __restrict out) {
   for (int32_t x = 0; x < width; ++x) {
-    const int32_t magnitude = (std::abs(int32_t(sobel[x])) + 2) >> 2;
+    const int32_t magnitude = (int32_t(crack[x]) + 1) >> 1;
     out[x] = uint8_t(magnitude > 255 ? 255 : magnitude);
   }
 }
 
 // Walks the gradient row by row, three rows at a time: writes the response
 // planes and classes the ridge pixels of the middle row.
-void TraceRidges(ColourGradient& gradient, int32_t width, int32_t height, int64_t low2,
+void TraceRidges(const ColourGradient& gradient, int32_t width, int32_t height, int64_t low2,
                  int64_t high2, uint8_t* edgeImageA, uint8_t* edgeImageB,
                  std::vector<uint8_t>& classes) {
   classes.assign(size_t(width) * size_t(height), kNone);
   GradientRow rows[3];
+  std::vector<int32_t> candidates(static_cast<size_t>(width));
   for (int32_t y = 0; y < height; ++y) {
     GradientRow& row = rows[y % 3];
     gradient.Row(y, row);
-    WriteResponses(row.dy.data(), width, edgeImageA + size_t(y) * size_t(width));
-    WriteResponses(row.dx.data(), width, edgeImageB + size_t(y) * size_t(width));
+    WriteResponses(row.topCrack.data(), width, edgeImageA + size_t(y) * size_t(width));
+    WriteResponses(row.leftCrack.data(), width, edgeImageB + size_t(y) * size_t(width));
     if (y >= 2)
-      ClassifyRow(rows[(y - 2) % 3], rows[(y - 1) % 3], row, width, low2, high2,
+      ClassifyRow(rows[(y - 2) % 3], rows[(y - 1) % 3], row, width, low2, high2, candidates.data(),
                   classes.data() + size_t(y - 1) * size_t(width));
   }
 }
@@ -94,6 +99,8 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
   TraceRidges(gradient, width, height, low2, high2, edgeImageA, edgeImageB, classes);
   TraceHysteresis(width, height, settings.minimumChainLength, classes);
   ThinEdges(width, height, classes);
+  // A bridge may leave a pixel beside it that the chain no longer needs.
+  if (CloseChainGaps(width, height, classes) > 0) ThinEdges(width, height, classes);
   WriteMap(classes, settings, edgeMap);
   return 0;
 }

@@ -33,44 +33,34 @@ inline int Direction(int32_t dx, int32_t dy) {
 constexpr int kAgainstRow[4] = {1, 0, 0, 0}, kAgainstStep[4] = {-1, 0, -1, 1};
 constexpr int kAlongRow[4] = {1, 2, 2, 2}, kAlongStep[4] = {1, 0, 1, -1};
 
-// Index of the next byte of `bytes` from `i` on that has a bit of `bits`
-// (or `end`), stepping eight bytes at a time over the rest: most pixels are
-// no edge.
-inline size_t NextWith(const uint8_t* bytes, size_t i, size_t end, uint8_t bits) {
-  const uint64_t spread = 0x0101010101010101ull * bits;
-  while (i + 8 <= end) {
-    uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    if ((word & spread) != 0) break;
-    i += 8;
-  }
-  while (i < end && (bytes[i] & bits) == 0) ++i;
-  return i;
-}
-
 }  // namespace
 
 void ClassifyRow(const GradientRow& above, const GradientRow& row, const GradientRow& below,
-                 int32_t width, int64_t low2, int64_t high2, uint8_t* classes) {
+                 int32_t width, int64_t low2, int64_t high2, int32_t* candidates, uint8_t* classes) {
   const int32_t* up = above.magnitude2.data();
   const int32_t* mid = row.magnitude2.data();
   const int32_t* down = below.magnitude2.data();
-  // Candidates first, in one pass the compiler can vectorise.
+  std::memset(classes, kNone, size_t(width));
+  // The candidates' columns first, without a branch: candidates are a few in
+  // a hundred and scattered by noise, and a branch on each pixel (or a skip
+  // over the ones that are not) mispredicts at nearly every one of them.
   const int32_t floor = int32_t(std::min<int64_t>(std::max<int64_t>(low2, 1), INT32_MAX));
-  for (int32_t x = 0; x < width; ++x) classes[x] = uint8_t(mid[x] >= floor);
-  classes[0] = kNone;
-  if (width > 1) classes[width - 1] = kNone;
+  int32_t count = 0;
+  for (int32_t x = 1; x < width - 1; ++x) {
+    candidates[count] = x;
+    count += int32_t(mid[x] >= floor);
+  }
   const int32_t* rows[3] = {up, mid, down};
-  for (size_t next = NextWith(classes, 1, size_t(width), 0xFF); next < size_t(width);
-       next = NextWith(classes, next + 1, size_t(width), 0xFF)) {
-    const int32_t x = int32_t(next);
+  const int32_t high = int32_t(std::min<int64_t>(high2, INT32_MAX));
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t x = candidates[i];
     const int32_t s = mid[x];
-    const int d = Direction(row.dx[next], row.dy[next]);
+    const int d = Direction(row.dx[size_t(x)], row.dy[size_t(x)]);
     const int32_t before = rows[kAgainstRow[d]][x + kAgainstStep[d]];
     const int32_t after = rows[kAlongRow[d]][x + kAlongStep[d]];
     // Strict on one side only, so that a flat ridge two pixels wide keeps one.
-    const bool ridge = s > before && s >= after;
-    classes[x] = uint8_t(ridge ? (s >= high2 ? kStrong : kWeak) : kNone);
+    const int32_t ridge = int32_t(s > before) & int32_t(s >= after);
+    classes[x] = uint8_t(ridge * (s >= high ? kStrong : kWeak));
   }
 }
 

@@ -3,7 +3,9 @@
 #ifndef ZEMBOR_EDGE_TRACING_H
 #define ZEMBOR_EDGE_TRACING_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "gradient_field.h"
@@ -13,13 +15,29 @@ namespace zembor {
 // Pixel classes while tracing.
 enum : uint8_t { kNone = 0, kWeak = 1, kStrong = 2, kEdge = 3, kDropped = 4 };
 
+// Index of the next byte of `bytes` from `i` on that has a bit of `bits`
+// (or `end`), stepping eight bytes at a time over the rest: most pixels are
+// no edge.
+inline size_t NextWith(const uint8_t* bytes, size_t i, size_t end, uint8_t bits) {
+  const uint64_t spread = 0x0101010101010101ull * bits;
+  while (i + 8 <= end) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    if ((word & spread) != 0) break;
+    i += 8;
+  }
+  while (i < end && (bytes[i] & bits) == 0) ++i;
+  return i;
+}
+
 // Classes the pixels of one inner row y (1 ... height - 2) from the gradient
 // rows y - 1, y and y + 1: ridge pixels of the gradient (larger than the
 // neighbour before them along the gradient, at least the one after) weak
 // when their squared magnitude is at least `low2`, strong when at least
-// `high2`; everything else kNone. `classes` is that row.
+// `high2`; everything else kNone. `classes` is that row; `candidates` holds
+// `width` columns of working space.
 void ClassifyRow(const GradientRow& above, const GradientRow& row, const GradientRow& below,
-                 int32_t width, int64_t low2, int64_t high2, uint8_t* classes);
+                 int32_t width, int64_t low2, int64_t high2, int32_t* candidates, uint8_t* classes);
 
 // Marks kEdge every weak or strong pixel 8-connected to a strong one, drops
 // the connected sets with fewer than `minimumChainLength` pixels, and

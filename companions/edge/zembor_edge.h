@@ -12,7 +12,9 @@
 //      above the low threshold that is 8-connected to them (hysteresis),
 //      drops chains shorter than the minimum length, and removes the pixels
 //      the edges do not need (staircase corners, one-pixel bumps), so that
-//      the edges are one pixel wide and stay 8-connected.
+//      the edges are one pixel wide and stay 8-connected;
+//   5. closes the gaps of one or two pixels that thinning leaves at the tips
+//      of acute corners, joining two chain ends that face each other.
 //
 // Gradient magnitudes are measured in grey levels of step contrast: the Sobel
 // response divided by 4, so that a sharp step of h grey levels measures h.
@@ -21,11 +23,20 @@
 //   edgeMap     backgroundValue, or edgeValue at edge pixels (0 and 255 for
 //               the values Morvend passes); the outermost rows and columns
 //               are never edges;
-//   edgeImageA  |dI/dy|, the vertical derivative (large across a horizontal
-//               boundary), in the units above, capped at 255;
-//   edgeImageB  |dI/dx|, the horizontal derivative, likewise.
-// With A vertical and B horizontal, Morvend's crack costs make a crack that
-// runs along an edge cheaper than one that crosses it.
+//   edgeImageA  at (x, y): the vertical derivative across the pixel's top
+//               crack, |I(x, y) - I(x, y - 1)| of the smoothed planes,
+//               weighted 1-2-1 over columns x - 1 ... x + 1 (large across a
+//               horizontal boundary); the largest over the planes;
+//   edgeImageB  at (x, y): the horizontal derivative across its left crack,
+//               |I(x, y) - I(x - 1, y)|, weighted 1-2-1 over rows, likewise.
+// Both are the weighted sum halved and capped at 255: twice the slope on a
+// smooth ramp, about 0.6 h across a step of h under the default smoothing,
+// 0 on the first row (A) and column (B). Being centred on cracks rather than
+// on pixels, a step between two rows peaks on the crack between them, where
+// Morvend's path runs: a horizontal crack whose left end is corner (x, y)
+// reads A and B at pixel (x, y), a vertical one whose upper end is (x, y)
+// reads B and A there. With A vertical and B horizontal, its crack costs make
+// a crack that runs along an edge cheaper than one that crosses it.
 //
 // Result: 0 on success; 1 for a null plane array or plane, null outputs or
 // record, or a non-positive size or channel count; 2 for record values out of

@@ -295,6 +295,91 @@ TEST(EdgeDetector, ResponsePlanesMakeCracksAlongAnEdgeCheaper) {
   }
 }
 
+// A crack's strong cost as the path search reads it: a horizontal crack
+// with left end (x, y) and a vertical one with upper end (x, y) both read
+// pixel (x, y), the first with P = A and Q = B, the second with P = B, Q = A.
+double CrackCostAt(const Detection& d, int32_t x, int32_t y, bool horizontalCrack) {
+  const size_t i = size_t(y) * size_t(d.width) + size_t(x);
+  const uint8_t a = d.a[i], b = d.b[i];
+  const double m = std::trunc(std::min(255.0, std::sqrt(double(a) * a + double(b) * b)));
+  return horizontalCrack ? CrackCost(a, b, m) : CrackCost(b, a, m);
+}
+
+TEST(EdgeDetector, TheCrackOnAStepIsCheaperThanTheCracksBesideIt) {
+  struct Case {
+    bool horizontalBoundary, brighterFirst;
+    int32_t channels;
+    double blur;
+  };
+  const Case cases[] = {{true, false, 1, 0},  {true, true, 1, 1.0},  {false, false, 1, 1.0},
+                        {false, true, 1, 0},  {true, false, 3, 1.0}, {true, true, 3, 0},
+                        {false, false, 3, 0}, {false, true, 3, 1.0}};
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    // The step lies between rows (or columns) 19 and 20; with three
+    // channels only the second one carries it.
+    const test::Colour low{90, 60, 90}, high = c.channels == 1 ? test::Colour{150, 0, 0} : test::Colour{90, 120, 90};
+    auto inside = [&](double x, double y) { return (c.horizontalBoundary ? y : x) < 20 ? c.brighterFirst : !c.brighterFirst; };
+    host::MemoryImage image = test::DrawScene(40, 40, c.channels, inside, high, low);
+    if (c.blur > 0) test::GaussianBlur(image, c.blur);
+    Detection d(image);
+    ASSERT_EQ(d.Run(), 0) << "case " << k;
+    for (int32_t along = 5; along < 35; ++along) {
+      // Crack at offset `across` from the boundary: its end corner and pixel.
+      auto cost = [&](int32_t across) {
+        return c.horizontalBoundary ? CrackCostAt(d, along, 20 + across, true)
+                                    : CrackCostAt(d, 20 + across, along, false);
+      };
+      EXPECT_LT(cost(0), cost(-1)) << "case " << k << " at " << along;
+      EXPECT_LT(cost(0), cost(1)) << "case " << k << " at " << along;
+    }
+  }
+}
+
+// A triangle with tips of 58 and 61 degrees under a camera blur; the noise
+// seeds are ones where thinning left a gap of one or two pixels at a tip.
+TEST(EdgeDetector, AcuteCornersKeepTheirChainWholeAroundTheTip) {
+  const std::vector<Point2d> tri = {{160, 40}, {270, 240}, {50, 240}};
+  struct Case {
+    int32_t channels;
+    uint32_t seed;
+    bool textured;
+  };
+  for (Case c : {Case{1, 99, false}, Case{1, 100, true}, Case{3, 94, true}, Case{3, 102, false}, Case{3, 108, true}}) {
+    const int32_t channels = c.channels;
+    host::MemoryImage image = test::DrawScene(320, 300, channels, test::Polygon(tri), {170, 150, 120}, {90, 100, 80});
+    if (c.textured) test::AddTexture(image, 16, 13);
+    test::GaussianBlur(image, 1.0);
+    test::AddNoise(image, 6, c.seed);
+    Detection d(image);
+    ASSERT_EQ(d.Run(), 0);
+    for (Point2d tip : tri) {
+      // The edge pixels within 8 of the tip: one 8-connected piece that
+      // reaches out along both sides.
+      const double radius = 8;
+      auto near = [&](int32_t x, int32_t y) { return d.Edge(x, y) && std::hypot(x + 0.5 - tip.x, y + 0.5 - tip.y) <= radius; };
+      std::vector<std::pair<int32_t, int32_t>> pixels;
+      for (int32_t y = int32_t(tip.y - radius) - 1; y <= int32_t(tip.y + radius) + 1; ++y)
+        for (int32_t x = int32_t(tip.x - radius) - 1; x <= int32_t(tip.x + radius) + 1; ++x)
+          if (near(x, y)) pixels.push_back({x, y});
+      ASSERT_GE(pixels.size(), 8u) << channels << " channels, seed " << c.seed << ", tip " << tip.x << "," << tip.y;
+      std::vector<std::pair<int32_t, int32_t>> stack{pixels.front()}, reached{pixels.front()};
+      while (!stack.empty()) {
+        auto [x, y] = stack.back();
+        stack.pop_back();
+        for (int32_t dy = -1; dy <= 1; ++dy)
+          for (int32_t dx = -1; dx <= 1; ++dx) {
+            const std::pair<int32_t, int32_t> n{x + dx, y + dy};
+            if (near(n.first, n.second) && std::find(reached.begin(), reached.end(), n) == reached.end())
+              stack.push_back(n), reached.push_back(n);
+          }
+      }
+      EXPECT_EQ(reached.size(), pixels.size())
+          << channels << " channels, seed " << c.seed << ", tip " << tip.x << "," << tip.y;
+    }
+  }
+}
+
 TEST(EdgeDetector, UsesOnlyThePlanesTheRecordAllows) {
   host::MemoryImage image = test::DrawScene(60, 50, 2, test::Disc(30, 25, 12), {100, 200, 0}, {100, 20, 0});
   Detection d(image);  // the disc differs in the second plane only
