@@ -211,7 +211,11 @@ void BilateralFilter(const FloatImage& input, float spaceSampling, float rangeSa
   BilateralGrid a(sizeX, sizeY, sizeZ), b(sizeX, sizeY, sizeZ);
   Splat(input, vmin, spaceSampling, rangeSampling, a, b);
   BlurAndNormalise(a, b);
-  output = FloatImage(w, h);
+  // In place: an output that already holds enough room keeps its storage,
+  // whose pages are then already mapped.
+  output.width = w;
+  output.height = h;
+  output.values.assign(size_t(w) * size_t(h), 0.0f);
   Slice(input, vmin, spaceSampling, rangeSampling, a, output);
 }
 

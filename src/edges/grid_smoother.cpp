@@ -152,13 +152,17 @@ void GridSmoother::Smooth(float spaceSampling, float rangeSampling) {
 
   FloatImage source(width_, height_);
   Transpose(in, height_, width_, source.values.data());
+  // The filter writes into the input plane's storage, which is no longer
+  // read: one plane fewer to take fresh from the heap.
   FloatImage filtered;
+  filtered.values.swap(input_[0]);
   BilateralFilter(source, spaceSampling, rangeSampling, filtered);
 
   // Rounded in column order, where the loop runs over contiguous values,
   // then turned into rows; `source` is free by then and takes the result.
   RoundCapped(filtered.values.data(), 255.0f, area, source.values.data());
   Transpose(source.values.data(), width_, height_, output_[0].data());
+  input_[0].swap(filtered.values);
 }
 
 void GridSmoother::Store(const ByteImage& destination) const {
