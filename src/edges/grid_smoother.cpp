@@ -36,29 +36,39 @@ inline float RoundCappedFast(float value, float scale, int32_t& inexact) {
 }
 
 // min(255, RoundHalfUp(scale * value)) of each of `count` values, four at a
-// time: the truncation is taken where it is the floor, and when any value
-// falls outside that range the whole run is redone exactly.
+// time: the truncation is taken where it is the floor, and a block of four
+// holding any other value is redone exactly before it is stored, so that
+// `out` may be `values`.
 void RoundCapped(const float* values, float scale, size_t count, float* out) {
-  int32_t inexact = 0;
+  const auto exact = [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      const float r = RoundHalfUp(scale * values[k]);
+      out[k] = r >= 255.0f ? 255.0f : r;
+    }
+  };
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128 vScale = _mm_set1_ps(scale), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
   const __m128 below = _mm_set1_ps(kBelowTwoTo31), cap = _mm_set1_ps(255.0f);
-  __m128 outside = zero;
   for (; i + 4 <= count; i += 4) {
     const __m128 g = _mm_add_ps(_mm_mul_ps(vScale, _mm_loadu_ps(values + i)), half);
     const __m128 clamped = _mm_min_ps(_mm_max_ps(g, zero), below);  // maxps takes 0 for NaN
-    outside = _mm_or_ps(outside, _mm_cmpneq_ps(clamped, g));
+    if (_mm_movemask_ps(_mm_cmpneq_ps(clamped, g)) != 0) {
+      exact(i, i + 4);
+      continue;
+    }
     const __m128 r = _mm_cvtepi32_ps(_mm_cvttps_epi32(clamped));
     _mm_storeu_ps(out + i, _mm_min_ps(r, cap));
   }
-  inexact = _mm_movemask_ps(outside);
 #endif
-  for (; i < count; ++i) out[i] = RoundCappedFast(values[i], scale, inexact);
-  if (inexact == 0) return;
-  for (size_t k = 0; k < count; ++k) {
-    const float r = RoundHalfUp(scale * values[k]);
-    out[k] = r >= 255.0f ? 255.0f : r;
+  for (; i < count; ++i) {
+    int32_t inexact = 0;
+    const float r = RoundCappedFast(values[i], scale, inexact);
+    if (inexact != 0) {
+      exact(i, i + 1);
+    } else {
+      out[i] = r;
+    }
   }
 }
 
@@ -150,19 +160,24 @@ void GridSmoother::Smooth(float spaceSampling, float rangeSampling) {
   const size_t area = size_t(area_);
   for (size_t i = 0; i < area; ++i) in[i] /= 255.0f;
 
-  FloatImage source(width_, height_);
+  // Two planes carry the whole run, so that no third one is taken fresh from
+  // the heap: the output plane, not written before the end, holds the
+  // column-order copy; the filter writes into the input plane, no longer
+  // read; the rounding runs in place there, over contiguous values; the
+  // last copy turns it into rows in the output plane.
+  FloatImage source, filtered;
+  source.width = width_;
+  source.height = height_;
+  source.values.swap(output_[0]);
   Transpose(in, height_, width_, source.values.data());
-  // The filter writes into the input plane's storage, which is no longer
-  // read: one plane fewer to take fresh from the heap.
-  FloatImage filtered;
   filtered.values.swap(input_[0]);
   BilateralFilter(source, spaceSampling, rangeSampling, filtered);
-
-  // Rounded in column order, where the loop runs over contiguous values,
-  // then turned into rows; `source` is free by then and takes the result.
-  RoundCapped(filtered.values.data(), 255.0f, area, source.values.data());
-  Transpose(source.values.data(), width_, height_, output_[0].data());
+  output_[0].swap(source.values);
   input_[0].swap(filtered.values);
+
+  float* rounded = input_[0].data();
+  RoundCapped(rounded, 255.0f, area, rounded);
+  Transpose(rounded, width_, height_, output_[0].data());
 }
 
 void GridSmoother::Store(const ByteImage& destination) const {
