@@ -4,6 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace morvend {
 namespace {
 
@@ -20,6 +24,23 @@ void FindRange(const FloatImage& input, float& vmin, float& vmax) {
   float lo[8], hi[8];
   for (int k = 0; k < 8; ++k) lo[k] = hi[k] = v[0];
   size_t i = 0;
+#if defined(__SSE2__)
+  // minps(a, b) is a < b ? a : b and maxps(a, b) is a > b ? a : b, lane by
+  // lane: the same comparisons as the loop below, NaN and signed zeros alike.
+  __m128 lo0 = _mm_loadu_ps(lo), lo1 = _mm_loadu_ps(lo + 4);
+  __m128 hi0 = _mm_loadu_ps(hi), hi1 = _mm_loadu_ps(hi + 4);
+  for (; i + 8 <= n; i += 8) {
+    const __m128 a = _mm_loadu_ps(v + i), b = _mm_loadu_ps(v + i + 4);
+    lo0 = _mm_min_ps(a, lo0);
+    lo1 = _mm_min_ps(b, lo1);
+    hi0 = _mm_max_ps(a, hi0);
+    hi1 = _mm_max_ps(b, hi1);
+  }
+  _mm_storeu_ps(lo, lo0);
+  _mm_storeu_ps(lo + 4, lo1);
+  _mm_storeu_ps(hi, hi0);
+  _mm_storeu_ps(hi + 4, hi1);
+#endif
   for (; i + 8 <= n; i += 8)
     for (int k = 0; k < 8; ++k) {
       lo[k] = v[i + k] < lo[k] ? v[i + k] : lo[k];
