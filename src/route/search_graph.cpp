@@ -10,6 +10,9 @@
 namespace morvend {
 namespace {
 
+// Fewest corners for which the node linking runs over the thread team.
+constexpr int32_t kParallelCorners = 1024;
+
 struct TerminalDistance {
   float euclidean;
   int32_t l1;  // truncated
@@ -151,7 +154,11 @@ int32_t LinkNodes(PathSearch& search, const std::vector<Point2d>& corners,
   const Point2d start = search.start, end = search.end;
   const int32_t cornerCount = endIndex - 1;
 
-#pragma omp parallel for schedule(static)
+  // Waking the team costs more than linking a few hundred corners on one
+  // thread (and far more when the machine is busy): small graphs skip the
+  // parallel region. The result is the same either way (the terminal lists
+  // are sorted below).
+#pragma omp parallel for schedule(static) if (cornerCount >= kParallelCorners)
   for (int32_t i = 0; i < cornerCount; ++i) {
     SearchNode& node = nodes[i + 1];
     const Point2d corner = corners[size_t(i)];
