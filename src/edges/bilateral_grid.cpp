@@ -181,33 +181,58 @@ inline Corner Locate(float f, int32_t size) {
   return {i0, std::min(i0 + 1, size - 1), f - float(i0)};
 }
 
+// A grid row of the slice: where the two rows iy0, iy1 of a grid column
+// start (in cells) and their weights.
+struct SliceRow {
+  size_t offset0, offset1;
+  float weight0, weight1;
+};
+
 // Trilinear reading of the normalised value sums at each pixel's position.
 // Each image column is one iteration and writes only its own output column.
+// The products and the sum run in the order i (x), j (y), k (z), each term
+// (wx * wy) * wz * value, whatever is worked out ahead per row or column.
 void Slice(const FloatImage& input, float vmin, float spaceSampling, float rangeSampling,
            const BilateralGrid& a, FloatImage& output) {
   const int32_t h = input.height;
-  std::vector<Corner> rows(static_cast<size_t>(h));
-  for (int32_t y = 0; y < h; ++y) rows[size_t(y)] = Locate(float(y) / spaceSampling + 2.0f, a.sizeY);
+  const size_t sizeZ = size_t(a.sizeZ);
+  std::vector<SliceRow> rows(static_cast<size_t>(h));
+  for (int32_t y = 0; y < h; ++y) {
+    const Corner cy = Locate(float(y) / spaceSampling + 2.0f, a.sizeY);
+    rows[size_t(y)] = {size_t(cy.i0) * sizeZ, size_t(cy.i1) * sizeZ, 1.0f - cy.t, cy.t};
+  }
+  const int32_t lastZ = a.sizeZ - 1;
 
 #pragma omp parallel for schedule(static)
   for (int32_t x = 0; x < input.width; ++x) {
     const Corner cx = Locate(float(x) / spaceSampling + 2.0f, a.sizeX);
-    const int32_t ix[2] = {cx.i0, cx.i1};
-    const float wx[2] = {1.0f - cx.t, cx.t};
-    const float* column = &input.values[size_t(x) * size_t(h)];
+    const GridCell* column0 = a.cells.data() + size_t(cx.i0) * a.ColumnCells();
+    const GridCell* column1 = a.cells.data() + size_t(cx.i1) * a.ColumnCells();
+    const float wx0 = 1.0f - cx.t, wx1 = cx.t;
+    const float* in = &input.values[size_t(x) * size_t(h)];
     float* out = &output.values[size_t(x) * size_t(h)];
     for (int32_t y = 0; y < h; ++y) {
-      const Corner& cy = rows[size_t(y)];
-      const Corner cz = Locate(float(column[y] - vmin) / rangeSampling + 2.0f, a.sizeZ);
-      const int32_t iy[2] = {cy.i0, cy.i1}, iz[2] = {cz.i0, cz.i1};
-      const float wy[2] = {1.0f - cy.t, cy.t}, wz[2] = {1.0f - cz.t, cz.t};
+      const SliceRow& row = rows[size_t(y)];
+      const float fz = float(in[y] - vmin) / rangeSampling + 2.0f;
+      const int32_t z0 = std::min(int32_t(fz), lastZ);
+      const int32_t z1 = std::min(z0 + 1, lastZ);
+      const float tz = fz - float(z0);
+      const float wz0 = 1.0f - tz, wz1 = tz;
+      const GridCell* c00 = column0 + row.offset0;
+      const GridCell* c01 = column0 + row.offset1;
+      const GridCell* c10 = column1 + row.offset0;
+      const GridCell* c11 = column1 + row.offset1;
+      const float w00 = wx0 * row.weight0, w01 = wx0 * row.weight1;
+      const float w10 = wx1 * row.weight0, w11 = wx1 * row.weight1;
       float sum = 0.0f;
-      for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) {
-          const float wxy = wx[i] * wy[j];
-          const GridCell* cells = &a.cells[a.Index(ix[i], iy[j], 0)];
-          for (int k = 0; k < 2; ++k) sum += wxy * wz[k] * cells[iz[k]].value;
-        }
+      sum += w00 * wz0 * c00[z0].value;
+      sum += w00 * wz1 * c00[z1].value;
+      sum += w01 * wz0 * c01[z0].value;
+      sum += w01 * wz1 * c01[z1].value;
+      sum += w10 * wz0 * c10[z0].value;
+      sum += w10 * wz1 * c10[z1].value;
+      sum += w11 * wz0 * c11[z0].value;
+      sum += w11 * wz1 * c11[z1].value;
       out[y] = sum;
     }
   }
