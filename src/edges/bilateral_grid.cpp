@@ -122,26 +122,51 @@ void BlurColumnAlongXOrY(const BilateralGrid& source, BilateralGrid& target, int
 }
 
 // The kernel along z over the interior cells 1 ... sizeZ - 2 of each
-// (gx, gy) of grid column gx, so that the z border cells stay 0.
+// (gx, gy) of grid column gx, so that the z border cells stay 0. The rows
+// gy = 1 ... sizeY - 2 are one run of cells: the kernel goes over the whole
+// run in one loop that vectorises (a border cell's neighbours lie in the
+// run or in the border rows, all inside the column), and the border cells
+// it wrote are set back to 0. Interior cells get the same sums as cell by
+// cell.
 void BlurColumnAlongZ(const BilateralGrid& source, BilateralGrid& target, int32_t gx) {
   const size_t sizeZ = size_t(source.sizeZ);
-  for (int32_t gy = 1; gy < source.sizeY - 1; ++gy) {
-    const size_t start = 2 * (size_t(gx) * source.ColumnCells() + size_t(gy) * sizeZ + 1);
-    BlurCells(Floats(source) + start, Floats(target) + start, 2 * (sizeZ - 2), 2);
+  const size_t first = size_t(gx) * source.ColumnCells() + sizeZ;  // cell (gx, 1, 0)
+  const size_t cells = size_t(source.sizeY - 2) * sizeZ;
+  BlurCells(Floats(source) + 2 * first, Floats(target) + 2 * first, 2 * cells, 2);
+  GridCell* run = target.cells.data() + first;
+  for (size_t gy = 0; gy < cells; gy += sizeZ) {
+    run[gy] = GridCell{0.0f, 0.0f};
+    run[gy + sizeZ - 1] = GridCell{0.0f, 0.0f};
   }
 }
 
 // Value and weight of the interior cells of grid column gx divided by the
 // weight (by 1 where nothing arrived). Cells outside the interior hold
-// (0, 0), which dividing by 1 leaves as they are.
+// (0, 0), which dividing by 1 leaves as they are, so the loop runs over the
+// rows gy = 1 ... sizeY - 2 as one run, z border cells included.
 void NormaliseColumn(BilateralGrid& grid, int32_t gx) {
-  for (int32_t gy = 1; gy < grid.sizeY - 1; ++gy)
-    for (int32_t gz = 1; gz < grid.sizeZ - 1; ++gz) {
-      GridCell& cell = grid.cells[grid.Index(gx, gy, gz)];
-      const float d = cell.weight == 0.0f ? 1.0f : cell.weight;
-      cell.value /= d;
-      cell.weight /= d;
-    }
+  const size_t sizeZ = size_t(grid.sizeZ);
+  GridCell* run = grid.cells.data() + size_t(gx) * grid.ColumnCells() + sizeZ;
+  const size_t cells = size_t(grid.sizeY - 2) * sizeZ;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Two cells at a time: each weight is spread over its own cell's two lanes.
+  float* floats = reinterpret_cast<float*>(run);
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  for (; i + 2 <= cells; i += 2) {
+    const __m128 pair = _mm_loadu_ps(floats + 2 * i);
+    const __m128 weights = _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(3, 3, 1, 1));
+    const __m128 empty = _mm_cmpeq_ps(weights, zero);
+    const __m128 d = _mm_or_ps(_mm_and_ps(empty, one), _mm_andnot_ps(empty, weights));
+    _mm_storeu_ps(floats + 2 * i, _mm_div_ps(pair, d));
+  }
+#endif
+  for (; i < cells; ++i) {
+    GridCell& cell = run[i];
+    const float d = cell.weight == 0.0f ? 1.0f : cell.weight;
+    cell.value /= d;
+    cell.weight /= d;
+  }
 }
 
 // Six passes of the 1-2-1 kernel, two per axis in the order x, y, z, then
