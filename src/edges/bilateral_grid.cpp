@@ -4,6 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace morvend {
 namespace {
 
@@ -20,6 +24,23 @@ void FindRange(const FloatImage& input, float& vmin, float& vmax) {
   float lo[8], hi[8];
   for (int k = 0; k < 8; ++k) lo[k] = hi[k] = v[0];
   size_t i = 0;
+#if defined(__SSE2__)
+  // minps(a, b) is a < b ? a : b and maxps(a, b) is a > b ? a : b, lane by
+  // lane: the same comparisons as the loop below, NaN and signed zeros alike.
+  __m128 lo0 = _mm_loadu_ps(lo), lo1 = _mm_loadu_ps(lo + 4);
+  __m128 hi0 = _mm_loadu_ps(hi), hi1 = _mm_loadu_ps(hi + 4);
+  for (; i + 8 <= n; i += 8) {
+    const __m128 a = _mm_loadu_ps(v + i), b = _mm_loadu_ps(v + i + 4);
+    lo0 = _mm_min_ps(a, lo0);
+    lo1 = _mm_min_ps(b, lo1);
+    hi0 = _mm_max_ps(a, hi0);
+    hi1 = _mm_max_ps(b, hi1);
+  }
+  _mm_storeu_ps(lo, lo0);
+  _mm_storeu_ps(lo + 4, lo1);
+  _mm_storeu_ps(hi, hi0);
+  _mm_storeu_ps(hi + 4, hi1);
+#endif
   for (; i + 8 <= n; i += 8)
     for (int k = 0; k < 8; ++k) {
       lo[k] = v[i + k] < lo[k] ? v[i + k] : lo[k];
@@ -101,26 +122,51 @@ void BlurColumnAlongXOrY(const BilateralGrid& source, BilateralGrid& target, int
 }
 
 // The kernel along z over the interior cells 1 ... sizeZ - 2 of each
-// (gx, gy) of grid column gx, so that the z border cells stay 0.
+// (gx, gy) of grid column gx, so that the z border cells stay 0. The rows
+// gy = 1 ... sizeY - 2 are one run of cells: the kernel goes over the whole
+// run in one loop that vectorises (a border cell's neighbours lie in the
+// run or in the border rows, all inside the column), and the border cells
+// it wrote are set back to 0. Interior cells get the same sums as cell by
+// cell.
 void BlurColumnAlongZ(const BilateralGrid& source, BilateralGrid& target, int32_t gx) {
   const size_t sizeZ = size_t(source.sizeZ);
-  for (int32_t gy = 1; gy < source.sizeY - 1; ++gy) {
-    const size_t start = 2 * (size_t(gx) * source.ColumnCells() + size_t(gy) * sizeZ + 1);
-    BlurCells(Floats(source) + start, Floats(target) + start, 2 * (sizeZ - 2), 2);
+  const size_t first = size_t(gx) * source.ColumnCells() + sizeZ;  // cell (gx, 1, 0)
+  const size_t cells = size_t(source.sizeY - 2) * sizeZ;
+  BlurCells(Floats(source) + 2 * first, Floats(target) + 2 * first, 2 * cells, 2);
+  GridCell* run = target.cells.data() + first;
+  for (size_t gy = 0; gy < cells; gy += sizeZ) {
+    run[gy] = GridCell{0.0f, 0.0f};
+    run[gy + sizeZ - 1] = GridCell{0.0f, 0.0f};
   }
 }
 
 // Value and weight of the interior cells of grid column gx divided by the
 // weight (by 1 where nothing arrived). Cells outside the interior hold
-// (0, 0), which dividing by 1 leaves as they are.
+// (0, 0), which dividing by 1 leaves as they are, so the loop runs over the
+// rows gy = 1 ... sizeY - 2 as one run, z border cells included.
 void NormaliseColumn(BilateralGrid& grid, int32_t gx) {
-  for (int32_t gy = 1; gy < grid.sizeY - 1; ++gy)
-    for (int32_t gz = 1; gz < grid.sizeZ - 1; ++gz) {
-      GridCell& cell = grid.cells[grid.Index(gx, gy, gz)];
-      const float d = cell.weight == 0.0f ? 1.0f : cell.weight;
-      cell.value /= d;
-      cell.weight /= d;
-    }
+  const size_t sizeZ = size_t(grid.sizeZ);
+  GridCell* run = grid.cells.data() + size_t(gx) * grid.ColumnCells() + sizeZ;
+  const size_t cells = size_t(grid.sizeY - 2) * sizeZ;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Two cells at a time: each weight is spread over its own cell's two lanes.
+  float* floats = reinterpret_cast<float*>(run);
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  for (; i + 2 <= cells; i += 2) {
+    const __m128 pair = _mm_loadu_ps(floats + 2 * i);
+    const __m128 weights = _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(3, 3, 1, 1));
+    const __m128 empty = _mm_cmpeq_ps(weights, zero);
+    const __m128 d = _mm_or_ps(_mm_and_ps(empty, one), _mm_andnot_ps(empty, weights));
+    _mm_storeu_ps(floats + 2 * i, _mm_div_ps(pair, d));
+  }
+#endif
+  for (; i < cells; ++i) {
+    GridCell& cell = run[i];
+    const float d = cell.weight == 0.0f ? 1.0f : cell.weight;
+    cell.value /= d;
+    cell.weight /= d;
+  }
 }
 
 // Six passes of the 1-2-1 kernel, two per axis in the order x, y, z, then
@@ -160,33 +206,58 @@ inline Corner Locate(float f, int32_t size) {
   return {i0, std::min(i0 + 1, size - 1), f - float(i0)};
 }
 
+// A grid row of the slice: where the two rows iy0, iy1 of a grid column
+// start (in cells) and their weights.
+struct SliceRow {
+  size_t offset0, offset1;
+  float weight0, weight1;
+};
+
 // Trilinear reading of the normalised value sums at each pixel's position.
 // Each image column is one iteration and writes only its own output column.
+// The products and the sum run in the order i (x), j (y), k (z), each term
+// (wx * wy) * wz * value, whatever is worked out ahead per row or column.
 void Slice(const FloatImage& input, float vmin, float spaceSampling, float rangeSampling,
            const BilateralGrid& a, FloatImage& output) {
   const int32_t h = input.height;
-  std::vector<Corner> rows(static_cast<size_t>(h));
-  for (int32_t y = 0; y < h; ++y) rows[size_t(y)] = Locate(float(y) / spaceSampling + 2.0f, a.sizeY);
+  const size_t sizeZ = size_t(a.sizeZ);
+  std::vector<SliceRow> rows(static_cast<size_t>(h));
+  for (int32_t y = 0; y < h; ++y) {
+    const Corner cy = Locate(float(y) / spaceSampling + 2.0f, a.sizeY);
+    rows[size_t(y)] = {size_t(cy.i0) * sizeZ, size_t(cy.i1) * sizeZ, 1.0f - cy.t, cy.t};
+  }
+  const int32_t lastZ = a.sizeZ - 1;
 
 #pragma omp parallel for schedule(static)
   for (int32_t x = 0; x < input.width; ++x) {
     const Corner cx = Locate(float(x) / spaceSampling + 2.0f, a.sizeX);
-    const int32_t ix[2] = {cx.i0, cx.i1};
-    const float wx[2] = {1.0f - cx.t, cx.t};
-    const float* column = &input.values[size_t(x) * size_t(h)];
+    const GridCell* column0 = a.cells.data() + size_t(cx.i0) * a.ColumnCells();
+    const GridCell* column1 = a.cells.data() + size_t(cx.i1) * a.ColumnCells();
+    const float wx0 = 1.0f - cx.t, wx1 = cx.t;
+    const float* in = &input.values[size_t(x) * size_t(h)];
     float* out = &output.values[size_t(x) * size_t(h)];
     for (int32_t y = 0; y < h; ++y) {
-      const Corner& cy = rows[size_t(y)];
-      const Corner cz = Locate(float(column[y] - vmin) / rangeSampling + 2.0f, a.sizeZ);
-      const int32_t iy[2] = {cy.i0, cy.i1}, iz[2] = {cz.i0, cz.i1};
-      const float wy[2] = {1.0f - cy.t, cy.t}, wz[2] = {1.0f - cz.t, cz.t};
+      const SliceRow& row = rows[size_t(y)];
+      const float fz = float(in[y] - vmin) / rangeSampling + 2.0f;
+      const int32_t z0 = std::min(int32_t(fz), lastZ);
+      const int32_t z1 = std::min(z0 + 1, lastZ);
+      const float tz = fz - float(z0);
+      const float wz0 = 1.0f - tz, wz1 = tz;
+      const GridCell* c00 = column0 + row.offset0;
+      const GridCell* c01 = column0 + row.offset1;
+      const GridCell* c10 = column1 + row.offset0;
+      const GridCell* c11 = column1 + row.offset1;
+      const float w00 = wx0 * row.weight0, w01 = wx0 * row.weight1;
+      const float w10 = wx1 * row.weight0, w11 = wx1 * row.weight1;
       float sum = 0.0f;
-      for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) {
-          const float wxy = wx[i] * wy[j];
-          const GridCell* cells = &a.cells[a.Index(ix[i], iy[j], 0)];
-          for (int k = 0; k < 2; ++k) sum += wxy * wz[k] * cells[iz[k]].value;
-        }
+      sum += w00 * wz0 * c00[z0].value;
+      sum += w00 * wz1 * c00[z1].value;
+      sum += w01 * wz0 * c01[z0].value;
+      sum += w01 * wz1 * c01[z1].value;
+      sum += w10 * wz0 * c10[z0].value;
+      sum += w10 * wz1 * c10[z1].value;
+      sum += w11 * wz0 * c11[z0].value;
+      sum += w11 * wz1 * c11[z1].value;
       out[y] = sum;
     }
   }
@@ -211,7 +282,11 @@ void BilateralFilter(const FloatImage& input, float spaceSampling, float rangeSa
   BilateralGrid a(sizeX, sizeY, sizeZ), b(sizeX, sizeY, sizeZ);
   Splat(input, vmin, spaceSampling, rangeSampling, a, b);
   BlurAndNormalise(a, b);
-  output = FloatImage(w, h);
+  // In place: an output that already holds enough room keeps its storage,
+  // whose pages are then already mapped.
+  output.width = w;
+  output.height = h;
+  output.values.assign(size_t(w) * size_t(h), 0.0f);
   Slice(input, vmin, spaceSampling, rangeSampling, a, output);
 }
 

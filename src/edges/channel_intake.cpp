@@ -4,6 +4,10 @@
 #include <limits>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "entry/host_interfaces.h"
 
 namespace morvend {
@@ -60,6 +64,26 @@ void ConverterPlanes(const SmearContext& context, uint8_t* planes[4]) {
     planes[c] = c < context.channelCount ? context.channelPlanes.rows[c] : nullptr;
 }
 
+#if defined(__SSE2__)
+// GreyLevel of eight pixels whose bytes sit in the low halves of the 16-bit
+// lanes: the products pair up as 306 r + 601 g and 117 b + 512 · 1, each an
+// exact 32-bit multiply-add.
+inline __m128i GreyLevels(__m128i red16, __m128i green16, __m128i blue16) {
+  const __m128i redGreen = _mm_setr_epi16(306, 601, 306, 601, 306, 601, 306, 601);
+  const __m128i blueHalf = _mm_setr_epi16(117, 512, 117, 512, 117, 512, 117, 512);
+  const __m128i ones = _mm_set1_epi16(1);
+  const __m128i low = _mm_srli_epi32(
+      _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(red16, green16), redGreen),
+                    _mm_madd_epi16(_mm_unpacklo_epi16(blue16, ones), blueHalf)),
+      10);
+  const __m128i high = _mm_srli_epi32(
+      _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(red16, green16), redGreen),
+                    _mm_madd_epi16(_mm_unpackhi_epi16(blue16, ones), blueHalf)),
+      10);
+  return _mm_packs_epi32(low, high);  // 0 ... 255 in 16-bit lanes
+}
+#endif
+
 void WeighColour(const RgbPlanes& colour, ByteImage& grey, int32_t width, int32_t height) {
   for (int32_t y = 0; y < height; ++y) {
     const size_t row = size_t(y) * size_t(width);
@@ -67,7 +91,21 @@ void WeighColour(const RgbPlanes& colour, ByteImage& grey, int32_t width, int32_
     const uint8_t* green = colour.plane[1] + row;
     const uint8_t* blue = colour.plane[2] + row;
     uint8_t* out = grey.rows[y];
-    for (int32_t x = 0; x < width; ++x) out[x] = GreyLevel(red[x], green[x], blue[x]);
+    int32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= width; x += 16) {
+      const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + x));
+      const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + x));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + x));
+      const __m128i low = GreyLevels(_mm_unpacklo_epi8(r, zero), _mm_unpacklo_epi8(g, zero),
+                                     _mm_unpacklo_epi8(b, zero));
+      const __m128i high = GreyLevels(_mm_unpackhi_epi8(r, zero), _mm_unpackhi_epi8(g, zero),
+                                      _mm_unpackhi_epi8(b, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < width; ++x) out[x] = GreyLevel(red[x], green[x], blue[x]);
   }
 }
 

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#include <emmintrin.h>
+#endif
+
 #include "edges/bilateral_grid.h"
 
 namespace morvend {
@@ -15,17 +20,112 @@ inline float RoundHalfUp(float f) {
   return g >= 0.0f && g < 2147483648.0f ? float(int32_t(g)) : std::floor(g);
 }
 
-// Copies between row order (pixel (x, y) at y * width + x) and the column
-// order of FloatImage in tiles, so that neither side is walked with a
-// stride of a whole plane.
+// Largest float below 2^31: a value clamped to [0, this] converts to int32
+// without overflow.
+constexpr float kBelowTwoTo31 = 2147483520.0f;
+
+// One value of RoundCapped's fast path; `inexact` is set when the truncation
+// would not be the floor (g outside [0, 2^31), or NaN).
+inline float RoundCappedFast(float value, float scale, int32_t& inexact) {
+  const float g = scale * value + 0.5f;
+  const float low = g > 0.0f ? g : 0.0f;  // NaN: 0
+  const float clamped = low < kBelowTwoTo31 ? low : kBelowTwoTo31;
+  inexact |= int32_t(clamped != g);
+  const float r = float(int32_t(clamped));
+  return r >= 255.0f ? 255.0f : r;
+}
+
+// min(255, RoundHalfUp(scale * value)) of each of `count` values, four at a
+// time: the truncation is taken where it is the floor, and a block of four
+// holding any other value is redone exactly before it is stored, so that
+// `out` may be `values`.
+void RoundCapped(const float* values, float scale, size_t count, float* out) {
+  const auto exact = [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      const float r = RoundHalfUp(scale * values[k]);
+      out[k] = r >= 255.0f ? 255.0f : r;
+    }
+  };
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128 vScale = _mm_set1_ps(scale), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
+  const __m128 below = _mm_set1_ps(kBelowTwoTo31), cap = _mm_set1_ps(255.0f);
+  for (; i + 4 <= count; i += 4) {
+    const __m128 g = _mm_add_ps(_mm_mul_ps(vScale, _mm_loadu_ps(values + i)), half);
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(g, zero), below);  // maxps takes 0 for NaN
+    if (_mm_movemask_ps(_mm_cmpneq_ps(clamped, g)) != 0) {
+      exact(i, i + 4);
+      continue;
+    }
+    const __m128 r = _mm_cvtepi32_ps(_mm_cvttps_epi32(clamped));
+    _mm_storeu_ps(out + i, _mm_min_ps(r, cap));
+  }
+#endif
+  for (; i < count; ++i) {
+    int32_t inexact = 0;
+    const float r = RoundCappedFast(values[i], scale, inexact);
+    if (inexact != 0) {
+      exact(i, i + 1);
+    } else {
+      out[i] = r;
+    }
+  }
+}
+
+// Copies from a plane of `rows` rows of `length` floats into the transposed
+// plane (`length` rows of `rows` floats), in square tiles so that neither
+// side is walked with a stride of a whole plane for long, and with SSE2 in
+// blocks of 4 x 4.
 constexpr int32_t kTile = 32;
 
-template <typename Visit>
-void ForEachInTiles(int32_t width, int32_t height, Visit visit) {
-  for (int32_t x0 = 0; x0 < width; x0 += kTile)
-    for (int32_t y0 = 0; y0 < height; y0 += kTile)
-      for (int32_t x = x0; x < std::min(x0 + kTile, width); ++x)
-        for (int32_t y = y0; y < std::min(y0 + kTile, height); ++y) visit(x, y);
+inline void TransposeScalar(const float* in, size_t inStride, float* out, size_t outStride,
+                            int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
+  for (int32_t c = c0; c < c1; ++c)
+    for (int32_t r = r0; r < r1; ++r) out[size_t(c) * outStride + size_t(r)] = in[size_t(r) * inStride + size_t(c)];
+}
+
+void Transpose(const float* in, int32_t rows, int32_t length, float* out) {
+  const size_t inStride = size_t(length), outStride = size_t(rows);
+  for (int32_t r0 = 0; r0 < rows; r0 += kTile) {
+    const int32_t r1 = std::min(r0 + kTile, rows);
+    for (int32_t c0 = 0; c0 < length; c0 += kTile) {
+      const int32_t c1 = std::min(c0 + kTile, length);
+#if defined(__SSE2__)
+      const int32_t r4 = r0 + (r1 - r0) / 4 * 4, c4 = c0 + (c1 - c0) / 4 * 4;
+      for (int32_t r = r0; r < r4; r += 4)
+        for (int32_t c = c0; c < c4; c += 4) {
+          const float* from = in + size_t(r) * inStride + size_t(c);
+          __m128 a = _mm_loadu_ps(from), b = _mm_loadu_ps(from + inStride);
+          __m128 d = _mm_loadu_ps(from + 2 * inStride), e = _mm_loadu_ps(from + 3 * inStride);
+          _MM_TRANSPOSE4_PS(a, b, d, e);
+          float* to = out + size_t(c) * outStride + size_t(r);
+          _mm_storeu_ps(to, a);
+          _mm_storeu_ps(to + outStride, b);
+          _mm_storeu_ps(to + 2 * outStride, d);
+          _mm_storeu_ps(to + 3 * outStride, e);
+        }
+      TransposeScalar(in, inStride, out, outStride, r4, r1, c0, c1);  // rows left over
+      TransposeScalar(in, inStride, out, outStride, r0, r4, c4, c1);  // columns left over
+#else
+      TransposeScalar(in, inStride, out, outStride, r0, r1, c0, c1);
+#endif
+    }
+  }
+}
+
+// min(255, floor(v + 0.5)) of `count` values as bytes; the values are
+// RoundCapped's, whole numbers 0 ... 255, or lower only past its exact path.
+void StoreBytes(const float* values, size_t count, uint8_t* bytes) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= count; i += 8) {
+    const __m128i low = _mm_cvttps_epi32(_mm_loadu_ps(values + i));
+    const __m128i high = _mm_cvttps_epi32(_mm_loadu_ps(values + i + 4));
+    const __m128i words = _mm_packs_epi32(low, high);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(words, words));
+  }
+#endif
+  for (; i < count; ++i) bytes[i] = uint8_t(values[i]);
 }
 
 }  // namespace
@@ -37,41 +137,59 @@ bool GridSmoother::Load(uint8_t* const* rows, int32_t width, int32_t height, int
   area_ = width * height;
   channelCount_ = channelCount;
   const size_t planes = size_t(std::max(channelCount, 1));
-  input_.assign(planes, std::vector<float>(size_t(area_), 0.0f));
-  output_.assign(planes, std::vector<float>(size_t(area_), 0.0f));
+  // Each plane made in place: assigning copies of one zero plane would
+  // write every plane twice.
+  input_.assign(planes, {});
+  output_.assign(planes, {});
+  for (size_t c = 0; c < planes; ++c) {
+    input_[c].resize(size_t(area_), 0.0f);
+    output_[c].resize(size_t(area_), 0.0f);
+  }
   float* plane = input_[0].data();
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) plane[size_t(y) * size_t(width) + size_t(x)] = float(rows[y][x]);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = rows[y];
+    float* out = plane + size_t(y) * size_t(width);
+    for (int32_t x = 0; x < width; ++x) out[x] = float(row[x]);
+  }
   return true;
 }
 
 void GridSmoother::Smooth(float spaceSampling, float rangeSampling) {
   if (channelCount_ != 1) return;
-  std::vector<float>& in = input_[0];
-  for (float& v : in) v /= 255.0f;
+  float* in = input_[0].data();
+  const size_t area = size_t(area_);
+  for (size_t i = 0; i < area; ++i) in[i] /= 255.0f;
 
-  const size_t w = size_t(width_);
-  FloatImage source(width_, height_);
-  ForEachInTiles(width_, height_, [&](int32_t x, int32_t y) { source.At(x, y) = in[size_t(y) * w + size_t(x)]; });
-  FloatImage filtered;
+  // Two planes carry the whole run, so that no third one is taken fresh from
+  // the heap: the output plane, not written before the end, holds the
+  // column-order copy; the filter writes into the input plane, no longer
+  // read; the rounding runs in place there, over contiguous values; the
+  // last copy turns it into rows in the output plane.
+  FloatImage source, filtered;
+  source.width = width_;
+  source.height = height_;
+  source.values.swap(output_[0]);
+  Transpose(in, height_, width_, source.values.data());
+  filtered.values.swap(input_[0]);
   BilateralFilter(source, spaceSampling, rangeSampling, filtered);
+  output_[0].swap(source.values);
+  input_[0].swap(filtered.values);
 
-  std::vector<float>& out = output_[0];
-  ForEachInTiles(width_, height_, [&](int32_t x, int32_t y) {
-    const float r = RoundHalfUp(255.0f * filtered.At(x, y));
-    out[size_t(y) * w + size_t(x)] = r >= 255.0f ? 255.0f : r;
-  });
+  float* rounded = input_[0].data();
+  RoundCapped(rounded, 255.0f, area, rounded);
+  Transpose(rounded, width_, height_, output_[0].data());
 }
 
 void GridSmoother::Store(const ByteImage& destination) const {
   if (!destination.Exists() || output_.empty()) return;
   // The destination is one plane; it receives the first channel.
-  const std::vector<float>& out = output_[0];
-  for (int32_t y = 0; y < height_; ++y)
-    for (int32_t x = 0; x < width_; ++x) {
-      const float v = RoundHalfUp(out[size_t(y) * size_t(width_) + size_t(x)]);
-      destination.rows[y][x] = uint8_t(std::min(v, 255.0f));
-    }
+  const float* out = output_[0].data();
+  std::vector<float> row(static_cast<size_t>(width_));
+  for (int32_t y = 0; y < height_; ++y) {
+    // min(255, floor(v + 0.5)) is RoundCapped with scale 1.
+    RoundCapped(out + size_t(y) * size_t(width_), 1.0f, row.size(), row.data());
+    StoreBytes(row.data(), row.size(), destination.rows[y]);
+  }
 }
 
 }  // namespace morvend

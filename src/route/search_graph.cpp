@@ -10,6 +10,9 @@
 namespace morvend {
 namespace {
 
+// Fewest corners for which the node linking runs over the thread team.
+constexpr int32_t kParallelCorners = 1024;
+
 struct TerminalDistance {
   float euclidean;
   int32_t l1;  // truncated
@@ -59,6 +62,35 @@ void LinkToTerminal(SearchNode& terminal, int32_t terminalIndex, SearchNode& cor
   {
     if (AppendLink(terminal, cornerIndex)) AppendLink(corner, terminalIndex);
   }
+}
+
+// A half-open box of lattice points.
+struct LatticeBox {
+  int32_t x0, y0, x1, y1;
+};
+
+// The lattice points that corner collection and linking may read or write:
+// the corners of the contour pixels that have one inside the lattice (the
+// same test as CollectCorners), grown by one point on each side for the
+// neighbour lookups, clipped to the lattice. Empty without such pixels.
+LatticeBox ContourBox(const PathSearch& search) {
+  const int32_t width = search.width, height = search.height;
+  int32_t minX = width, minY = height, maxX = -2, maxY = -2;
+  for (const Point2d& point : *search.contourPoints) {
+    if (!(point.x > -2.0 && point.x < double(width) && point.y > -2.0 &&
+          point.y < double(height))) {
+      continue;
+    }
+    const auto x = int32_t(point.x), y = int32_t(point.y);
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  }
+  if (maxX < minX) return {0, 0, 0, 0};
+  // Corners lie at x ... x + 1 of their pixel; lookups one point further.
+  return {std::max(minX - 1, 0), std::max(minY - 1, 0),
+          std::min(maxX + 3, search.latticeWidth), std::min(maxY + 3, search.latticeHeight)};
 }
 
 }  // namespace
@@ -122,7 +154,11 @@ int32_t LinkNodes(PathSearch& search, const std::vector<Point2d>& corners,
   const Point2d start = search.start, end = search.end;
   const int32_t cornerCount = endIndex - 1;
 
-#pragma omp parallel for schedule(static)
+  // Waking the team costs more than linking a few hundred corners on one
+  // thread (and far more when the machine is busy): small graphs skip the
+  // parallel region. The result is the same either way (the terminal lists
+  // are sorted below).
+#pragma omp parallel for schedule(static) if (cornerCount >= kParallelCorners)
   for (int32_t i = 0; i < cornerCount; ++i) {
     SearchNode& node = nodes[i + 1];
     const Point2d corner = corners[size_t(i)];
@@ -164,9 +200,15 @@ int32_t BuildGraph(PathSearch& search) {
   ScopedByteImage contourPixels(search.allocator);
   if (!cornerIndex.Allocate(search.latticeWidth, search.latticeHeight)) return 2;
   if (!contourPixels.Allocate(search.latticeWidth, search.latticeHeight)) return 2;
-  const size_t latticeArea = size_t(search.latticeWidth) * size_t(search.latticeHeight);
-  std::memset(cornerIndex.get().Block(), 0xFF, latticeArea * sizeof(int32_t));  // all -1
-  std::memset(contourPixels.get().Block(), 0, latticeArea);
+  // Corners exist only at contour pixels, and every lookup lies within one
+  // lattice step of a corner: only that box is cleared, not the whole
+  // lattice (megabytes for a large ROI, mostly never touched).
+  const LatticeBox box = ContourBox(search);
+  for (int32_t y = box.y0; y < box.y1; ++y) {
+    const auto columns = size_t(box.x1 - box.x0);
+    std::memset(&cornerIndex.get().At(box.x0, y), 0xFF, columns * sizeof(int32_t));  // -1
+    std::memset(&contourPixels.get().At(box.x0, y), 0, columns);
+  }
 
   std::vector<Point2d> corners;
   CollectCorners(search, cornerIndex.get(), contourPixels.get(), corners);
