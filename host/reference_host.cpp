@@ -31,8 +31,16 @@ bool MemoryImage::ReadChannel(uint8_t* destination, int32_t channel, IntRect* re
   const IntRect r = *region;
   if (r.x0 < 0 || r.y0 < 0 || r.x1 > width_ || r.y1 > height_ || r.x0 >= r.x1 || r.y0 >= r.y1)
     return false;
-  for (int32_t y = r.y0; y < r.y1; ++y)
-    for (int32_t x = r.x0; x < r.x1; ++x) *destination++ = At(x, y, channel);
+  const size_t stride = size_t(channels_), width = size_t(r.x1 - r.x0);
+  for (int32_t y = r.y0; y < r.y1; ++y) {
+    const uint8_t* source = &At(r.x0, y, channel);
+    if (stride == 1) {
+      std::memcpy(destination, source, width);
+    } else {
+      for (size_t x = 0; x < width; ++x) destination[x] = source[x * stride];
+    }
+    destination += width;
+  }
   return true;
 }
 
