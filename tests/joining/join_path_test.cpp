@@ -7,34 +7,14 @@
 #include <cstddef>
 #include <cstring>
 #include <fstream>
-#include <stdexcept>
 
 #include "entry/path_library.h"
+#include "support/strevolin_double.h"
 #include "joining/join_path.h"
 #include "support/test_support.h"
 
 namespace morvend {
 namespace {
-
-// A path library double: records its input, answers with a set reply.
-struct LibraryDouble {
-  int calls = 0;
-  PathVector nodes;
-  std::vector<IntPoint> reply;
-  int32_t code = 0;
-  bool throws = false;
-};
-LibraryDouble library;
-
-int32_t StrevolinDouble(std::vector<PathNode>* nodes, ResultHolder<IntPoint> result) {
-  ++library.calls;
-  library.nodes = *nodes;
-  if (library.throws) throw std::runtime_error("path library");
-  if (library.code != 0) return library.code;
-  MorvendProducedVector(&result) = library.reply;
-  result.commit(&result);
-  return 0;
-}
 
 PathNode Node(double x, double y, uint8_t flag = 0) {
   return PathNode{{x - 3, y + 1}, {x, y}, {x + 3, y - 1}, flag};
@@ -51,11 +31,11 @@ bool SameNode(const PathNode& a, const PathNode& b) { return std::memcmp(&a, &b,
 
 struct JoinPath : ::testing::Test {
   void SetUp() override {
-    library = LibraryDouble{};
+    test::Script() = test::StrevolinScript{};
     context.strokeFilePath = test::FreshWorkFolder("join-path") + "Recording Info.dat";
     context.roiRect = {0, 0, 1000, 1000};
     context.pathVector = &path;
-    context.Strevolin = StrevolinDouble;
+    context.Strevolin = test::ScriptedStrevolin;
   }
   void Record(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const int32_t values[4] = {x0, y0, x1, y1};
@@ -74,7 +54,7 @@ TEST_F(JoinPath, AnEmptyPathNeedsNoLibraryCall) {
   Record(10, 20, 110, 20);
   EXPECT_EQ(Join(), 0);
   EXPECT_TRUE(joinPoints.empty());
-  EXPECT_EQ(library.calls, 0);
+  EXPECT_EQ(test::Script().calls, 0);
 }
 
 struct TailCase {
@@ -104,14 +84,14 @@ TEST_F(JoinPath, TheTailCoversHalfThePreviousStroke) {
     path = Row(c.nodes, 30);
     const PathVector before = path;
     ASSERT_EQ(Join(), 0);
-    ASSERT_EQ(library.calls, 1);
-    ASSERT_EQ(library.nodes.size(), c.expectedTail);
+    ASSERT_EQ(test::Script().calls, 1);
+    ASSERT_EQ(test::Script().nodesGiven.size(), c.expectedTail);
     const size_t first = c.nodes - c.expectedTail;
     // The copy starts exactly at its first anchor; everything else is copied.
     PathNode expectedFirst = path[first];
     expectedFirst.inHandle = expectedFirst.anchor;
-    EXPECT_TRUE(SameNode(library.nodes[0], expectedFirst));
-    for (size_t i = 1; i < c.expectedTail; ++i) EXPECT_TRUE(SameNode(library.nodes[i], path[first + i]));
+    EXPECT_TRUE(SameNode(test::Script().nodesGiven[0], expectedFirst));
+    for (size_t i = 1; i < c.expectedTail; ++i) EXPECT_TRUE(SameNode(test::Script().nodesGiven[i], path[first + i]));
     // The caller's path is untouched.
     ASSERT_EQ(path.size(), before.size());
     for (size_t i = 0; i < path.size(); ++i) EXPECT_TRUE(SameNode(path[i], before[i]));
@@ -123,13 +103,13 @@ TEST_F(JoinPath, ANonFiniteAnchorEndsTheWalkBack) {
   path = Row(5, 30);
   path[3].anchor.x = NAN;
   ASSERT_EQ(Join(), 0);
-  EXPECT_EQ(library.nodes.size(), 2u);
+  EXPECT_EQ(test::Script().nodesGiven.size(), 2u);
 }
 
 TEST_F(JoinPath, OnlyTheNewest400PositionsAreExaminedNewestFirstAndROIRelative) {
   context.roiRect = {100, 50, 2000, 400};
   path = Row(2, 30);
-  for (int32_t i = 0; i < 1000; ++i) library.reply.push_back({100 + i, 60});
+  for (int32_t i = 0; i < 1000; ++i) test::Script().pixels.push_back({100 + i, 60});
   ASSERT_EQ(Join(), 0);
   ASSERT_EQ(joinPoints.size(), 400u);
   EXPECT_EQ(joinPoints.front().x, 999);
@@ -143,7 +123,7 @@ TEST_F(JoinPath, OnlyTheNewest400PositionsAreExaminedNewestFirstAndROIRelative) 
 TEST_F(JoinPath, PositionsOutsideTheRegionOfInterestAreSkipped) {
   context.roiRect = {100, 50, 200, 150};
   path = Row(2, 30);
-  library.reply = {{100, 50}, {99, 60}, {199, 149}, {200, 60}, {150, 150}, {150, 49}, {-5, -5}, {120, 70}};
+  test::Script().pixels = {{100, 50}, {99, 60}, {199, 149}, {200, 60}, {150, 150}, {150, 49}, {-5, -5}, {120, 70}};
   ASSERT_EQ(Join(), 0);
   ASSERT_EQ(joinPoints.size(), 3u);
   EXPECT_EQ(joinPoints[0].x, 20);  // (120, 70), the newest
@@ -153,21 +133,21 @@ TEST_F(JoinPath, PositionsOutsideTheRegionOfInterestAreSkipped) {
   EXPECT_EQ(joinPoints[2].x, 0);   // (100, 50)
   EXPECT_EQ(joinPoints[2].y, 0);
 
-  library.reply = {{0, 0}, {200, 150}, {5000, 5000}};
+  test::Script().pixels = {{0, 0}, {200, 150}, {5000, 5000}};
   ASSERT_EQ(Join(), 0);
   EXPECT_TRUE(joinPoints.empty());
 }
 
 TEST_F(JoinPath, PathLibraryFailureGivesSevenAndNoJoinPoints) {
   path = Row(3, 30);
-  library.reply = {{1, 1}, {2, 1}};
-  library.code = -1;
+  test::Script().pixels = {{1, 1}, {2, 1}};
+  test::Script().code = -1;
   EXPECT_EQ(Join(), 7);
   EXPECT_TRUE(joinPoints.empty());
 
   joinPoints = {{7, 7}};
-  library.code = 0;
-  library.throws = true;
+  test::Script().code = 0;
+  test::Script().raise = true;
   EXPECT_EQ(Join(), 7);
   EXPECT_TRUE(joinPoints.empty());
 

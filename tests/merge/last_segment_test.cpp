@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "strevolin_double.h"
+#include "support/strevolin_double.h"
 
 namespace morvend {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pixel_runs.h"
-#include "strevolin_double.h"
+#include "support/strevolin_double.h"
 
 namespace morvend {
 namespace {

@@ -1,7 +1,7 @@
 // A stand-in for the path library's Strevolin: delivers a chosen pixel list
 // through the ResultHolder protocol and records the nodes it was given.
-#ifndef MORVEND_TESTS_MERGE_STREVOLIN_DOUBLE_H
-#define MORVEND_TESTS_MERGE_STREVOLIN_DOUBLE_H
+#ifndef MORVEND_TESTS_STREVOLIN_DOUBLE_H
+#define MORVEND_TESTS_STREVOLIN_DOUBLE_H
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "strevolin_double.h"
+#include "support/strevolin_double.h"
 
 #include <stdexcept>
 
