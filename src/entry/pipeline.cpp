@@ -44,13 +44,13 @@ int32_t RunPipeline(SmearContext& context, std::vector<Point2d>& produced) {
   WriteStrokeRecord(context);  // best effort: an unwritable folder is no failure
 
   ScopedByteImage mask(context.allocator);
-  if (!BuildBlockingMask(context, joinPoints, snapStart, mask.get())) return 7;
+  if (!BuildBlockingMask(context, joinPoints, snapStart, mask.get())) return kMorvendFailure;
 
   PathSearch search;
   SearchGuard searchGuard{search};
   Init(search, contourPoints, context.roiRect, snapStart, snapEnd, context.edgeImageA,
        context.edgeImageB, mask.get());
-  if (!Prepare(search, context.allocator)) return 7;
+  if (!Prepare(search, context.allocator)) return kMorvendFailure;
   std::vector<Point2d> route;
   if (int32_t code = RunSearch(search, route)) return code;
 
@@ -59,10 +59,10 @@ int32_t RunPipeline(SmearContext& context, std::vector<Point2d>& produced) {
   const bool mergeFlag = MergeWithPath(context, route, merged);
 
   std::vector<Point2d> fitted;
-  if (!FitCurveCaught(context, merged, fitted)) return 7;
+  if (!FitCurveCaught(context, merged, fitted)) return kMorvendFailure;
   // No fitted segment (corner detection with a window below 1): nothing new
   // to deliver, and the assembly would read points that do not exist.
-  if (fitted.size() < 4) return 7;
+  if (fitted.size() < 4) return kMorvendFailure;
 
   std::vector<Point2d> assembled;
   AssemblePath(context, fitted, mergeFlag, assembled);
