@@ -57,14 +57,13 @@ void TraceRidges(const ColourGradient& gradient, int32_t width, int32_t height, 
                  std::vector<uint8_t>& classes) {
   classes.assign(size_t(width) * size_t(height), kNone);
   GradientRow rows[3];
-  std::vector<int32_t> candidates(static_cast<size_t>(width));
   for (int32_t y = 0; y < height; ++y) {
     GradientRow& row = rows[y % 3];
     gradient.Row(y, row);
     WriteResponses(row.topCrack.data(), width, edgeImageA + size_t(y) * size_t(width));
     WriteResponses(row.leftCrack.data(), width, edgeImageB + size_t(y) * size_t(width));
     if (y >= 2)
-      ClassifyRow(rows[(y - 2) % 3], rows[(y - 1) % 3], row, width, low2, high2, candidates.data(),
+      ClassifyRow(rows[(y - 2) % 3], rows[(y - 1) % 3], row, width, low2, high2,
                   classes.data() + size_t(y - 1) * size_t(width));
   }
 }

@@ -34,10 +34,9 @@ inline size_t NextWith(const uint8_t* bytes, size_t i, size_t end, uint8_t bits)
 // rows y - 1, y and y + 1: ridge pixels of the gradient (larger than the
 // neighbour before them along the gradient, at least the one after) weak
 // when their squared magnitude is at least `low2`, strong when at least
-// `high2`; everything else kNone. `classes` is that row; `candidates` holds
-// `width` columns of working space.
+// `high2`; everything else kNone. `classes` is that row.
 void ClassifyRow(const GradientRow& above, const GradientRow& row, const GradientRow& below,
-                 int32_t width, int64_t low2, int64_t high2, int32_t* candidates, uint8_t* classes);
+                 int32_t width, int64_t low2, int64_t high2, uint8_t* classes);
 
 // Marks kEdge every weak or strong pixel 8-connected to a strong one, drops
 // the connected sets with fewer than `minimumChainLength` pixels, and
