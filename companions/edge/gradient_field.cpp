@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <emmintrin.h>
+
 #include "binomial_smoothing.h"
 
 namespace zembor {
@@ -23,10 +25,10 @@ inline int16_t Abs16(int16_t v) { return v < 0 ? int16_t(-v) : v; }
 // stronger (the earlier plane wins a tie) and raise the crack derivatives.
 template <bool kFirst>
 void PlaneRow(const uint8_t* __restrict up, const uint8_t* __restrict mid,
-              const uint8_t* __restrict down, int32_t width, int16_t* __restrict dx,
+              const uint8_t* __restrict down, int32_t from, int32_t width, int16_t* __restrict dx,
               int16_t* __restrict dy, int32_t* __restrict magnitude2, int16_t* __restrict top,
               int16_t* __restrict left) {
-  for (int32_t x = 0; x < width; ++x) {
+  for (int32_t x = from; x < width; ++x) {
     const int16_t hUp = int16_t(up[x - 1] + 2 * up[x] + up[x + 1]);
     const int16_t hMid = int16_t(mid[x - 1] + 2 * mid[x] + mid[x + 1]);
     const int16_t hDown = int16_t(down[x - 1] + 2 * down[x] + down[x + 1]);
@@ -51,6 +53,58 @@ void PlaneRow(const uint8_t* __restrict up, const uint8_t* __restrict mid,
   }
 }
 
+inline __m128i Widen(const uint8_t* p) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+
+inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+
+inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Pixels x ... x + 7 of the row over every plane at once, as PlaneRow
+// computes them plane after plane: all sums fit in 16 bits (at most 1020),
+// the squared magnitudes come from one multiply-add of (gx, gy) pairs.
+void EightPixels(const uint8_t* const* planes, int32_t planeCount, size_t upAt, size_t midAt,
+                 size_t downAt, int32_t x, GradientRow& row) {
+  __m128i dx = _mm_setzero_si128(), dy = dx, top = dx, left = dx, m0 = dx, m1 = dx;
+  for (int32_t c = 0; c < planeCount; ++c) {
+    const uint8_t* up = planes[c] + upAt + x;
+    const uint8_t* mid = planes[c] + midAt + x;
+    const uint8_t* down = planes[c] + downAt + x;
+    const __m128i uL = Widen(up - 1), uC = Widen(up), uR = Widen(up + 1);
+    const __m128i mL = Widen(mid - 1), mC = Widen(mid), mR = Widen(mid + 1);
+    const __m128i dL = Widen(down - 1), dC = Widen(down), dR = Widen(down + 1);
+    auto oneTwoOne = [](__m128i a, __m128i b, __m128i c2) {
+      return _mm_add_epi16(_mm_add_epi16(a, c2), _mm_add_epi16(b, b));
+    };
+    const __m128i hUp = oneTwoOne(uL, uC, uR), hMid = oneTwoOne(mL, mC, mR), hDown = oneTwoOne(dL, dC, dR);
+    const __m128i vLeft = oneTwoOne(uL, mL, dL), vMid = oneTwoOne(uC, mC, dC), vRight = oneTwoOne(uR, mR, dR);
+    const __m128i gx = _mm_sub_epi16(vRight, vLeft), gy = _mm_sub_epi16(hDown, hUp);
+    const __m128i t = Abs16(_mm_sub_epi16(hMid, hUp)), l = Abs16(_mm_sub_epi16(vMid, vLeft));
+    const __m128i lo = _mm_unpacklo_epi16(gx, gy), hi = _mm_unpackhi_epi16(gx, gy);
+    const __m128i n0 = _mm_madd_epi16(lo, lo), n1 = _mm_madd_epi16(hi, hi);
+    if (c == 0) {
+      dx = gx, dy = gy, m0 = n0, m1 = n1, top = t, left = l;
+    } else {
+      // The earlier plane wins a tie.
+      const __m128i keep0 = _mm_cmpgt_epi32(n0, m0), keep1 = _mm_cmpgt_epi32(n1, m1);
+      const __m128i keep = _mm_packs_epi32(keep0, keep1);
+      dx = Select(keep, gx, dx), dy = Select(keep, gy, dy);
+      m0 = Select(keep0, n0, m0), m1 = Select(keep1, n1, m1);
+      top = _mm_max_epi16(top, t), left = _mm_max_epi16(left, l);
+    }
+  }
+  auto store = [](auto* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+  store(row.dx.data() + x, dx);
+  store(row.dy.data() + x, dy);
+  store(row.magnitude2.data() + x, m0);
+  store(row.magnitude2.data() + x + 4, m1);
+  store(row.topCrack.data() + x, top);
+  store(row.leftCrack.data() + x, left);
+}
+
 }  // namespace
 
 ColourGradient::ColourGradient(uint8_t* const* planes, int32_t planeCount, int32_t width,
@@ -60,6 +114,7 @@ ColourGradient::ColourGradient(uint8_t* const* planes, int32_t planeCount, int32
   smoothed_.resize(planeSize * size_t(planeCount));
   for (int32_t c = 0; c < planeCount; ++c) {
     uint8_t* plane = smoothed_.data() + planeSize * size_t(c);
+    planeStarts_.push_back(plane + 1);
     SmoothPlane(planes[c], width, height, radius, plane + 1, stride_);
     for (int32_t y = 0; y < height; ++y) {
       uint8_t* row = plane + size_t(y) * stride_;
@@ -71,18 +126,19 @@ ColourGradient::ColourGradient(uint8_t* const* planes, int32_t planeCount, int32
 
 void ColourGradient::Row(int32_t y, GradientRow& row) const {
   Resize(row, width_);
-  const size_t planeSize = stride_ * size_t(height_);
+  const size_t upAt = size_t(std::max(y - 1, 0)) * stride_, midAt = size_t(y) * stride_;
+  const size_t downAt = size_t(std::min(y + 1, height_ - 1)) * stride_;
+  // Eight pixels read bytes x - 1 ... x + 8, the last one the repeated end.
+  int32_t x = 0;
+  for (; x + 8 <= width_; x += 8) EightPixels(planeStarts_.data(), planeCount_, upAt, midAt, downAt, x, row);
   for (int32_t c = 0; c < planeCount_; ++c) {
-    const uint8_t* plane = smoothed_.data() + planeSize * size_t(c) + 1;
-    const uint8_t* up = plane + size_t(std::max(y - 1, 0)) * stride_;
-    const uint8_t* mid = plane + size_t(y) * stride_;
-    const uint8_t* down = plane + size_t(std::min(y + 1, height_ - 1)) * stride_;
+    const uint8_t* plane = planeStarts_[size_t(c)];
     if (c == 0)
-      PlaneRow<true>(up, mid, down, width_, row.dx.data(), row.dy.data(), row.magnitude2.data(),
-                     row.topCrack.data(), row.leftCrack.data());
+      PlaneRow<true>(plane + upAt, plane + midAt, plane + downAt, x, width_, row.dx.data(), row.dy.data(),
+                     row.magnitude2.data(), row.topCrack.data(), row.leftCrack.data());
     else
-      PlaneRow<false>(up, mid, down, width_, row.dx.data(), row.dy.data(), row.magnitude2.data(),
-                      row.topCrack.data(), row.leftCrack.data());
+      PlaneRow<false>(plane + upAt, plane + midAt, plane + downAt, x, width_, row.dx.data(), row.dy.data(),
+                      row.magnitude2.data(), row.topCrack.data(), row.leftCrack.data());
   }
 }
 
