@@ -212,8 +212,9 @@ void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
   const ptrdiff_t ring[8] = {-w, -w + 1, 1, w + 1, w, w - 1, -1, -w - 1};
   for (int32_t y = 1; y < height - 1; ++y) {
     uint8_t* row = &classes[size_t(y) * size_t(width)];
-    for (size_t x = NextWith(row, 1, size_t(width - 1), 0xFF); x < size_t(width - 1);
-         x = NextWith(row, x + 1, size_t(width - 1), 0xFF)) {
+    // kEdge has both low bits, kDropped neither.
+    for (size_t x = NextWith(row, 1, size_t(width - 1), kEdge); x < size_t(width - 1);
+         x = NextWith(row, x + 1, size_t(width - 1), kEdge)) {
       uint8_t* p = row + x;
       if (*p != kEdge) continue;
       uint32_t mask = 0;

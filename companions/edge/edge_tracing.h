@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "gradient_field.h"
 
 namespace zembor {
@@ -16,15 +18,13 @@ namespace zembor {
 enum : uint8_t { kNone = 0, kWeak = 1, kStrong = 2, kEdge = 3, kDropped = 4 };
 
 // Index of the next byte of `bytes` from `i` on that has a bit of `bits`
-// (or `end`), stepping eight bytes at a time over the rest: most pixels are
-// no edge.
+// (or `end`), stepping sixteen bytes at a time: most pixels are no edge.
 inline size_t NextWith(const uint8_t* bytes, size_t i, size_t end, uint8_t bits) {
-  const uint64_t spread = 0x0101010101010101ull * bits;
-  while (i + 8 <= end) {
-    uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    if ((word & spread) != 0) break;
-    i += 8;
+  const __m128i spread = _mm_set1_epi8(char(bits)), zero = _mm_setzero_si128();
+  for (; i + 16 <= end; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const uint32_t misses = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, spread), zero)));
+    if (misses != 0xFFFF) return i + size_t(__builtin_ctz(~misses));
   }
   while (i < end && (bytes[i] & bits) == 0) ++i;
   return i;
