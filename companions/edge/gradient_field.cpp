@@ -63,46 +63,50 @@ inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
   return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
-// Pixels x ... x + 7 of the row over every plane at once, as PlaneRow
-// computes them plane after plane: all sums fit in 16 bits (at most 1020),
-// the squared magnitudes come from one multiply-add of (gx, gy) pairs.
+// Pixels x ... x + 7 of one plane, as PlaneRow computes them: all sums fit
+// in 16 bits (at most 1020), the squared magnitudes come from one
+// multiply-add of (gx, gy) pairs.
+struct EightGradients {
+  __m128i gx, gy, m0, m1, top, left;  // m0, m1: the first and last four magnitudes
+};
+
+inline EightGradients PlaneEight(const uint8_t* up, const uint8_t* mid, const uint8_t* down) {
+  const __m128i uL = Widen(up - 1), uC = Widen(up), uR = Widen(up + 1);
+  const __m128i mL = Widen(mid - 1), mC = Widen(mid), mR = Widen(mid + 1);
+  const __m128i dL = Widen(down - 1), dC = Widen(down), dR = Widen(down + 1);
+  auto oneTwoOne = [](__m128i a, __m128i b, __m128i c) {
+    return _mm_add_epi16(_mm_add_epi16(a, c), _mm_add_epi16(b, b));
+  };
+  const __m128i hUp = oneTwoOne(uL, uC, uR), hMid = oneTwoOne(mL, mC, mR), hDown = oneTwoOne(dL, dC, dR);
+  const __m128i vLeft = oneTwoOne(uL, mL, dL), vMid = oneTwoOne(uC, mC, dC), vRight = oneTwoOne(uR, mR, dR);
+  EightGradients g;
+  g.gx = _mm_sub_epi16(vRight, vLeft), g.gy = _mm_sub_epi16(hDown, hUp);
+  g.top = Abs16(_mm_sub_epi16(hMid, hUp)), g.left = Abs16(_mm_sub_epi16(vMid, vLeft));
+  const __m128i lo = _mm_unpacklo_epi16(g.gx, g.gy), hi = _mm_unpackhi_epi16(g.gx, g.gy);
+  g.m0 = _mm_madd_epi16(lo, lo), g.m1 = _mm_madd_epi16(hi, hi);
+  return g;
+}
+
+// Pixels x ... x + 7 of the row over every plane at once.
 void EightPixels(const uint8_t* const* planes, int32_t planeCount, size_t upAt, size_t midAt,
                  size_t downAt, int32_t x, GradientRow& row) {
-  __m128i dx = _mm_setzero_si128(), dy = dx, top = dx, left = dx, m0 = dx, m1 = dx;
-  for (int32_t c = 0; c < planeCount; ++c) {
-    const uint8_t* up = planes[c] + upAt + x;
-    const uint8_t* mid = planes[c] + midAt + x;
-    const uint8_t* down = planes[c] + downAt + x;
-    const __m128i uL = Widen(up - 1), uC = Widen(up), uR = Widen(up + 1);
-    const __m128i mL = Widen(mid - 1), mC = Widen(mid), mR = Widen(mid + 1);
-    const __m128i dL = Widen(down - 1), dC = Widen(down), dR = Widen(down + 1);
-    auto oneTwoOne = [](__m128i a, __m128i b, __m128i c2) {
-      return _mm_add_epi16(_mm_add_epi16(a, c2), _mm_add_epi16(b, b));
-    };
-    const __m128i hUp = oneTwoOne(uL, uC, uR), hMid = oneTwoOne(mL, mC, mR), hDown = oneTwoOne(dL, dC, dR);
-    const __m128i vLeft = oneTwoOne(uL, mL, dL), vMid = oneTwoOne(uC, mC, dC), vRight = oneTwoOne(uR, mR, dR);
-    const __m128i gx = _mm_sub_epi16(vRight, vLeft), gy = _mm_sub_epi16(hDown, hUp);
-    const __m128i t = Abs16(_mm_sub_epi16(hMid, hUp)), l = Abs16(_mm_sub_epi16(vMid, vLeft));
-    const __m128i lo = _mm_unpacklo_epi16(gx, gy), hi = _mm_unpackhi_epi16(gx, gy);
-    const __m128i n0 = _mm_madd_epi16(lo, lo), n1 = _mm_madd_epi16(hi, hi);
-    if (c == 0) {
-      dx = gx, dy = gy, m0 = n0, m1 = n1, top = t, left = l;
-    } else {
-      // The earlier plane wins a tie.
-      const __m128i keep0 = _mm_cmpgt_epi32(n0, m0), keep1 = _mm_cmpgt_epi32(n1, m1);
-      const __m128i keep = _mm_packs_epi32(keep0, keep1);
-      dx = Select(keep, gx, dx), dy = Select(keep, gy, dy);
-      m0 = Select(keep0, n0, m0), m1 = Select(keep1, n1, m1);
-      top = _mm_max_epi16(top, t), left = _mm_max_epi16(left, l);
-    }
+  EightGradients best = PlaneEight(planes[0] + upAt + x, planes[0] + midAt + x, planes[0] + downAt + x);
+  for (int32_t c = 1; c < planeCount; ++c) {
+    const EightGradients g = PlaneEight(planes[c] + upAt + x, planes[c] + midAt + x, planes[c] + downAt + x);
+    // The earlier plane wins a tie.
+    const __m128i keep0 = _mm_cmpgt_epi32(g.m0, best.m0), keep1 = _mm_cmpgt_epi32(g.m1, best.m1);
+    const __m128i keep = _mm_packs_epi32(keep0, keep1);
+    best.gx = Select(keep, g.gx, best.gx), best.gy = Select(keep, g.gy, best.gy);
+    best.m0 = Select(keep0, g.m0, best.m0), best.m1 = Select(keep1, g.m1, best.m1);
+    best.top = _mm_max_epi16(best.top, g.top), best.left = _mm_max_epi16(best.left, g.left);
   }
   auto store = [](auto* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
-  store(row.dx.data() + x, dx);
-  store(row.dy.data() + x, dy);
-  store(row.magnitude2.data() + x, m0);
-  store(row.magnitude2.data() + x + 4, m1);
-  store(row.topCrack.data() + x, top);
-  store(row.leftCrack.data() + x, left);
+  store(row.dx.data() + x, best.gx);
+  store(row.dy.data() + x, best.gy);
+  store(row.magnitude2.data() + x, best.m0);
+  store(row.magnitude2.data() + x + 4, best.m1);
+  store(row.topCrack.data() + x, best.top);
+  store(row.leftCrack.data() + x, best.left);
 }
 
 }  // namespace
@@ -111,9 +115,10 @@ ColourGradient::ColourGradient(uint8_t* const* planes, int32_t planeCount, int32
                                int32_t height, int32_t radius)
     : width_(width), height_(height), planeCount_(planeCount), stride_(size_t(width) + 2) {
   const size_t planeSize = stride_ * size_t(height);
-  smoothed_.resize(planeSize * size_t(planeCount));
+  // Every byte is written below: no clearing first.
+  smoothed_.reset(new uint8_t[planeSize * size_t(planeCount)]);
   for (int32_t c = 0; c < planeCount; ++c) {
-    uint8_t* plane = smoothed_.data() + planeSize * size_t(c);
+    uint8_t* plane = smoothed_.get() + planeSize * size_t(c);
     planeStarts_.push_back(plane + 1);
     SmoothPlane(planes[c], width, height, radius, plane + 1, stride_);
     for (int32_t y = 0; y < height; ++y) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace zembor {
@@ -37,7 +38,7 @@ class ColourGradient {
  private:
   int32_t width_, height_, planeCount_;
   size_t stride_;                  // width_ + 2: a repeated pixel at each end of a row
-  std::vector<uint8_t> smoothed_;  // planeCount_ planes of height_ rows
+  std::unique_ptr<uint8_t[]> smoothed_;  // planeCount_ planes of height_ rows
   std::vector<const uint8_t*> planeStarts_;  // pixel 0 of each plane's row 0
 };
 
