@@ -70,18 +70,28 @@ struct EightGradients {
   __m128i gx, gy, m0, m1, top, left;  // m0, m1: the first and last four magnitudes
 };
 
+// Per column: v = up + 2 mid + down, e = down - up and f = mid - up, so that
+// gx = v(x + 1) - v(x - 1), gy = e 1-2-1 over the columns, top = |f 1-2-1|
+// and left = |v(x) - v(x - 1)|: few values live at once.
+struct ColumnSums {
+  __m128i v, e, f;
+};
+
+inline ColumnSums Column(const uint8_t* up, const uint8_t* mid, const uint8_t* down) {
+  const __m128i u = Widen(up), m = Widen(mid), d = Widen(down);
+  return {_mm_add_epi16(_mm_add_epi16(u, d), _mm_add_epi16(m, m)), _mm_sub_epi16(d, u), _mm_sub_epi16(m, u)};
+}
+
+inline __m128i OneTwoOne(__m128i a, __m128i b, __m128i c) {
+  return _mm_add_epi16(_mm_add_epi16(a, c), _mm_add_epi16(b, b));
+}
+
 inline EightGradients PlaneEight(const uint8_t* up, const uint8_t* mid, const uint8_t* down) {
-  const __m128i uL = Widen(up - 1), uC = Widen(up), uR = Widen(up + 1);
-  const __m128i mL = Widen(mid - 1), mC = Widen(mid), mR = Widen(mid + 1);
-  const __m128i dL = Widen(down - 1), dC = Widen(down), dR = Widen(down + 1);
-  auto oneTwoOne = [](__m128i a, __m128i b, __m128i c) {
-    return _mm_add_epi16(_mm_add_epi16(a, c), _mm_add_epi16(b, b));
-  };
-  const __m128i hUp = oneTwoOne(uL, uC, uR), hMid = oneTwoOne(mL, mC, mR), hDown = oneTwoOne(dL, dC, dR);
-  const __m128i vLeft = oneTwoOne(uL, mL, dL), vMid = oneTwoOne(uC, mC, dC), vRight = oneTwoOne(uR, mR, dR);
+  const ColumnSums l = Column(up - 1, mid - 1, down - 1), c = Column(up, mid, down);
+  const ColumnSums r = Column(up + 1, mid + 1, down + 1);
   EightGradients g;
-  g.gx = _mm_sub_epi16(vRight, vLeft), g.gy = _mm_sub_epi16(hDown, hUp);
-  g.top = Abs16(_mm_sub_epi16(hMid, hUp)), g.left = Abs16(_mm_sub_epi16(vMid, vLeft));
+  g.gx = _mm_sub_epi16(r.v, l.v), g.gy = OneTwoOne(l.e, c.e, r.e);
+  g.top = Abs16(OneTwoOne(l.f, c.f, r.f)), g.left = Abs16(_mm_sub_epi16(c.v, l.v));
   const __m128i lo = _mm_unpacklo_epi16(g.gx, g.gy), hi = _mm_unpackhi_epi16(g.gx, g.gy);
   g.m0 = _mm_madd_epi16(lo, lo), g.m1 = _mm_madd_epi16(hi, hi);
   return g;
