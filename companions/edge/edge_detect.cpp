@@ -16,7 +16,7 @@ constexpr int32_t kBadRecord = 2;
 constexpr int32_t kNoMemory = 3;
 
 // The strongest squared magnitude of the region, for relative thresholds.
-int32_t StrongestMagnitude2(const ColourGradient& gradient, int32_t height) {
+int32_t StrongestMagnitude2(ColourGradient& gradient, int32_t height) {
   GradientRow row;
   int32_t strongest = 0;
   for (int32_t y = 0; y < height; ++y) {
@@ -27,7 +27,7 @@ int32_t StrongestMagnitude2(const ColourGradient& gradient, int32_t height) {
 }
 
 // Thresholds on the squared Sobel magnitude (Sobel / 4 squared, times 16).
-void Thresholds(const DetectorSettings& settings, const ColourGradient& gradient, int32_t height,
+void Thresholds(const DetectorSettings& settings, ColourGradient& gradient, int32_t height,
                 int64_t& low2, int64_t& high2) {
   if (!settings.relativeThresholds) {
     low2 = 16 * settings.lowSquared;
@@ -52,7 +52,7 @@ void WriteResponses(const int16_t* __restrict crack, int32_t width, uint8_t* __r
 
 // Walks the gradient row by row, three rows at a time: writes the response
 // planes and classes the ridge pixels of the middle row.
-void TraceRidges(const ColourGradient& gradient, int32_t width, int32_t height, int64_t low2,
+void TraceRidges(ColourGradient& gradient, int32_t width, int32_t height, int64_t low2,
                  int64_t high2, uint8_t* edgeImageA, uint8_t* edgeImageB,
                  std::vector<uint8_t>& classes) {
   classes.assign(size_t(width) * size_t(height), kNone);

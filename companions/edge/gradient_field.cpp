@@ -98,11 +98,11 @@ inline EightGradients PlaneEight(const uint8_t* up, const uint8_t* mid, const ui
 }
 
 // Pixels x ... x + 7 of the row over every plane at once.
-void EightPixels(const uint8_t* const* planes, int32_t planeCount, size_t upAt, size_t midAt,
-                 size_t downAt, int32_t x, GradientRow& row) {
-  EightGradients best = PlaneEight(planes[0] + upAt + x, planes[0] + midAt + x, planes[0] + downAt + x);
+void EightPixels(const uint8_t* const* ups, const uint8_t* const* mids, const uint8_t* const* downs,
+                 int32_t planeCount, int32_t x, GradientRow& row) {
+  EightGradients best = PlaneEight(ups[0] + x, mids[0] + x, downs[0] + x);
   for (int32_t c = 1; c < planeCount; ++c) {
-    const EightGradients g = PlaneEight(planes[c] + upAt + x, planes[c] + midAt + x, planes[c] + downAt + x);
+    const EightGradients g = PlaneEight(ups[c] + x, mids[c] + x, downs[c] + x);
     // The earlier plane wins a tie.
     const __m128i keep0 = _mm_cmpgt_epi32(g.m0, best.m0), keep1 = _mm_cmpgt_epi32(g.m1, best.m1);
     const __m128i keep = _mm_packs_epi32(keep0, keep1);
@@ -123,36 +123,45 @@ void EightPixels(const uint8_t* const* planes, int32_t planeCount, size_t upAt, 
 
 ColourGradient::ColourGradient(uint8_t* const* planes, int32_t planeCount, int32_t width,
                                int32_t height, int32_t radius)
-    : width_(width), height_(height), planeCount_(planeCount), stride_(size_t(width) + 2) {
-  const size_t planeSize = stride_ * size_t(height);
-  // Every byte is written below: no clearing first.
-  smoothed_.reset(new uint8_t[planeSize * size_t(planeCount)]);
-  for (int32_t c = 0; c < planeCount; ++c) {
-    uint8_t* plane = smoothed_.get() + planeSize * size_t(c);
-    planeStarts_.push_back(plane + 1);
-    SmoothPlane(planes[c], width, height, radius, plane + 1, stride_);
-    for (int32_t y = 0; y < height; ++y) {
-      uint8_t* row = plane + size_t(y) * stride_;
-      row[0] = row[1];
-      row[size_t(width) + 1] = row[width];
-    }
-  }
+    : width_(width), height_(height), planeCount_(planeCount), stride_(size_t(width) + 2),
+      rows_(size_t(planeCount) * kSlots * stride_), ups_(size_t(planeCount)), mids_(ups_.size()),
+      downs_(ups_.size()) {
+  smoothers_.reserve(size_t(planeCount));
+  for (int32_t c = 0; c < planeCount; ++c) smoothers_.emplace_back(planes[c], width, height, radius);
 }
 
-void ColourGradient::Row(int32_t y, GradientRow& row) const {
+void ColourGradient::Smooth(int32_t y) {
+  const int32_t slot = y % kSlots;
+  if (held_[slot] == y) return;
+  for (int32_t c = 0; c < planeCount_; ++c) {
+    uint8_t* row = rows_.data() + (size_t(c) * kSlots + size_t(slot)) * stride_;
+    smoothers_[size_t(c)].SmoothRow(y, row + 1);
+    row[0] = row[1];
+    row[size_t(width_) + 1] = row[width_];
+  }
+  held_[slot] = y;
+}
+
+void ColourGradient::Row(int32_t y, GradientRow& row) {
   Resize(row, width_);
-  const size_t upAt = size_t(std::max(y - 1, 0)) * stride_, midAt = size_t(y) * stride_;
-  const size_t downAt = size_t(std::min(y + 1, height_ - 1)) * stride_;
+  const int32_t up = std::max(y - 1, 0), down = std::min(y + 1, height_ - 1);
+  for (int32_t r : {up, y, down}) Smooth(r);
+  for (int32_t c = 0; c < planeCount_; ++c) {
+    const uint8_t* plane = rows_.data() + size_t(c) * kSlots * stride_ + 1;
+    ups_[size_t(c)] = plane + size_t(up % kSlots) * stride_;
+    mids_[size_t(c)] = plane + size_t(y % kSlots) * stride_;
+    downs_[size_t(c)] = plane + size_t(down % kSlots) * stride_;
+  }
   // Eight pixels read bytes x - 1 ... x + 8, the last one the repeated end.
   int32_t x = 0;
-  for (; x + 8 <= width_; x += 8) EightPixels(planeStarts_.data(), planeCount_, upAt, midAt, downAt, x, row);
+  for (; x + 8 <= width_; x += 8) EightPixels(ups_.data(), mids_.data(), downs_.data(), planeCount_, x, row);
   for (int32_t c = 0; c < planeCount_; ++c) {
-    const uint8_t* plane = planeStarts_[size_t(c)];
+    const size_t i = size_t(c);
     if (c == 0)
-      PlaneRow<true>(plane + upAt, plane + midAt, plane + downAt, x, width_, row.dx.data(), row.dy.data(),
+      PlaneRow<true>(ups_[i], mids_[i], downs_[i], x, width_, row.dx.data(), row.dy.data(),
                      row.magnitude2.data(), row.topCrack.data(), row.leftCrack.data());
     else
-      PlaneRow<false>(plane + upAt, plane + midAt, plane + downAt, x, width_, row.dx.data(), row.dy.data(),
+      PlaneRow<false>(ups_[i], mids_[i], downs_[i], x, width_, row.dx.data(), row.dy.data(),
                       row.magnitude2.data(), row.topCrack.data(), row.leftCrack.data());
   }
 }
