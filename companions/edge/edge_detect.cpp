@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "chain_gaps.h"
 #include "detector_settings.h"
 #include "edge_tracing.h"
@@ -44,7 +46,17 @@ void Thresholds(const DetectorSettings& settings, ColourGradient& gradient, int3
 // and a step of h grey levels under the default smoothing measures about
 // 0.6 h; capped at 255.
 void WriteResponses(const int16_t* __restrict crack, int32_t width, uint8_t* __restrict out) {
-  for (int32_t x = 0; x < width; ++x) {
+  // Sixteen at a time: the derivatives are 0 ... 1020, and the pack caps at 255.
+  const __m128i one = _mm_set1_epi16(1);
+  int32_t x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crack + x));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crack + x + 8));
+    const __m128i halved = _mm_packus_epi16(_mm_srai_epi16(_mm_add_epi16(lo, one), 1),
+                                            _mm_srai_epi16(_mm_add_epi16(hi, one), 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), halved);
+  }
+  for (; x < width; ++x) {
     const int32_t magnitude = (int32_t(crack[x]) + 1) >> 1;
     out[x] = uint8_t(magnitude > 255 ? 255 : magnitude);
   }
