@@ -2,12 +2,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include <emmintrin.h>
-
 #include "chain_gaps.h"
 #include "detector_settings.h"
 #include "edge_tracing.h"
 #include "gradient_field.h"
+#include "sse2_lanes.h"
 #include "zembor_edge.h"
 
 namespace zembor {
@@ -50,8 +49,7 @@ void WriteResponses(const int16_t* __restrict crack, int32_t width, uint8_t* __r
   const __m128i one = _mm_set1_epi16(1);
   int32_t x = 0;
   for (; x + 16 <= width; x += 16) {
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crack + x));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crack + x + 8));
+    const __m128i lo = LoadLanes(crack + x), hi = LoadLanes(crack + x + 8);
     const __m128i halved = _mm_packus_epi16(_mm_srai_epi16(_mm_add_epi16(lo, one), 1),
                                             _mm_srai_epi16(_mm_add_epi16(hi, one), 1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), halved);

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <climits>
 
-#include <emmintrin.h>
+#include "sse2_lanes.h"
 
 namespace zembor {
 
@@ -35,10 +35,6 @@ inline int Direction(int32_t dx, int32_t dy) {
 constexpr int kAgainstRow[4] = {1, 0, 0, 0}, kAgainstStep[4] = {-1, 0, -1, 1};
 constexpr int kAlongRow[4] = {1, 2, 2, 2}, kAlongStep[4] = {1, 0, 1, -1};
 
-}  // namespace
-
-namespace {
-
 // One pixel's class, as the vector loop below computes it.
 inline uint8_t PixelClass(const int32_t* const rows[3], const int16_t* dx, const int16_t* dy,
                           int32_t x, int32_t floor, int32_t high) {
@@ -51,15 +47,11 @@ inline uint8_t PixelClass(const int32_t* const rows[3], const int16_t* dx, const
   return uint8_t(ridge * (s >= high ? kStrong : kWeak));
 }
 
-inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
-  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-}
-
 // Four pixels' classes (as int32 lanes) from their magnitudes and from
 // `flat`, `steep` and `rising` (direction 3 rather than 2) lane masks.
 inline __m128i FourClasses(const int32_t* up, const int32_t* mid, const int32_t* down, __m128i flat,
                            __m128i steep, __m128i rising, __m128i floor, __m128i high) {
-  auto load = [](const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  auto load = [](const int32_t* p) { return LoadLanes(p); };
   const __m128i s = load(mid);
   const __m128i upLeft = load(up - 1), upRight = load(up + 1);
   const __m128i downLeft = load(down - 1), downRight = load(down + 1);
@@ -97,16 +89,14 @@ void ClassifyRow(const GradientRow& above, const GradientRow& row, const Gradien
   int32_t x = 1;
   for (; x + 8 <= width - 1; x += 8) {
     // Blocks without a pixel above the floor are common on plain areas.
-    const __m128i firstBelow = _mm_cmpgt_epi32(floorV, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[1] + x)));
-    const __m128i lastBelow = _mm_cmpgt_epi32(floorV, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[1] + x + 4)));
+    const __m128i firstBelow = _mm_cmpgt_epi32(floorV, LoadLanes(rows[1] + x));
+    const __m128i lastBelow = _mm_cmpgt_epi32(floorV, LoadLanes(rows[1] + x + 4));
     if (_mm_movemask_epi8(_mm_and_si128(firstBelow, lastBelow)) == 0xFFFF) {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(classes + x), zero);
       continue;
     }
-    const __m128i gx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dx + x));
-    const __m128i gy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dy + x));
-    const __m128i ax = _mm_max_epi16(gx, _mm_sub_epi16(zero, gx));
-    const __m128i ay = _mm_max_epi16(gy, _mm_sub_epi16(zero, gy));
+    const __m128i gx = LoadLanes(dx + x), gy = LoadLanes(dy + x);
+    const __m128i ax = AbsLanes(gx), ay = AbsLanes(gy);
     const __m128i rising16 = _mm_xor_si128(_mm_cmpgt_epi16(gx, zero), _mm_cmpgt_epi16(gy, zero));
     __m128i half[2];
     for (int h = 0; h < 2; ++h) {

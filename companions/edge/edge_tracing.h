@@ -8,9 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include <emmintrin.h>
-
 #include "gradient_field.h"
+#include "sse2_lanes.h"
 
 namespace zembor {
 
@@ -22,7 +21,7 @@ enum : uint8_t { kNone = 0, kWeak = 1, kStrong = 2, kEdge = 3, kDropped = 4 };
 inline size_t NextWith(const uint8_t* bytes, size_t i, size_t end, uint8_t bits) {
   const __m128i spread = _mm_set1_epi8(char(bits)), zero = _mm_setzero_si128();
   for (; i + 16 <= end; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i v = LoadLanes(bytes + i);
     const uint32_t misses = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, spread), zero)));
     if (misses != 0xFFFF) return i + size_t(__builtin_ctz(~misses));
   }

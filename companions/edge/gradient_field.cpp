@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include <emmintrin.h>
-
 #include "binomial_smoothing.h"
+#include "sse2_lanes.h"
 
 namespace zembor {
 namespace {
@@ -57,12 +56,6 @@ inline __m128i Widen(const uint8_t* p) {
   return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
 }
 
-inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
-
-inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
-  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-}
-
 // Pixels x ... x + 7 of one plane, as PlaneRow computes them: all sums fit
 // in 16 bits (at most 1020), the squared magnitudes come from one
 // multiply-add of (gx, gy) pairs.
@@ -91,7 +84,7 @@ inline EightGradients PlaneEight(const uint8_t* up, const uint8_t* mid, const ui
   const ColumnSums r = Column(up + 1, mid + 1, down + 1);
   EightGradients g;
   g.gx = _mm_sub_epi16(r.v, l.v), g.gy = OneTwoOne(l.e, c.e, r.e);
-  g.top = Abs16(OneTwoOne(l.f, c.f, r.f)), g.left = Abs16(_mm_sub_epi16(c.v, l.v));
+  g.top = AbsLanes(OneTwoOne(l.f, c.f, r.f)), g.left = AbsLanes(_mm_sub_epi16(c.v, l.v));
   const __m128i lo = _mm_unpacklo_epi16(g.gx, g.gy), hi = _mm_unpackhi_epi16(g.gx, g.gy);
   g.m0 = _mm_madd_epi16(lo, lo), g.m1 = _mm_madd_epi16(hi, hi);
   return g;
