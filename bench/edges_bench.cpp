@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "edges/bilateral_grid.h"
 #include "edges/edge_map.h"
 #include "entry/byte_image.h"
@@ -117,8 +118,7 @@ void BM_BilateralGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_BilateralGrid)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond);
 
-void BM_Detector(benchmark::State& state) {
-  std::vector<std::vector<uint8_t>> planes = Planes();
+void RunDetector(benchmark::State& state, std::vector<std::vector<uint8_t>> planes) {
   std::vector<uint8_t*> pointers;
   for (auto& p : planes) pointers.push_back(p.data());
   std::vector<uint8_t> map(size_t(kSide) * kSide), a(map.size()), b(map.size());
@@ -132,7 +132,19 @@ void BM_Detector(benchmark::State& state) {
   }
   state.counters["edgePixels"] = double(std::count(map.begin(), map.end(), 255));
 }
+
+void BM_Detector(benchmark::State& state) { RunDetector(state, Planes()); }
 BENCHMARK(BM_Detector)->ArgName("channels")->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The detector alone on the textured, noisy scene of the whole-call benchmark.
+void BM_DetectorTextured(benchmark::State& state) {
+  host::MemoryImage image = bench::SpeedScene(kSide, kSide, kChannels);
+  IntRect all{0, 0, kSide, kSide};
+  std::vector<std::vector<uint8_t>> planes(kChannels, std::vector<uint8_t>(size_t(kSide) * kSide));
+  for (int32_t c = 0; c < kChannels; ++c) image.ReadChannel(planes[size_t(c)].data(), c, &all, -1);
+  RunDetector(state, std::move(planes));
+}
+BENCHMARK(BM_DetectorTextured)->ArgName("channels")->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
 #ifdef MORVEND_BENCH_OPENCV
 // Gaussian blur, Canny and the two Sobel passes, one thread.

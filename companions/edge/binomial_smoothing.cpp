@@ -21,84 +21,64 @@ void OneTwoOneRows(const uint8_t* __restrict up, const uint8_t* __restrict mid,
   for (int32_t x = 0; x < width; ++x) out[x] = OneTwoOne(up[x], mid[x], down[x]);
 }
 
-// The passes down the columns run as a pipeline over a few rows of each
-// intermediate pass, so that nothing but the result leaves the cache (three
-// passes over whole planes took a third of the detector's time). Every pass
-// repeats its own first and last rows, as separate passes would.
-class RowPipeline {
- public:
-  RowPipeline(const uint8_t* in, int32_t width, int32_t height, int32_t radius)
-      : in_(in), width_(width), height_(height), radius_(radius),
-        padded_(size_t(width) + 2 * size_t(radius)), spare_(padded_.size()),
-        rows_(size_t(radius) * kSlots * size_t(width)) {
-    std::fill(&held_[0][0], &held_[0][0] + kMaxSmoothingRadius * kSlots, -1);
-  }
-
-  // Row y (clamped) of pass `stage` down the columns; stage 0 is the input
-  // smoothed along its rows.
-  const uint8_t* Row(int32_t stage, int32_t y) {
-    y = std::clamp(y, 0, height_ - 1);
-    const int32_t slot = y % kSlots;
-    uint8_t* row = rows_.data() + (size_t(stage) * kSlots + size_t(slot)) * size_t(width_);
-    if (held_[stage][slot] == y) return row;
-    if (stage == 0) {
-      SmoothAlongRow(in_ + size_t(y) * size_t(width_), row);
-    } else {
-      // Each request below keeps the rows already handed out: a pass holds
-      // rows y - 1 ... y + 1 of the pass before it, and there are four slots.
-      const uint8_t* up = Row(stage - 1, y - 1);
-      const uint8_t* mid = Row(stage - 1, y);
-      const uint8_t* down = Row(stage - 1, y + 1);
-      OneTwoOneRows(up, mid, down, width_, row);
-    }
-    held_[stage][slot] = y;
-    return row;
-  }
-
-  // `radius_` passes along one row, the row copied with `radius_` repeated
-  // pixels on each side so that the passes need no bounds: pass k leaves
-  // valid pixels from k - radius to width - 1 + radius - k.
-  void SmoothAlongRow(const uint8_t* in, uint8_t* out) {
-    const int32_t r = radius_, width = width_;
-    std::memcpy(padded_.data() + r, in, size_t(width));
-    std::memset(padded_.data(), in[0], size_t(r));
-    std::memset(padded_.data() + r + width, in[width - 1], size_t(r));
-    uint8_t* from = padded_.data();
-    uint8_t* to = spare_.data();
-    for (int32_t k = 1; k <= r; ++k) {
-      const uint8_t* __restrict f = from + r;
-      uint8_t* __restrict t = (k == r ? out : to + r);
-      const int32_t first = k - r, last = width - 1 + r - k;
-      for (int32_t x = first; x <= last; ++x) t[x] = OneTwoOne(f[x - 1], f[x], f[x + 1]);
-      std::swap(from, to);
-    }
-  }
-
- private:
-  static constexpr int32_t kSlots = 4;
-  const uint8_t* in_;
-  int32_t width_, height_, radius_;
-  std::vector<uint8_t> padded_, spare_;  // the row and its repeated border
-  std::vector<uint8_t> rows_;            // radius_ passes * kSlots rows
-  int32_t held_[kMaxSmoothingRadius][kSlots];  // row held in each slot, -1 none
-};
-
 }  // namespace
 
-void SmoothPlane(const uint8_t* in, int32_t width, int32_t height, int32_t radius, uint8_t* out,
-                 size_t outStride) {
-  if (radius <= 0) {
-    for (int32_t y = 0; y < height; ++y)
-      std::memcpy(out + size_t(y) * outStride, in + size_t(y) * size_t(width), size_t(width));
+// Every pass repeats its own first and last rows, as separate passes would.
+RowSmoother::RowSmoother(const uint8_t* in, int32_t width, int32_t height, int32_t radius)
+    : in_(in), width_(width), height_(height), radius_(radius),
+      padded_(size_t(width) + 2 * size_t(radius)), spare_(padded_.size()),
+      rows_(size_t(radius) * kSlots * size_t(width)) {
+  std::fill(&held_[0][0], &held_[0][0] + kMaxSmoothingRadius * kSlots, -1);
+}
+
+void RowSmoother::SmoothRow(int32_t y, uint8_t* out) {
+  if (radius_ <= 0) {
+    std::memcpy(out, in_ + size_t(y) * size_t(width_), size_t(width_));
     return;
   }
-  RowPipeline pipeline(in, width, height, radius);
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* target = out + size_t(y) * outStride;
-    const uint8_t* up = pipeline.Row(radius - 1, y - 1);
-    const uint8_t* mid = pipeline.Row(radius - 1, y);
-    const uint8_t* down = pipeline.Row(radius - 1, y + 1);
-    OneTwoOneRows(up, mid, down, width, target);
+  const uint8_t* up = Row(radius_ - 1, y - 1);
+  const uint8_t* mid = Row(radius_ - 1, y);
+  const uint8_t* down = Row(radius_ - 1, y + 1);
+  OneTwoOneRows(up, mid, down, width_, out);
+}
+
+// Row y (clamped) of pass `stage` down the columns; stage 0 is the input
+// smoothed along its rows.
+const uint8_t* RowSmoother::Row(int32_t stage, int32_t y) {
+  y = std::clamp(y, 0, height_ - 1);
+  const int32_t slot = y % kSlots;
+  uint8_t* row = rows_.data() + (size_t(stage) * kSlots + size_t(slot)) * size_t(width_);
+  if (held_[stage][slot] == y) return row;
+  if (stage == 0) {
+    SmoothAlongRow(in_ + size_t(y) * size_t(width_), row);
+  } else {
+    // Each request below keeps the rows already handed out: a pass holds
+    // rows y - 1 ... y + 1 of the pass before it, and there are four slots.
+    const uint8_t* up = Row(stage - 1, y - 1);
+    const uint8_t* mid = Row(stage - 1, y);
+    const uint8_t* down = Row(stage - 1, y + 1);
+    OneTwoOneRows(up, mid, down, width_, row);
+  }
+  held_[stage][slot] = y;
+  return row;
+}
+
+// `radius_` passes along one row, the row copied with `radius_` repeated
+// pixels on each side so that the passes need no bounds: pass k leaves
+// valid pixels from k - radius to width - 1 + radius - k.
+void RowSmoother::SmoothAlongRow(const uint8_t* in, uint8_t* out) {
+  const int32_t r = radius_, width = width_;
+  std::memcpy(padded_.data() + r, in, size_t(width));
+  std::memset(padded_.data(), in[0], size_t(r));
+  std::memset(padded_.data() + r + width, in[width - 1], size_t(r));
+  uint8_t* from = padded_.data();
+  uint8_t* to = spare_.data();
+  for (int32_t k = 1; k <= r; ++k) {
+    const uint8_t* __restrict f = from + r;
+    uint8_t* __restrict t = (k == r ? out : to + r);
+    const int32_t first = k - r, last = width - 1 + r - k;
+    for (int32_t x = first; x <= last; ++x) t[x] = OneTwoOne(f[x - 1], f[x], f[x + 1]);
+    std::swap(from, to);
   }
 }
 

@@ -34,6 +34,23 @@ struct AheadOffsets {
   }
 };
 
+// The cells of the block that a step left, right, up or down keeps inside
+// it: no wrapping from one row of the block to the next.
+constexpr uint64_t kBlockCells = (uint64_t(1) << (kBlock * kBlock)) - 1;
+constexpr uint64_t ColumnCells(int32_t column) {
+  uint64_t cells = 0;
+  for (int32_t row = 0; row < kBlock; ++row) cells |= uint64_t(1) << (row * kBlock + column);
+  return cells;
+}
+constexpr uint64_t kNotFirstColumn = kBlockCells & ~ColumnCells(0);
+constexpr uint64_t kNotLastColumn = kBlockCells & ~ColumnCells(kBlock - 1);
+
+// The cells of the block at most one step (8-connected) from `cells`.
+inline uint64_t Grow(uint64_t cells) {
+  const uint64_t across = cells | ((cells << 1) & kNotFirstColumn) | ((cells >> 1) & kNotLastColumn);
+  return (across | (across << kBlock) | (across >> kBlock)) & kBlockCells;
+}
+
 // The edge pixels of the block around `centre` that are 8-connected to it
 // inside the block.
 uint64_t ConnectedInBlock(const uint8_t* centre, ptrdiff_t w) {
@@ -44,13 +61,7 @@ uint64_t ConnectedInBlock(const uint8_t* centre, ptrdiff_t w) {
   uint64_t reached = Bit(0, 0);
   for (uint64_t before = 0; before != reached;) {
     before = reached;
-    for (int32_t i = 0; i < kBlock * kBlock; ++i) {
-      if (!(reached >> i & 1)) continue;
-      const int32_t bx = i % kBlock - kReach, by = i / kBlock - kReach;
-      for (int32_t ny = std::max(by - 1, -kReach); ny <= std::min(by + 1, kReach); ++ny)
-        for (int32_t nx = std::max(bx - 1, -kReach); nx <= std::min(bx + 1, kReach); ++nx)
-          reached |= edges & Bit(nx, ny);
-    }
+    reached = Grow(reached) & edges;
   }
   return reached;
 }
@@ -86,16 +97,20 @@ int32_t CloseChainGaps(int32_t width, int32_t height, std::vector<uint8_t>& clas
   for (int32_t y = kReach; y < height - kReach; ++y) {
     uint8_t* row = &classes[size_t(y) * size_t(width)];
     const size_t end = size_t(width - kReach);
-    for (size_t x = NextWith(row, kReach, end, 0xFF); x < end; x = NextWith(row, x + 1, end, 0xFF)) {
+    for (size_t x = NextWith(row, kReach, end, kEdge); x < end; x = NextWith(row, x + 1, end, kEdge)) {
       uint8_t* p = row + x;
       Offset back{};
       if (*p != kEdge || !SingleNeighbour(p, w, back)) continue;
-      const uint64_t reached = ConnectedInBlock(p, w);
+      // The block's connected pixels only once a candidate turns up.
+      uint64_t reached = 0;
+      bool reachedKnown = false;
       for (const Offset& d : ahead.list) {
         // Not behind the end: at a tip the continuation may lie square to
         // the direction the chain arrives from.
         if (d.dx * -back.dx + d.dy * -back.dy < 0) continue;
-        if (p[d.dy * w + d.dx] != kEdge || (reached & Bit(d.dx, d.dy)) != 0) continue;
+        if (p[d.dy * w + d.dx] != kEdge) continue;
+        if (!reachedKnown) reached = ConnectedInBlock(p, w), reachedKnown = true;
+        if ((reached & Bit(d.dx, d.dy)) != 0) continue;
         // Only end to end: an end joined to the middle of another chain
         // (texture beside an outline) would lead the route astray.
         Offset otherBack{};

@@ -6,6 +6,7 @@
 #include "detector_settings.h"
 #include "edge_tracing.h"
 #include "gradient_field.h"
+#include "sse2_lanes.h"
 #include "zembor_edge.h"
 
 namespace zembor {
@@ -16,7 +17,7 @@ constexpr int32_t kBadRecord = 2;
 constexpr int32_t kNoMemory = 3;
 
 // The strongest squared magnitude of the region, for relative thresholds.
-int32_t StrongestMagnitude2(const ColourGradient& gradient, int32_t height) {
+int32_t StrongestMagnitude2(ColourGradient& gradient, int32_t height) {
   GradientRow row;
   int32_t strongest = 0;
   for (int32_t y = 0; y < height; ++y) {
@@ -27,7 +28,7 @@ int32_t StrongestMagnitude2(const ColourGradient& gradient, int32_t height) {
 }
 
 // Thresholds on the squared Sobel magnitude (Sobel / 4 squared, times 16).
-void Thresholds(const DetectorSettings& settings, const ColourGradient& gradient, int32_t height,
+void Thresholds(const DetectorSettings& settings, ColourGradient& gradient, int32_t height,
                 int64_t& low2, int64_t& high2) {
   if (!settings.relativeThresholds) {
     low2 = 16 * settings.lowSquared;
@@ -44,7 +45,16 @@ void Thresholds(const DetectorSettings& settings, const ColourGradient& gradient
 // and a step of h grey levels under the default smoothing measures about
 // 0.6 h; capped at 255.
 void WriteResponses(const int16_t* __restrict crack, int32_t width, uint8_t* __restrict out) {
-  for (int32_t x = 0; x < width; ++x) {
+  // Sixteen at a time: the derivatives are 0 ... 1020, and the pack caps at 255.
+  const __m128i one = _mm_set1_epi16(1);
+  int32_t x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m128i lo = LoadLanes(crack + x), hi = LoadLanes(crack + x + 8);
+    const __m128i halved = _mm_packus_epi16(_mm_srai_epi16(_mm_add_epi16(lo, one), 1),
+                                            _mm_srai_epi16(_mm_add_epi16(hi, one), 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), halved);
+  }
+  for (; x < width; ++x) {
     const int32_t magnitude = (int32_t(crack[x]) + 1) >> 1;
     out[x] = uint8_t(magnitude > 255 ? 255 : magnitude);
   }
@@ -52,19 +62,18 @@ void WriteResponses(const int16_t* __restrict crack, int32_t width, uint8_t* __r
 
 // Walks the gradient row by row, three rows at a time: writes the response
 // planes and classes the ridge pixels of the middle row.
-void TraceRidges(const ColourGradient& gradient, int32_t width, int32_t height, int64_t low2,
+void TraceRidges(ColourGradient& gradient, int32_t width, int32_t height, int64_t low2,
                  int64_t high2, uint8_t* edgeImageA, uint8_t* edgeImageB,
                  std::vector<uint8_t>& classes) {
   classes.assign(size_t(width) * size_t(height), kNone);
   GradientRow rows[3];
-  std::vector<int32_t> candidates(static_cast<size_t>(width));
   for (int32_t y = 0; y < height; ++y) {
     GradientRow& row = rows[y % 3];
     gradient.Row(y, row);
     WriteResponses(row.topCrack.data(), width, edgeImageA + size_t(y) * size_t(width));
     WriteResponses(row.leftCrack.data(), width, edgeImageB + size_t(y) * size_t(width));
     if (y >= 2)
-      ClassifyRow(rows[(y - 2) % 3], rows[(y - 1) % 3], row, width, low2, high2, candidates.data(),
+      ClassifyRow(rows[(y - 2) % 3], rows[(y - 1) % 3], row, width, low2, high2,
                   classes.data() + size_t(y - 1) * size_t(width));
   }
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "sse2_lanes.h"
+
 namespace zembor {
 
 using std::ptrdiff_t;
@@ -33,35 +35,84 @@ inline int Direction(int32_t dx, int32_t dy) {
 constexpr int kAgainstRow[4] = {1, 0, 0, 0}, kAgainstStep[4] = {-1, 0, -1, 1};
 constexpr int kAlongRow[4] = {1, 2, 2, 2}, kAlongStep[4] = {1, 0, 1, -1};
 
+// One pixel's class, as the vector loop below computes it.
+inline uint8_t PixelClass(const int32_t* const rows[3], const int16_t* dx, const int16_t* dy,
+                          int32_t x, int32_t floor, int32_t high) {
+  const int32_t s = rows[1][x];
+  const int d = Direction(dx[x], dy[x]);
+  const int32_t before = rows[kAgainstRow[d]][x + kAgainstStep[d]];
+  const int32_t after = rows[kAlongRow[d]][x + kAlongStep[d]];
+  // Strict on one side only, so that a flat ridge two pixels wide keeps one.
+  const int32_t ridge = int32_t(s > before) & int32_t(s >= after) & int32_t(s >= floor);
+  return uint8_t(ridge * (s >= high ? kStrong : kWeak));
+}
+
+// Four pixels' classes (as int32 lanes) from their magnitudes and from
+// `flat`, `steep` and `rising` (direction 3 rather than 2) lane masks.
+inline __m128i FourClasses(const int32_t* up, const int32_t* mid, const int32_t* down, __m128i flat,
+                           __m128i steep, __m128i rising, __m128i floor, __m128i high) {
+  auto load = [](const int32_t* p) { return LoadLanes(p); };
+  const __m128i s = load(mid);
+  const __m128i upLeft = load(up - 1), upRight = load(up + 1);
+  const __m128i downLeft = load(down - 1), downRight = load(down + 1);
+  const __m128i diagonalBefore = Select(rising, upRight, upLeft);
+  const __m128i diagonalAfter = Select(rising, downLeft, downRight);
+  const __m128i before = Select(flat, load(mid - 1), Select(steep, load(up), diagonalBefore));
+  const __m128i after = Select(flat, load(mid + 1), Select(steep, load(down), diagonalAfter));
+  const __m128i ridge = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(after, s), _mm_cmpgt_epi32(floor, s)),
+                                         _mm_cmpgt_epi32(s, before));
+  const __m128i strong = _mm_andnot_si128(_mm_cmpgt_epi32(high, s), ridge);
+  const __m128i one = _mm_set1_epi32(1);
+  return _mm_add_epi32(_mm_and_si128(ridge, one), _mm_and_si128(strong, one));
+}
+
 }  // namespace
 
 void ClassifyRow(const GradientRow& above, const GradientRow& row, const GradientRow& below,
-                 int32_t width, int64_t low2, int64_t high2, int32_t* candidates, uint8_t* classes) {
-  const int32_t* up = above.magnitude2.data();
-  const int32_t* mid = row.magnitude2.data();
-  const int32_t* down = below.magnitude2.data();
-  std::memset(classes, kNone, size_t(width));
-  // The candidates' columns first, without a branch: candidates are a few in
-  // a hundred and scattered by noise, and a branch on each pixel (or a skip
-  // over the ones that are not) mispredicts at nearly every one of them.
+                 int32_t width, int64_t low2, int64_t high2, uint8_t* classes) {
+  static_assert(kWeak == 1 && kStrong == 2, "classes are counted up from weak");
+  const int32_t* const rows[3] = {above.magnitude2.data(), row.magnitude2.data(), below.magnitude2.data()};
+  const int16_t* dx = row.dx.data();
+  const int16_t* dy = row.dy.data();
   const int32_t floor = int32_t(std::min<int64_t>(std::max<int64_t>(low2, 1), INT32_MAX));
-  int32_t count = 0;
-  for (int32_t x = 1; x < width - 1; ++x) {
-    candidates[count] = x;
-    count += int32_t(mid[x] >= floor);
-  }
-  const int32_t* rows[3] = {up, mid, down};
   const int32_t high = int32_t(std::min<int64_t>(high2, INT32_MAX));
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t x = candidates[i];
-    const int32_t s = mid[x];
-    const int d = Direction(row.dx[size_t(x)], row.dy[size_t(x)]);
-    const int32_t before = rows[kAgainstRow[d]][x + kAgainstStep[d]];
-    const int32_t after = rows[kAlongRow[d]][x + kAlongStep[d]];
-    // Strict on one side only, so that a flat ridge two pixels wide keeps one.
-    const int32_t ridge = int32_t(s > before) & int32_t(s >= after);
-    classes[x] = uint8_t(ridge * (s >= high ? kStrong : kWeak));
+  classes[0] = kNone;
+  if (width > 1) classes[width - 1] = kNone;
+  // Every pixel at once, eight at a time and without a branch: ridge pixels
+  // are a few in a hundred and scattered by noise, so a branch on each one
+  // would mispredict at nearly every one of them. The direction's borders
+  // as ax * tan - ay * 1000 from pairs (ax, ay): one multiply-add per lane.
+  const __m128i tan22 = _mm_set1_epi32(int32_t(uint32_t(kTan22) | (uint32_t(-1000) << 16)));
+  const __m128i tan67 = _mm_set1_epi32(int32_t(uint32_t(kTan67) | (uint32_t(-1000) << 16)));
+  const __m128i floorV = _mm_set1_epi32(floor), highV = _mm_set1_epi32(high);
+  const __m128i zero = _mm_setzero_si128();
+  int32_t x = 1;
+  for (; x + 8 <= width - 1; x += 8) {
+    // Blocks without a pixel above the floor are common on plain areas.
+    const __m128i firstBelow = _mm_cmpgt_epi32(floorV, LoadLanes(rows[1] + x));
+    const __m128i lastBelow = _mm_cmpgt_epi32(floorV, LoadLanes(rows[1] + x + 4));
+    if (_mm_movemask_epi8(_mm_and_si128(firstBelow, lastBelow)) == 0xFFFF) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(classes + x), zero);
+      continue;
+    }
+    const __m128i gx = LoadLanes(dx + x), gy = LoadLanes(dy + x);
+    const __m128i ax = AbsLanes(gx), ay = AbsLanes(gy);
+    const __m128i rising16 = _mm_xor_si128(_mm_cmpgt_epi16(gx, zero), _mm_cmpgt_epi16(gy, zero));
+    __m128i half[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128i pairs = h == 0 ? _mm_unpacklo_epi16(ax, ay) : _mm_unpackhi_epi16(ax, ay);
+      const __m128i rising = h == 0 ? _mm_unpacklo_epi16(rising16, rising16)
+                                    : _mm_unpackhi_epi16(rising16, rising16);
+      // flat: ay * 1000 <= ax * tan22; steep: ay * 1000 >= ax * tan67.
+      const __m128i flat = _mm_cmpgt_epi32(_mm_madd_epi16(pairs, tan22), _mm_set1_epi32(-1));
+      const __m128i steep = _mm_cmpgt_epi32(_mm_set1_epi32(1), _mm_madd_epi16(pairs, tan67));
+      const int32_t at = x + 4 * h;
+      half[h] = FourClasses(rows[0] + at, rows[1] + at, rows[2] + at, flat, steep, rising, floorV, highV);
+    }
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(half[0], half[1]), zero);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(classes + x), bytes);
   }
+  for (; x < width - 1; ++x) classes[x] = PixelClass(rows, dx, dy, x, floor, high);
 }
 
 void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
@@ -151,8 +202,9 @@ void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
   const ptrdiff_t ring[8] = {-w, -w + 1, 1, w + 1, w, w - 1, -1, -w - 1};
   for (int32_t y = 1; y < height - 1; ++y) {
     uint8_t* row = &classes[size_t(y) * size_t(width)];
-    for (size_t x = NextWith(row, 1, size_t(width - 1), 0xFF); x < size_t(width - 1);
-         x = NextWith(row, x + 1, size_t(width - 1), 0xFF)) {
+    // kEdge has both low bits, kDropped neither.
+    for (size_t x = NextWith(row, 1, size_t(width - 1), kEdge); x < size_t(width - 1);
+         x = NextWith(row, x + 1, size_t(width - 1), kEdge)) {
       uint8_t* p = row + x;
       if (*p != kEdge) continue;
       uint32_t mask = 0;

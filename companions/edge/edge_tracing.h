@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gradient_field.h"
+#include "sse2_lanes.h"
 
 namespace zembor {
 
@@ -16,15 +17,13 @@ namespace zembor {
 enum : uint8_t { kNone = 0, kWeak = 1, kStrong = 2, kEdge = 3, kDropped = 4 };
 
 // Index of the next byte of `bytes` from `i` on that has a bit of `bits`
-// (or `end`), stepping eight bytes at a time over the rest: most pixels are
-// no edge.
+// (or `end`), stepping sixteen bytes at a time: most pixels are no edge.
 inline size_t NextWith(const uint8_t* bytes, size_t i, size_t end, uint8_t bits) {
-  const uint64_t spread = 0x0101010101010101ull * bits;
-  while (i + 8 <= end) {
-    uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    if ((word & spread) != 0) break;
-    i += 8;
+  const __m128i spread = _mm_set1_epi8(char(bits)), zero = _mm_setzero_si128();
+  for (; i + 16 <= end; i += 16) {
+    const __m128i v = LoadLanes(bytes + i);
+    const uint32_t misses = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, spread), zero)));
+    if (misses != 0xFFFF) return i + size_t(__builtin_ctz(~misses));
   }
   while (i < end && (bytes[i] & bits) == 0) ++i;
   return i;
@@ -34,10 +33,9 @@ inline size_t NextWith(const uint8_t* bytes, size_t i, size_t end, uint8_t bits)
 // rows y - 1, y and y + 1: ridge pixels of the gradient (larger than the
 // neighbour before them along the gradient, at least the one after) weak
 // when their squared magnitude is at least `low2`, strong when at least
-// `high2`; everything else kNone. `classes` is that row; `candidates` holds
-// `width` columns of working space.
+// `high2`; everything else kNone. `classes` is that row.
 void ClassifyRow(const GradientRow& above, const GradientRow& row, const GradientRow& below,
-                 int32_t width, int64_t low2, int64_t high2, int32_t* candidates, uint8_t* classes);
+                 int32_t width, int64_t low2, int64_t high2, uint8_t* classes);
 
 // Marks kEdge every weak or strong pixel 8-connected to a strong one, drops
 // the connected sets with fewer than `minimumChainLength` pixels, and

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "binomial_smoothing.h"
+#include "sse2_lanes.h"
 
 namespace zembor {
 namespace {
@@ -23,10 +24,10 @@ inline int16_t Abs16(int16_t v) { return v < 0 ? int16_t(-v) : v; }
 // stronger (the earlier plane wins a tie) and raise the crack derivatives.
 template <bool kFirst>
 void PlaneRow(const uint8_t* __restrict up, const uint8_t* __restrict mid,
-              const uint8_t* __restrict down, int32_t width, int16_t* __restrict dx,
+              const uint8_t* __restrict down, int32_t from, int32_t width, int16_t* __restrict dx,
               int16_t* __restrict dy, int32_t* __restrict magnitude2, int16_t* __restrict top,
               int16_t* __restrict left) {
-  for (int32_t x = 0; x < width; ++x) {
+  for (int32_t x = from; x < width; ++x) {
     const int16_t hUp = int16_t(up[x - 1] + 2 * up[x] + up[x + 1]);
     const int16_t hMid = int16_t(mid[x - 1] + 2 * mid[x] + mid[x + 1]);
     const int16_t hDown = int16_t(down[x - 1] + 2 * down[x] + down[x + 1]);
@@ -51,38 +52,110 @@ void PlaneRow(const uint8_t* __restrict up, const uint8_t* __restrict mid,
   }
 }
 
+inline __m128i Widen(const uint8_t* p) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+
+// Pixels x ... x + 7 of one plane, as PlaneRow computes them: all sums fit
+// in 16 bits (at most 1020), the squared magnitudes come from one
+// multiply-add of (gx, gy) pairs.
+struct EightGradients {
+  __m128i gx, gy, m0, m1, top, left;  // m0, m1: the first and last four magnitudes
+};
+
+// Per column: v = up + 2 mid + down, e = down - up and f = mid - up, so that
+// gx = v(x + 1) - v(x - 1), gy = e 1-2-1 over the columns, top = |f 1-2-1|
+// and left = |v(x) - v(x - 1)|: few values live at once.
+struct ColumnSums {
+  __m128i v, e, f;
+};
+
+inline ColumnSums Column(const uint8_t* up, const uint8_t* mid, const uint8_t* down) {
+  const __m128i u = Widen(up), m = Widen(mid), d = Widen(down);
+  return {_mm_add_epi16(_mm_add_epi16(u, d), _mm_add_epi16(m, m)), _mm_sub_epi16(d, u), _mm_sub_epi16(m, u)};
+}
+
+inline __m128i OneTwoOne(__m128i a, __m128i b, __m128i c) {
+  return _mm_add_epi16(_mm_add_epi16(a, c), _mm_add_epi16(b, b));
+}
+
+inline EightGradients PlaneEight(const uint8_t* up, const uint8_t* mid, const uint8_t* down) {
+  const ColumnSums l = Column(up - 1, mid - 1, down - 1), c = Column(up, mid, down);
+  const ColumnSums r = Column(up + 1, mid + 1, down + 1);
+  EightGradients g;
+  g.gx = _mm_sub_epi16(r.v, l.v), g.gy = OneTwoOne(l.e, c.e, r.e);
+  g.top = AbsLanes(OneTwoOne(l.f, c.f, r.f)), g.left = AbsLanes(_mm_sub_epi16(c.v, l.v));
+  const __m128i lo = _mm_unpacklo_epi16(g.gx, g.gy), hi = _mm_unpackhi_epi16(g.gx, g.gy);
+  g.m0 = _mm_madd_epi16(lo, lo), g.m1 = _mm_madd_epi16(hi, hi);
+  return g;
+}
+
+// Pixels x ... x + 7 of the row over every plane at once.
+void EightPixels(const uint8_t* const* ups, const uint8_t* const* mids, const uint8_t* const* downs,
+                 int32_t planeCount, int32_t x, GradientRow& row) {
+  EightGradients best = PlaneEight(ups[0] + x, mids[0] + x, downs[0] + x);
+  for (int32_t c = 1; c < planeCount; ++c) {
+    const EightGradients g = PlaneEight(ups[c] + x, mids[c] + x, downs[c] + x);
+    // The earlier plane wins a tie.
+    const __m128i keep0 = _mm_cmpgt_epi32(g.m0, best.m0), keep1 = _mm_cmpgt_epi32(g.m1, best.m1);
+    const __m128i keep = _mm_packs_epi32(keep0, keep1);
+    best.gx = Select(keep, g.gx, best.gx), best.gy = Select(keep, g.gy, best.gy);
+    best.m0 = Select(keep0, g.m0, best.m0), best.m1 = Select(keep1, g.m1, best.m1);
+    best.top = _mm_max_epi16(best.top, g.top), best.left = _mm_max_epi16(best.left, g.left);
+  }
+  auto store = [](auto* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+  store(row.dx.data() + x, best.gx);
+  store(row.dy.data() + x, best.gy);
+  store(row.magnitude2.data() + x, best.m0);
+  store(row.magnitude2.data() + x + 4, best.m1);
+  store(row.topCrack.data() + x, best.top);
+  store(row.leftCrack.data() + x, best.left);
+}
+
 }  // namespace
 
 ColourGradient::ColourGradient(uint8_t* const* planes, int32_t planeCount, int32_t width,
                                int32_t height, int32_t radius)
-    : width_(width), height_(height), planeCount_(planeCount), stride_(size_t(width) + 2) {
-  const size_t planeSize = stride_ * size_t(height);
-  smoothed_.resize(planeSize * size_t(planeCount));
-  for (int32_t c = 0; c < planeCount; ++c) {
-    uint8_t* plane = smoothed_.data() + planeSize * size_t(c);
-    SmoothPlane(planes[c], width, height, radius, plane + 1, stride_);
-    for (int32_t y = 0; y < height; ++y) {
-      uint8_t* row = plane + size_t(y) * stride_;
-      row[0] = row[1];
-      row[size_t(width) + 1] = row[width];
-    }
-  }
+    : width_(width), height_(height), planeCount_(planeCount), stride_(size_t(width) + 2),
+      rows_(size_t(planeCount) * kSlots * stride_), ups_(size_t(planeCount)), mids_(ups_.size()),
+      downs_(ups_.size()) {
+  smoothers_.reserve(size_t(planeCount));
+  for (int32_t c = 0; c < planeCount; ++c) smoothers_.emplace_back(planes[c], width, height, radius);
 }
 
-void ColourGradient::Row(int32_t y, GradientRow& row) const {
-  Resize(row, width_);
-  const size_t planeSize = stride_ * size_t(height_);
+void ColourGradient::Smooth(int32_t y) {
+  const int32_t slot = y % kSlots;
+  if (held_[slot] == y) return;
   for (int32_t c = 0; c < planeCount_; ++c) {
-    const uint8_t* plane = smoothed_.data() + planeSize * size_t(c) + 1;
-    const uint8_t* up = plane + size_t(std::max(y - 1, 0)) * stride_;
-    const uint8_t* mid = plane + size_t(y) * stride_;
-    const uint8_t* down = plane + size_t(std::min(y + 1, height_ - 1)) * stride_;
+    uint8_t* row = rows_.data() + (size_t(c) * kSlots + size_t(slot)) * stride_;
+    smoothers_[size_t(c)].SmoothRow(y, row + 1);
+    row[0] = row[1];
+    row[size_t(width_) + 1] = row[width_];
+  }
+  held_[slot] = y;
+}
+
+void ColourGradient::Row(int32_t y, GradientRow& row) {
+  Resize(row, width_);
+  const int32_t up = std::max(y - 1, 0), down = std::min(y + 1, height_ - 1);
+  for (int32_t r : {up, y, down}) Smooth(r);
+  for (int32_t c = 0; c < planeCount_; ++c) {
+    const uint8_t* plane = rows_.data() + size_t(c) * kSlots * stride_ + 1;
+    ups_[size_t(c)] = plane + size_t(up % kSlots) * stride_;
+    mids_[size_t(c)] = plane + size_t(y % kSlots) * stride_;
+    downs_[size_t(c)] = plane + size_t(down % kSlots) * stride_;
+  }
+  // Eight pixels read bytes x - 1 ... x + 8, the last one the repeated end.
+  int32_t x = 0;
+  for (; x + 8 <= width_; x += 8) EightPixels(ups_.data(), mids_.data(), downs_.data(), planeCount_, x, row);
+  for (int32_t c = 0; c < planeCount_; ++c) {
+    const size_t i = size_t(c);
     if (c == 0)
-      PlaneRow<true>(up, mid, down, width_, row.dx.data(), row.dy.data(), row.magnitude2.data(),
-                     row.topCrack.data(), row.leftCrack.data());
+      PlaneRow<true>(ups_[i], mids_[i], downs_[i], x, width_, row.dx.data(), row.dy.data(),
+                     row.magnitude2.data(), row.topCrack.data(), row.leftCrack.data());
     else
-      PlaneRow<false>(up, mid, down, width_, row.dx.data(), row.dy.data(), row.magnitude2.data(),
-                      row.topCrack.data(), row.leftCrack.data());
+      PlaneRow<false>(ups_[i], mids_[i], downs_[i], x, width_, row.dx.data(), row.dy.data(),
+                      row.magnitude2.data(), row.topCrack.data(), row.leftCrack.data());
   }
 }
 

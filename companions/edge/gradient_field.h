@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "binomial_smoothing.h"
+
 namespace zembor {
 
 // One row of the colour gradient.
@@ -24,20 +26,29 @@ struct GradientRow {
   std::vector<int16_t> leftCrack;
 };
 
-// The smoothed planes of one call, and the gradient of any row of them.
+// The colour gradient of one call's planes, row by row. The planes are
+// smoothed a row at a time as the gradient needs them, so that nothing but
+// a few rows of each stays in the cache.
 class ColourGradient {
  public:
   // Smooths the first `planeCount` planes (binomial, `radius` passes).
   // Throws std::bad_alloc.
   ColourGradient(uint8_t* const* planes, int32_t planeCount, int32_t width, int32_t height,
                  int32_t radius);
-  // Row y; borders repeated.
-  void Row(int32_t y, GradientRow& row) const;
+  // Row y; borders repeated. Cheapest for y in order.
+  void Row(int32_t y, GradientRow& row);
 
  private:
+  static constexpr int32_t kSlots = 4;  // smoothed rows held per plane
+  // Smoothed row y of every plane in its slot, if not there yet.
+  void Smooth(int32_t y);
+
   int32_t width_, height_, planeCount_;
-  size_t stride_;                  // width_ + 2: a repeated pixel at each end of a row
-  std::vector<uint8_t> smoothed_;  // planeCount_ planes of height_ rows
+  size_t stride_;  // width_ + 2: a repeated pixel at each end of a row
+  std::vector<RowSmoother> smoothers_;
+  std::vector<uint8_t> rows_;  // planeCount_ * kSlots smoothed rows
+  int32_t held_[kSlots] = {-1, -1, -1, -1};  // row held in each slot
+  std::vector<const uint8_t*> ups_, mids_, downs_;  // per plane: pixel 0 of rows y - 1 ... y + 1
 };
 
 }  // namespace zembor
