@@ -78,6 +78,16 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     return o;
   }
   std::string strokeFile;
+  // Options that take a text, a number, or nothing.
+  const std::pair<const char*, std::string*> texts[] = {
+      {"--strokes", &strokeFile}, {"--svg", &o.svg},       {"--json", &o.json},
+      {"--png", &o.png},          {"--library", &o.libraryFolder}};
+  const std::pair<const char*, int32_t*> numbers[] = {
+      {"--corner-scale", &o.cornerScale}, {"--fit-tolerance-x2", &o.fitToleranceX2}};
+  const std::pair<const char*, bool*> flags[] = {
+      {"--grey-edges", &o.greyEdges}, {"--detector-option", &o.detectorOption},
+      {"--single-piece", &o.singlePiece}, {"--close", &o.closePath},
+      {"--help", &o.help},            {"-h", &o.help}};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -88,51 +98,43 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       out = argv[++i];
       return true;
     };
-    auto number = [&](int32_t& out) {
+    bool known = false, ok = true;
+    for (const auto& [name, field] : texts)
+      if (a == name) known = true, ok = value(*field);
+    for (const auto& [name, field] : numbers) {
+      if (a != name) continue;
+      known = true;
       std::string text;
-      if (!value(text)) return false;
-      if (!ParseInt(text, out)) {
+      ok = value(text);
+      if (ok && !ParseInt(text, *field)) {
         error = a + ": not an integer: " + text;
-        return false;
+        ok = false;
       }
-      return true;
-    };
-    std::string text;
-    if (a == "--help" || a == "-h") o.help = true;
-    else if (a == "--stroke") {
-      if (!value(text)) return std::nullopt;
+    }
+    for (const auto& [name, field] : flags)
+      if (a == name) known = true, *field = true;
+    if (a == "--stroke") {
+      known = true;
+      std::string text;
       Stroke s{};
-      if (!ParseStroke(text, s)) {
+      ok = value(text);
+      if (ok && !ParseStroke(text, s)) {
         error = "--stroke: expected X0,Y0,X1,Y1, got " + text;
-        return std::nullopt;
+        ok = false;
       }
-      o.strokes.push_back(s);
-    } else if (a == "--strokes") {
-      if (!value(strokeFile)) return std::nullopt;
-    } else if (a == "--svg") {
-      if (!value(o.svg)) return std::nullopt;
-    } else if (a == "--json") {
-      if (!value(o.json)) return std::nullopt;
-    } else if (a == "--png") {
-      if (!value(o.png)) return std::nullopt;
-    } else if (a == "--library") {
-      if (!value(o.libraryFolder)) return std::nullopt;
-    } else if (a == "--corner-scale") {
-      if (!number(o.cornerScale)) return std::nullopt;
-    } else if (a == "--fit-tolerance-x2") {
-      if (!number(o.fitToleranceX2)) return std::nullopt;
-    } else if (a == "--grey-edges") o.greyEdges = true;
-    else if (a == "--detector-option") o.detectorOption = true;
-    else if (a == "--single-piece") o.singlePiece = true;
-    else if (a == "--close") o.closePath = true;
-    else if (!a.empty() && a[0] == '-') {
+      if (ok) o.strokes.push_back(s);
+    }
+    if (!ok) return std::nullopt;
+    if (known) continue;
+    if (!a.empty() && a[0] == '-') {
       error = "unknown option " + a;
       return std::nullopt;
-    } else if (o.image.empty()) o.image = a;
-    else {
+    }
+    if (!o.image.empty()) {
       error = "more than one image given: " + a;
       return std::nullopt;
     }
+    o.image = a;
   }
   if (o.help) return o;
   if (o.image.empty()) {
