@@ -10,8 +10,6 @@
 namespace morvend {
 namespace {
 
-constexpr int32_t kFirstWindowModeWithPath = 3;
-
 struct Offset {
   int32_t dx, dy;
 };
@@ -260,7 +258,7 @@ int32_t CollectSeedRegions(const SmearContext& context, IntPoint firstPoint, int
   regions.bounds = IntRect{0, 0, context.roiWidth, context.roiHeight};
   ResetSeedImages(edgeMap, visited, labels);
 
-  const int32_t mode = context.hasPath ? kFirstWindowModeWithPath : windowMode;
+  const int32_t mode = context.hasPath ? kContinuationMode : windowMode;
   const IntRect window =
       SearchWindow(firstPoint.x, firstPoint.y, mode, context.roiWidth, context.roiHeight);
   if (IsNoWindow(window)) return 5;

@@ -15,7 +15,9 @@ TEST(SearchWindow, SquareAroundThePointClippedToTheRoi) {
     IntRect window;
   } cases[] = {
       {50, 50, 10, 200, 200, {40, 40, 61, 61}},
-      {50, 60, 3, 200, 200, {47, 57, 54, 64}},
+      {50, 60, 3, 200, 200, {42, 52, 59, 69}},        // the continuation window: half-size 8
+      {50, 60, 4, 200, 200, {46, 56, 55, 65}},
+      {5, 5, 3, 200, 200, {0, 0, 14, 14}},
       {3, 2, 10, 200, 200, {0, 0, 14, 13}},          // clipped left and top
       {195, 198, 10, 200, 200, {185, 188, 200, 200}},  // clipped right and bottom
       {5, 5, 0, 200, 200, {5, 5, 6, 6}},             // one pixel

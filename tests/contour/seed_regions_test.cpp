@@ -219,17 +219,17 @@ TEST(CollectSeedRegions, RegionLeavingTheWindowIsFollowedToTheBorder) {
   EXPECT_EQ(scan.records[0].distance, std::sqrt(200.0f));
 }
 
-TEST(CollectSeedRegions, FirstWindowIsOfMode3WhenThereIsAPath) {
+TEST(CollectSeedRegions, FirstWindowIsTheContinuationWindowWhenThereIsAPath) {
   ContourFixture f(40, 40);
-  f.Line(24, 30, 20);  // four pixels right of the point
+  f.Line(29, 35, 20);  // nine pixels right of the point: outside half-size 8
   SeedScan scan(f);
   EXPECT_EQ(scan.Run({20, 20}, 10), 0);
   f.context.hasPath = true;
   EXPECT_EQ(scan.Run({20, 20}, 10), 4);
-  f.Edge(23, 23) = 255;
+  f.Edge(28, 28) = 255;  // the window's corner
   ASSERT_EQ(scan.Run({20, 20}, 10), 0);
   EXPECT_EQ(scan.records.size(), 1u);
-  EXPECT_EQ(scan.records[0].distance, std::sqrt(18.0f));
+  EXPECT_EQ(scan.records[0].distance, std::sqrt(128.0f));
 }
 
 TEST(CollectSeedRegions, NoWindowGives5) {
