@@ -11,13 +11,13 @@ int32_t MatchRegionsToPoint(const std::vector<RegionRecord>& firstRecords, IntPo
                             int32_t roiHeight, std::vector<RegionRecord>& secondRecords) {
   secondRecords.clear();
   const IntRect window = SearchWindow(secondPoint.x, secondPoint.y, windowMode, roiWidth, roiHeight);
-  if (IsNoWindow(window)) return 5;
+  if (IsNoWindow(window)) return kMorvendEmptyWindow;
 
   NearestByLabel nearest;
   FindNearestByLabel(labels, window, secondPoint, nearest);
   secondRecords.reserve(firstRecords.size());
   for (const RegionRecord& first : firstRecords) secondRecords.push_back(nearest.Record(first.label));
-  return 0;
+  return kMorvendOk;
 }
 
 void ChooseRegion(RegionPixelLists& regions, const std::vector<RegionRecord>& firstRecords,

@@ -19,9 +19,9 @@ int32_t FollowContour(SmearContext& context, std::vector<Point2d>& contourPoints
   // Declared in the order of making, so that every way out, an exception
   // included, releases them in reverse.
   ScopedByteImage labels(context.allocator);
-  if (!labels.Allocate(context.roiWidth, context.roiHeight)) return 2;
+  if (!labels.Allocate(context.roiWidth, context.roiHeight)) return kMorvendAllocatorRefused;
   ScopedByteImage visited(context.allocator);
-  if (!visited.Allocate(context.roiWidth, context.roiHeight)) return 2;
+  if (!visited.Allocate(context.roiWidth, context.roiHeight)) return kMorvendAllocatorRefused;
   std::vector<RegionRecord> firstRecords, secondRecords;
   RegionPixelLists regions;
 
@@ -35,10 +35,10 @@ int32_t FollowContour(SmearContext& context, std::vector<Point2d>& contourPoints
                                            secondRecords))
       return code;
     ChooseRegion(regions, firstRecords, secondRecords, snapStart, snapEnd, contourPoints, retry);
-    if (!retry) return 0;
-    if (attempt == kAttempts) return 4;
+    if (!retry) return kMorvendOk;
+    if (attempt == kAttempts) return kMorvendNoContour;
     // The label image is free until the next scan clears it: scratch for the
-    // dilation, which stays in the edge map for the later stages.
+    // dilation. The dilated map is left in the context; no later stage reads it.
     DilateEdgeMap(context.edgeMap, DilationTable(), labels.get());
     std::memcpy(context.edgeMap.Block(), labels.get().Block(),
                 size_t(context.roiWidth) * size_t(context.roiHeight));

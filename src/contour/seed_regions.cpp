@@ -261,7 +261,7 @@ int32_t CollectSeedRegions(const SmearContext& context, IntPoint firstPoint, int
   const int32_t mode = context.hasPath ? kContinuationMode : windowMode;
   const IntRect window =
       SearchWindow(firstPoint.x, firstPoint.y, mode, context.roiWidth, context.roiHeight);
-  if (IsNoWindow(window)) return 5;
+  if (IsNoWindow(window)) return kMorvendEmptyWindow;
 
   WatchedPixels watched = Watch(
       edgeMap, window,
@@ -280,13 +280,13 @@ int32_t CollectSeedRegions(const SmearContext& context, IntPoint firstPoint, int
       if (labelCount == kMaxRegionLabel) break;
     }
   }
-  if (labelCount == 0) return 4;
+  if (labelCount == 0) return kMorvendNoContour;
 
   NearestByLabel nearest;
   FindNearestByLabel(labels, window, firstPoint, nearest);
   firstRecords.reserve(size_t(labelCount));
   for (int32_t k = 1; k <= labelCount; ++k) firstRecords.push_back(nearest.Record(k));
-  return 0;
+  return kMorvendOk;
 }
 
 void GrowRegionPixels(RegionPixelLists& regions, int32_t label, std::vector<Point2d>& pixels) {

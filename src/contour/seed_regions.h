@@ -43,7 +43,7 @@ void LabelRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& l
                  uint8_t label, std::vector<uint64_t>& spans, WatchedPixels& watched);
 
 // 0, 4 (no pixel of 255 in the window) or 5 (no window). The window is the
-// search window around `firstPoint` with mode 3 when the context has a path,
+// search window around `firstPoint` of the continuation mode when the context has a path,
 // `windowMode` otherwise. Regions grow over every non-zero pixel of the
 // context's edge map up to the ROI border. After label 255 the scan stops:
 // labels are one byte, and later regions would wrap or merge. The label
