@@ -74,6 +74,12 @@
 #include <cstdint>
 #include <vector>
 
+// The version of this header and of the modules built with it. A new minor
+// version (while the major one is 0) may change the records below.
+#define MORVEND_VERSION_MAJOR 0
+#define MORVEND_VERSION_MINOR 2
+#define MORVEND_VERSION_PATCH 0
+
 #if defined(_WIN32)
 #define MORVEND_EXPORT __declspec(dllexport)
 #else
@@ -82,13 +88,14 @@
 
 // Result codes of Alg_Smear.
 enum MorvendResult : int32_t {
-  kMorvendOk = 0,                // success: *produced holds the new path
-  kMorvendAllocatorRefused = 2,  // the HostAllocator refused a working buffer
+// The comment of each code is its meaning, worded the same everywhere.
+  kMorvendOk = 0,                // success: the holder's produced vector holds the new path
+  kMorvendAllocatorRefused = 2,  // the host allocator refused a working buffer
   kMorvendDetectorFailed = 3,    // the edge detector failed
   kMorvendNoContour = 4,         // no usable edge near the stroke
-  kMorvendEmptyWindow = 5,       // a search window fell outside the image
-  kMorvendNoRoute = 6,           // no route along the edge between the ends
-  kMorvendFailure = 7,           // anything else (setup, host read, ...)
+  kMorvendEmptyWindow = 5,       // a stroke end lies outside the image (empty search window)
+  kMorvendNoRoute = 6,           // no route along the edge between the stroke's ends
+  kMorvendFailure = 7,           // any other failure (setup, image read, path library or malformed result)
 };
 
 struct Point2d {
