@@ -5,8 +5,10 @@
 // follows it from the stroke's start to its end, fits the route with cubic
 // Bezier segments and joins them to the path drawn so far.
 //
-// Usage (a host that loads the module at run time, as an editor does):
+// Usage (a host that loads the module at run time, as an editor does; on
+// POSIX dlopen and dlsym take the places of LoadLibraryW and GetProcAddress):
 //
+//     HMODULE module = LoadLibraryW(L"C:\\...\\Morvend.dll");  // full path
 //     auto smear = (MorvendAlgSmearFn)GetProcAddress(module, "Alg_Smear");
 //     HostServices services{&image, &allocator, nullptr, &converter};
 //     SmearParams params{{x0, y0}, {x1, y1}, 0, 0, 0, 0, 6, 10};
@@ -52,17 +54,31 @@
 // returns.
 //
 // The stroke record. The library keeps a 16-byte file "Recording Info.dat"
-// beside its module file: the end points of the last stroke that got as far
-// as joining the existing path (four little-endian int32: start x, start y,
-// end x, end y). The next call reads it to decide how much of the existing
-// path to re-examine. An unwritable folder is skipped silently.
+// beside its module file: the end points of the last stroke whose call
+// delivered a path (four little-endian int32: start x, start y, end x,
+// end y). Every host that loads the module from that folder shares it. The
+// last delivered stroke is also kept in process memory, which wins within a
+// process; the file serves the first call of a process. The next call uses
+// it to decide how much of the existing path to re-examine. An unwritable
+// folder is skipped silently.
+//
+// Search windows. The edge is looked for within 10 px (each way) of the
+// stroke's end, and of its start when the path is new. A stroke that
+// continues a path must start within 6 px of the path's end. A stroke end
+// outside the image gives kMorvendEmptyWindow (5).
 //
 // Threads. Calls must not overlap within one process: the host interfaces and
 // two values of the curve fitter are process-wide, and the stroke record is
-// shared. A call runs two loops on the OpenMP runtime's threads and waits for
-// them before it goes on; between calls those worker threads stay parked, so
-// the module stays loaded until the process ends. The library prints and logs nothing; every failure is reported
-// only through the result code.
+// shared. A call runs two loops on the OpenMP runtime's threads, each team
+// sized to its work, and waits for them before it goes on; between calls
+// those worker threads stay parked, so the module stays loaded until the
+// process ends. The library prints and logs nothing; every failure is
+// reported only through the result code.
+//
+// Memory. Region-sized images come from the HostAllocator and go back
+// before the call returns. Working buffers on the library's own heap may be
+// kept from call to call, bounded by the largest recent call, and are
+// released when the module is unloaded (at the end of the process).
 //
 // Layout. PathVector and the vectors inside ResultHolder are std::vector of
 // the element type; host and library must agree on std::vector's layout

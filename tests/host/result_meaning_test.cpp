@@ -2,9 +2,9 @@
 // and the README's table say the same.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 
 #include "reference_host.h"
@@ -12,21 +12,39 @@
 namespace morvend {
 namespace {
 
-// Code -> text of every line of `file` that `pattern` matches (groups 1, 2).
-std::map<int, std::string> Wordings(const std::string& file, const std::regex& pattern) {
+using Wording = std::map<int, std::string>;
+
+// The enumerators' comments: "  kMorvendName = N,  // text".
+Wording HeaderWordings(const std::string& file) {
   std::ifstream in(file);
-  std::map<int, std::string> found;
-  std::smatch m;
-  for (std::string line; std::getline(in, line);)
-    if (std::regex_match(line, m, pattern)) found[std::stoi(m[1])] = m[2];
+  Wording found;
+  for (std::string line; std::getline(in, line);) {
+    const size_t name = line.find("kMorvend"), equals = line.find(" = "), comment = line.find("// ");
+    if (name == std::string::npos || equals == std::string::npos || comment == std::string::npos ||
+        line.find_first_not_of(' ') != name || !(name < equals && equals < comment))
+      continue;
+    found[std::stoi(line.substr(equals + 3))] = line.substr(comment + 3);
+  }
+  return found;
+}
+
+// The table rows "| N | text |".
+Wording ReadmeWordings(const std::string& file) {
+  std::ifstream in(file);
+  Wording found;
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() < 9 || line.compare(0, 2, "| ") != 0 || !std::isdigit(static_cast<unsigned char>(line[2])) ||
+        line.compare(3, 3, " | ") != 0 || line.compare(line.size() - 2, 2, " |") != 0)
+      continue;
+    found[line[2] - '0'] = line.substr(6, line.size() - 8);
+  }
   return found;
 }
 
 TEST(ResultMeaning, OneWordingInHeaderHostAndReadme) {
   const std::string source = MORVEND_SOURCE_DIR;
-  const auto header = Wordings(source + "/include/morvend.h",
-                               std::regex(R"(\s*kMorvend\w+ = (\d+), *// (.*))"));
-  const auto readme = Wordings(source + "/README.md", std::regex(R"(\| (\d) \| (.*) \|)"));
+  const Wording header = HeaderWordings(source + "/include/morvend.h");
+  const Wording readme = ReadmeWordings(source + "/README.md");
   const int codes[] = {kMorvendOk, kMorvendAllocatorRefused, kMorvendDetectorFailed, kMorvendNoContour,
                        kMorvendEmptyWindow, kMorvendNoRoute, kMorvendFailure};
   ASSERT_EQ(header.size(), std::size(codes));
