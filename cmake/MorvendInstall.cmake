@@ -31,6 +31,11 @@ install(FILES ${CMAKE_BINARY_DIR}/MorvendConfig.cmake ${CMAKE_BINARY_DIR}/Morven
         DESTINATION ${MORVEND_PACKAGE_DIR} COMPONENT cmake)
 
 # The short text on loading the pen, at the top of the release archive.
+if(MINGW)
+  set(MORVEND_COMPILER_NOTE "MinGW-w64 g++ with POSIX threads, libstdc++, 32-bit")
+else()
+  set(MORVEND_COMPILER_NOTE "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}, libstdc++")
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/how-to-load.txt.in ${CMAKE_BINARY_DIR}/HOW-TO-LOAD.txt @ONLY)
 if(WIN32)
   install(FILES ${CMAKE_BINARY_DIR}/HOW-TO-LOAD.txt DESTINATION . COMPONENT notes)
