@@ -4,7 +4,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/module_services.h"
+#include "module_loader.h"
 
 namespace morvend::host {
 
@@ -102,15 +102,15 @@ bool SmearLibrary::Load(const std::string& folder, const std::string& fileName) 
   std::string path = folder;
   if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
   path += fileName;
-  module_ = platform::LoadModule(path);
+  module_ = OpenModule(path);
   if (module_ == nullptr) return false;
-  smear_ = reinterpret_cast<MorvendAlgSmearFn>(platform::FindExport(module_, "Alg_Smear"));
+  smear_ = reinterpret_cast<MorvendAlgSmearFn>(ModuleExport(module_, "Alg_Smear"));
   if (smear_ == nullptr) Unload();
   return smear_ != nullptr;
 }
 
 void SmearLibrary::Unload() {
-  platform::UnloadModule(module_);
+  CloseModule(module_);
   module_ = nullptr;
   smear_ = nullptr;
 }
@@ -142,13 +142,13 @@ std::vector<Point2d> ChainFromNodes(const PathVector& nodes) {
 
 const char* ResultMeaning(int32_t code) {
   switch (code) {
-    case kMorvendOk: return "success";
+    case kMorvendOk: return "success: the holder's produced vector holds the new path";
     case kMorvendAllocatorRefused: return "the host allocator refused a working buffer";
     case kMorvendDetectorFailed: return "the edge detector failed";
     case kMorvendNoContour: return "no usable edge near the stroke";
-    case kMorvendEmptyWindow: return "the stroke's search window lies outside the image";
+    case kMorvendEmptyWindow: return "a stroke end lies outside the image (empty search window)";
     case kMorvendNoRoute: return "no route along the edge between the stroke's ends";
-    case kMorvendFailure: return "general failure (setup, image read, path library or malformed result)";
+    case kMorvendFailure: return "any other failure (setup, image read, path library or malformed result)";
     default: return "unknown result code";
   }
 }

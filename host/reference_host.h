@@ -88,7 +88,7 @@ class ChannelConverter final : public ColorConverter {
   int32_t calls_ = 0;
 };
 
-// Morvend.dll loaded from a folder, the way an editor loads it.
+// Morvend.dll loaded from a folder (a UTF-8 path), the way an editor loads it.
 class SmearLibrary {
  public:
   SmearLibrary() = default;

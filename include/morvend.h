@@ -5,8 +5,10 @@
 // follows it from the stroke's start to its end, fits the route with cubic
 // Bezier segments and joins them to the path drawn so far.
 //
-// Usage (a host that loads the module at run time, as an editor does):
+// Usage (a host that loads the module at run time, as an editor does; on
+// POSIX dlopen and dlsym take the places of LoadLibraryW and GetProcAddress):
 //
+//     HMODULE module = LoadLibraryW(L"C:\\...\\Morvend.dll");  // full path
 //     auto smear = (MorvendAlgSmearFn)GetProcAddress(module, "Alg_Smear");
 //     HostServices services{&image, &allocator, nullptr, &converter};
 //     SmearParams params{{x0, y0}, {x1, y1}, 0, 0, 0, 0, 6, 10};
@@ -52,17 +54,31 @@
 // returns.
 //
 // The stroke record. The library keeps a 16-byte file "Recording Info.dat"
-// beside its module file: the end points of the last stroke that got as far
-// as joining the existing path (four little-endian int32: start x, start y,
-// end x, end y). The next call reads it to decide how much of the existing
-// path to re-examine. An unwritable folder is skipped silently.
+// beside its module file: the end points of the last stroke whose call
+// delivered a path (four little-endian int32: start x, start y, end x,
+// end y). Every host that loads the module from that folder shares it. The
+// last delivered stroke is also kept in process memory, which wins within a
+// process; the file serves the first call of a process. The next call uses
+// it to decide how much of the existing path to re-examine. An unwritable
+// folder is skipped silently.
+//
+// Search windows. The edge is looked for within 10 px (each way) of the
+// stroke's end, and of its start when the path is new. A stroke that
+// continues a path must start within 6 px of the path's end. A stroke end
+// outside the image gives kMorvendEmptyWindow (5).
 //
 // Threads. Calls must not overlap within one process: the host interfaces and
 // two values of the curve fitter are process-wide, and the stroke record is
-// shared. A call runs two loops on the OpenMP runtime's threads and waits for
-// them before it goes on; between calls those worker threads stay parked, so
-// the module stays loaded until the process ends. The library prints and logs nothing; every failure is reported
-// only through the result code.
+// shared. A call runs two loops on the OpenMP runtime's threads, each team
+// sized to its work, and waits for them before it goes on; between calls
+// those worker threads stay parked, so the module stays loaded until the
+// process ends. The library prints and logs nothing; every failure is
+// reported only through the result code.
+//
+// Memory. Region-sized images come from the HostAllocator and go back
+// before the call returns. Working buffers on the library's own heap may be
+// kept from call to call, bounded by the largest recent call, and are
+// released when the module is unloaded (at the end of the process).
 //
 // Layout. PathVector and the vectors inside ResultHolder are std::vector of
 // the element type; host and library must agree on std::vector's layout
@@ -74,6 +90,12 @@
 #include <cstdint>
 #include <vector>
 
+// The version of this header and of the modules built with it. A new minor
+// version (while the major one is 0) may change the records below.
+#define MORVEND_VERSION_MAJOR 0
+#define MORVEND_VERSION_MINOR 2
+#define MORVEND_VERSION_PATCH 0
+
 #if defined(_WIN32)
 #define MORVEND_EXPORT __declspec(dllexport)
 #else
@@ -82,13 +104,14 @@
 
 // Result codes of Alg_Smear.
 enum MorvendResult : int32_t {
-  kMorvendOk = 0,                // success: *produced holds the new path
-  kMorvendAllocatorRefused = 2,  // the HostAllocator refused a working buffer
+// The comment of each code is its meaning, worded the same everywhere.
+  kMorvendOk = 0,                // success: the holder's produced vector holds the new path
+  kMorvendAllocatorRefused = 2,  // the host allocator refused a working buffer
   kMorvendDetectorFailed = 3,    // the edge detector failed
   kMorvendNoContour = 4,         // no usable edge near the stroke
-  kMorvendEmptyWindow = 5,       // a search window fell outside the image
-  kMorvendNoRoute = 6,           // no route along the edge between the ends
-  kMorvendFailure = 7,           // anything else (setup, host read, ...)
+  kMorvendEmptyWindow = 5,       // a stroke end lies outside the image (empty search window)
+  kMorvendNoRoute = 6,           // no route along the edge between the stroke's ends
+  kMorvendFailure = 7,           // any other failure (setup, image read, path library or malformed result)
 };
 
 struct Point2d {

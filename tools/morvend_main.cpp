@@ -24,11 +24,15 @@ fs::path OwnFolder(const char* argv0) {
   return self.parent_path();
 }
 
-// The tool's own folder, or the build tree's module folder beside it.
+// The tool's own folder, or the module folder beside it (the build tree's or
+// the installed one).
 std::string DefaultLibraryFolder(const char* argv0) {
   const fs::path own = OwnFolder(argv0);
   if (fs::exists(own / "Morvend.dll")) return own.string();
   if (fs::exists(own / ".." / "modules" / "Morvend.dll")) return (own / ".." / "modules").string();
+  // Installed: bin/morvend beside the installed module folder.
+  if (fs::exists(own / MORVEND_INSTALLED_MODULE_DIR / "Morvend.dll"))
+    return (own / MORVEND_INSTALLED_MODULE_DIR).lexically_normal().string();
   return own.string();
 }
 
@@ -46,6 +50,10 @@ int main(int argc, char** argv) {
   Options options = *parsed;
   if (options.help) {
     std::fputs(Usage(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("morvend %d.%d.%d\n", MORVEND_VERSION_MAJOR, MORVEND_VERSION_MINOR, MORVEND_VERSION_PATCH);
     return 0;
   }
 

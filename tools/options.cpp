@@ -31,7 +31,8 @@ const char* Usage() {
          "  --single-piece          no corner detection: one curve piece per stroke\n"
          "  --corner-scale N        corner detection window in points (default 6)\n"
          "  --fit-tolerance-x2 N    twice the fitting tolerance in pixels (default 10)\n"
-         "  --close                 close the path on the last stroke\n";
+         "  --close                 close the path on the last stroke\n"
+         "  --version               print the version and exit\n";
 }
 
 bool ParseStroke(const std::string& text, Stroke& stroke) {
@@ -87,7 +88,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   const std::pair<const char*, bool*> flags[] = {
       {"--grey-edges", &o.greyEdges}, {"--detector-option", &o.detectorOption},
       {"--single-piece", &o.singlePiece}, {"--close", &o.closePath},
-      {"--help", &o.help},            {"-h", &o.help}};
+      {"--help", &o.help},            {"-h", &o.help},
+      {"--version", &o.version}};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -136,7 +138,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     }
     o.image = a;
   }
-  if (o.help) return o;
+  if (o.help || o.version) return o;
   if (o.image.empty()) {
     error = "no image given";
     return std::nullopt;

@@ -28,6 +28,7 @@ struct Options {
   int32_t fitToleranceX2 = 10;
   bool sample = false;  // no arguments: run on the committed sample
   bool help = false;
+  bool version = false;
 };
 
 // Parses argv; on error returns nothing and sets `error`.
