@@ -104,7 +104,7 @@
 
 // Result codes of Alg_Smear.
 enum MorvendResult : int32_t {
-// The comment of each code is its meaning, worded the same everywhere.
+  // The comment of each code is its meaning, worded the same everywhere.
   kMorvendOk = 0,                // success: the holder's produced vector holds the new path
   kMorvendAllocatorRefused = 2,  // the host allocator refused a working buffer
   kMorvendDetectorFailed = 3,    // the edge detector failed
