@@ -140,3 +140,24 @@ test("a setting out of range is refused and the control shows the kept value", a
   assert.equal(await page.inputValue("[data-setting=cornerScale]"), "6");
   await page.click("#errorClose");
 });
+
+test("an image opened by the picker or dropped on the page starts a new document", async () => {
+  const png = readFileSync(join(here, "../../samples/sample.png"));
+  await page.setInputFiles("#file", { name: "picked.png", mimeType: "image/png", buffer: png });
+  await page.locator("#canvas[data-image='picked.png']").waitFor({ state: "attached" });
+  assert.equal(await strokeCount(), 0);
+  assert.deepEqual(await shownPath(), []);
+  await dragStroke(sampleStrokes[0]);
+  await waitForStrokes(1);
+
+  const dropped = await page.evaluateHandle((b64) => {
+    const data = new DataTransfer();
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    data.items.add(new File([bytes], "dropped.png", { type: "image/png" }));
+    return data;
+  }, png.toString("base64"));
+  await page.dispatchEvent("#stage", "drop", { dataTransfer: dropped });
+  await page.locator("#canvas[data-image='dropped.png']").waitFor({ state: "attached" });
+  assert.equal(await strokeCount(), 0);
+  assert.equal((await state()).image, "dropped.png");
+});
