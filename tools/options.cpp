@@ -104,6 +104,19 @@ bool ReadStrokeFile(const std::string& path, std::vector<Stroke>& strokes, std::
   return true;
 }
 
+bool TakeImageArgument(const std::string& argument, std::string& image, std::string& error) {
+  if (!argument.empty() && argument[0] == '-') {
+    error = "unknown option " + argument;
+    return false;
+  }
+  if (!image.empty()) {
+    error = "more than one image given: " + argument;
+    return false;
+  }
+  image = argument;
+  return true;
+}
+
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   Options o;
   if (argc <= 1) {
@@ -160,15 +173,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     }
     if (!ok) return std::nullopt;
     if (known) continue;
-    if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
-      return std::nullopt;
-    }
-    if (!o.image.empty()) {
-      error = "more than one image given: " + a;
-      return std::nullopt;
-    }
-    o.image = a;
+    if (!TakeImageArgument(a, o.image, error)) return std::nullopt;
   }
   if (o.help) return o;
   if (error = PenSettingsError(o.pen); !error.empty()) return std::nullopt;

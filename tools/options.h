@@ -59,6 +59,10 @@ struct Options {
 // Parses argv; on error returns nothing and sets `error`.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 
+// An argument that is not an option names the image; false, with `error`
+// set, for an unknown option or a second image.
+bool TakeImageArgument(const std::string& argument, std::string& image, std::string& error);
+
 // One "x0 y0 x1 y1" a line, '#' starts a comment; errors name the line.
 bool ReadStrokeFile(const std::string& path, std::vector<Stroke>& strokes, std::string& error);
 // "x0,y0,x1,y1".

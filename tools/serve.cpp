@@ -56,15 +56,7 @@ std::optional<ServeOptions> ParseServeOptions(int argc, char** argv, std::string
       if (!error.empty()) return std::nullopt;
       continue;
     }
-    if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
-      return std::nullopt;
-    }
-    if (!o.image.empty()) {
-      error = "more than one image given: " + a;
-      return std::nullopt;
-    }
-    o.image = a;
+    if (!TakeImageArgument(a, o.image, error)) return std::nullopt;
   }
   return o;
 }

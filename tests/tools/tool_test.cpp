@@ -133,6 +133,9 @@ TEST(Tool, ReportsBadInputClearly) {
       {"zero fit tolerance", disc + library + " --fit-tolerance-x2 0", "--fit-tolerance-x2 must lie from 1 to 1000"},
       {"huge fit tolerance", disc + library + " --fit-tolerance-x2 5000", "got 5000"},
       {"unknown option", disc + " --wobble", "unknown option"},
+      {"serve: port out of range", "serve --port 70000", "--port must be from 0 to 65535"},
+      {"serve: missing image", "serve \"" + folder + "none.png\"" + library, "cannot read image"},
+      {"serve: missing companion", "serve --port 0 --library \"" + partial + "\"", "has no Strevolin.dll"},
   };
   for (const Case& k : cases) {
     const ToolRun run = Tool(folder, k.arguments);
