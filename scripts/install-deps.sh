@@ -41,5 +41,6 @@ browser="$(dirname "$0")/../tests/browser"
 if [ -f "$browser/package-lock.json" ] &&
    ! cmp -s "$browser/package-lock.json" "$browser/node_modules/.morvend-installed-lock"; then
   (cd "$browser" && npm ci --no-audit --no-fund --loglevel=error &&
-   cp package-lock.json node_modules/.morvend-installed-lock)
+   cp package-lock.json node_modules/.morvend-installed-lock) ||
+    echo "install-deps: npm ci failed in tests/browser; the page's browser test will fail" >&2
 fi
