@@ -3,34 +3,66 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
-namespace morvend::tool {
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
-bool LoadPicture(const std::string& path, Picture& picture, std::string& error) {
+namespace morvend::tool {
+namespace {
+
+std::string Why() {
+  const char* reason = stbi_failure_reason();
+  return reason != nullptr && *reason != '\0' ? reason : "no reason given";
+}
+
+}  // namespace
+
+DecodeStatus DecodePicture(const std::vector<uint8_t>& bytes, const std::string& name, Picture& picture,
+                           std::string& error) {
+  if (bytes.empty()) {
+    error = "cannot read image " + name + ": the file is empty";
+    return DecodeStatus::kUndecodable;
+  }
+  const int length = bytes.size() > size_t(INT32_MAX) ? INT32_MAX : int(bytes.size());
   int w = 0, h = 0, n = 0;
-  if (!stbi_info(path.c_str(), &w, &h, &n)) {
-    error = "cannot read image " + path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown format");
-    return false;
+  if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &n)) {
+    error = "cannot read image " + name + ": not a PNG, JPEG, BMP or TGA image (" + Why() + ")";
+    return DecodeStatus::kUndecodable;
+  }
+  if (int64_t(w) * int64_t(h) > kMaxPicturePixels) {
+    error = "image " + name + " is " + std::to_string(w) + " x " + std::to_string(h) +
+            " pixels, more than the 100 megapixels the tool takes";
+    return DecodeStatus::kTooLarge;
   }
   const int wanted = (n == 1 || n == 2) ? 1 : 3;  // grey-alpha -> grey, RGBA -> RGB
-  unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, wanted);
+  unsigned char* data = stbi_load_from_memory(bytes.data(), length, &w, &h, &n, wanted);
   if (data == nullptr) {
-    error = "cannot decode image " + path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown");
-    return false;
+    // The header was fine, so the pixel data is cut short or damaged.
+    error = "cannot decode image " + name + ": the file is truncated or damaged (" + Why() + ")";
+    return DecodeStatus::kUndecodable;
   }
   picture.width = w;
   picture.height = h;
   picture.channels = wanted;
   picture.pixels.assign(data, data + size_t(w) * size_t(h) * size_t(wanted));
   stbi_image_free(data);
-  return true;
+  return DecodeStatus::kDecoded;
 }
 
-bool WritePng(const std::string& path, const Picture& picture) {
-  return stbi_write_png(path.c_str(), picture.width, picture.height, picture.channels,
-                        picture.pixels.data(), picture.width * picture.channels) != 0;
+bool LoadPicture(const std::string& path, Picture& picture, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read image " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return DecodePicture(bytes, path, picture, error) == DecodeStatus::kDecoded;
 }
 
-std::string PngBase64(const Picture& picture) {
+std::vector<uint8_t> PngBytes(const Picture& picture) {
   std::vector<uint8_t> png;
   stbi_write_png_to_func(
       [](void* context, void* data, int size) {
@@ -39,18 +71,48 @@ std::string PngBase64(const Picture& picture) {
       },
       &png, picture.width, picture.height, picture.channels, picture.pixels.data(),
       picture.width * picture.channels);
+  return png;
+}
+
+std::string Base64(const std::vector<uint8_t>& bytes) {
   static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string text;
-  text.reserve((png.size() + 2) / 3 * 4);
-  for (size_t i = 0; i < png.size(); i += 3) {
-    const uint32_t b = (uint32_t(png[i]) << 16) | (i + 1 < png.size() ? uint32_t(png[i + 1]) << 8 : 0) |
-                       (i + 2 < png.size() ? uint32_t(png[i + 2]) : 0);
+  text.reserve((bytes.size() + 2) / 3 * 4);
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const uint32_t b = (uint32_t(bytes[i]) << 16) | (i + 1 < bytes.size() ? uint32_t(bytes[i + 1]) << 8 : 0) |
+                       (i + 2 < bytes.size() ? uint32_t(bytes[i + 2]) : 0);
     text += kDigits[(b >> 18) & 63];
     text += kDigits[(b >> 12) & 63];
-    text += i + 1 < png.size() ? kDigits[(b >> 6) & 63] : '=';
-    text += i + 2 < png.size() ? kDigits[b & 63] : '=';
+    text += i + 1 < bytes.size() ? kDigits[(b >> 6) & 63] : '=';
+    text += i + 2 < bytes.size() ? kDigits[b & 63] : '=';
   }
   return text;
+}
+
+bool SaveFile(const std::string& path, const std::string& bytes, std::string& error) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+    error = "cannot write " + path + ": the folder " + folder.string() + " does not exist";
+    return false;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const int writeErrno = errno;
+  if (std::fclose(file) != 0 || !written) {
+    error = "cannot write " + path + ": " + std::strerror(written ? errno : writeErrno);
+    return false;
+  }
+  return true;
+}
+
+bool WritePng(const std::string& path, const Picture& picture, std::string& error) {
+  const std::vector<uint8_t> png = PngBytes(picture);
+  return SaveFile(path, std::string(png.begin(), png.end()), error);
 }
 
 }  // namespace morvend::tool

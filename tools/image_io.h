@@ -16,10 +16,23 @@ struct Picture {
   std::vector<uint8_t> pixels;
 };
 
+enum class DecodeStatus { kDecoded, kUndecodable, kTooLarge, kUnreadable };
+
+// The largest picture the tool takes in, in pixels.
+inline constexpr int64_t kMaxPicturePixels = 100'000'000;
+
+// Decodes a whole image file held in memory; `name` is for the message.
+DecodeStatus DecodePicture(const std::vector<uint8_t>& bytes, const std::string& name, Picture& picture,
+                           std::string& error);
 bool LoadPicture(const std::string& path, Picture& picture, std::string& error);
-bool WritePng(const std::string& path, const Picture& picture);
-// The picture as a PNG file in base64, for embedding.
-std::string PngBase64(const Picture& picture);
+
+// The picture as a PNG file, whole or in base64 for embedding.
+std::vector<uint8_t> PngBytes(const Picture& picture);
+std::string Base64(const std::vector<uint8_t>& bytes);
+
+// Writes `bytes` to `path`; on failure `error` names the file and the reason.
+bool SaveFile(const std::string& path, const std::string& bytes, std::string& error);
+bool WritePng(const std::string& path, const Picture& picture, std::string& error);
 
 }  // namespace morvend::tool
 

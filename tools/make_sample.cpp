@@ -46,7 +46,11 @@ int main(int argc, char** argv) {
         picture.pixels[(y * kWidth + x) * 3 + c] = uint8_t(std::lround(std::fmin(255, std::fmax(0, v))));
       }
     }
-  morvend::tool::WritePng(folder + "/sample.png", picture);
+  std::string error;
+  if (!morvend::tool::WritePng(folder + "/sample.png", picture, error)) {
+    std::fprintf(stderr, "morvend_make_sample: %s\n", error.c_str());
+    return 1;
+  }
 
   // Strokes around the outline, clockwise from the left end of the dome.
   std::vector<std::pair<double, double>> points;

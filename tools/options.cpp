@@ -18,6 +18,8 @@ bool ParseInt(const std::string& text, int32_t& value) {
 const char* Usage() {
   return "usage: morvend [IMAGE (--stroke X0,Y0,X1,Y1)... | IMAGE --strokes FILE] [options]\n"
          "       morvend            (no arguments: runs on the bundled sample)\n"
+         "       morvend serve [IMAGE] [--port N] [--host ADDRESS] [--library DIR]\n"
+         "                          (the pen in a browser; no image: the bundled sample)\n"
          "options:\n"
          "  --stroke X0,Y0,X1,Y1    a stroke in image pixels (repeatable, in drawing order)\n"
          "  --strokes FILE          strokes from a file, one 'x0 y0 x1 y1' a line, '#' comments\n"
@@ -29,11 +31,42 @@ const char* Usage() {
          "  --grey-edges            detect edges on a smoothed grey image\n"
          "  --detector-option       the detector's option flag (wider keep-clear zone)\n"
          "  --single-piece          no corner detection: one curve piece per stroke\n"
-         "  --corner-scale N        corner detection window in points (default 6)\n"
-         "  --fit-tolerance-x2 N    twice the fitting tolerance in pixels (default 10)\n"
+         "  --corner-scale N        corner detection window in points, 1 to 1000 (default 6)\n"
+         "  --fit-tolerance-x2 N    twice the fitting tolerance in pixels, 1 to 1000 (default 10)\n"
          "  --close                 close the path on the last stroke\n"
          "  --version               print the version and exit\n";
 }
+
+std::string PenSettingsError(const PenSettings& settings, bool byOption) {
+  for (const auto& [range, value] : {std::pair{kCornerScaleRange, settings.cornerScale},
+                                     std::pair{kFitToleranceX2Range, settings.fitToleranceX2}})
+    if (value < range.lowest || value > range.highest)
+      return std::string(byOption ? range.option : range.name) + " must lie from " + std::to_string(range.lowest) + " to " +
+             std::to_string(range.highest) + " " + range.unit + ", got " + std::to_string(value);
+  return {};
+}
+
+SmearParams MakeSmearParams(const PenSettings& settings, const Stroke& stroke, bool closePath) {
+  return SmearParams{stroke.start,
+                     stroke.end,
+                     uint8_t(settings.greyEdges),
+                     uint8_t(settings.detectorOption),
+                     uint8_t(settings.singlePiece),
+                     uint8_t(closePath),
+                     settings.cornerScale,
+                     settings.fitToleranceX2};
+}
+
+std::string StrokeOutsideError(const Stroke& stroke, int32_t width, int32_t height) {
+  for (const IntPoint& p : {stroke.start, stroke.end})
+    if (p.x < 0 || p.y < 0 || p.x >= width || p.y >= height)
+      return "point (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") lies outside the " +
+             std::to_string(width) + " x " + std::to_string(height) + " image";
+  return {};
+}
+
+std::string SamplePicturePath() { return MORVEND_SAMPLE_DIR "/sample.png"; }
+std::string SampleStrokesPath() { return MORVEND_SAMPLE_DIR "/sample.strokes"; }
 
 bool ParseStroke(const std::string& text, Stroke& stroke) {
   std::string parts[4];
@@ -72,6 +105,19 @@ bool ReadStrokeFile(const std::string& path, std::vector<Stroke>& strokes, std::
   return true;
 }
 
+bool TakeImageArgument(const std::string& argument, std::string& image, std::string& error) {
+  if (!argument.empty() && argument[0] == '-') {
+    error = "unknown option " + argument;
+    return false;
+  }
+  if (!image.empty()) {
+    error = "more than one image given: " + argument;
+    return false;
+  }
+  image = argument;
+  return true;
+}
+
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   Options o;
   if (argc <= 1) {
@@ -84,10 +130,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       {"--strokes", &strokeFile}, {"--svg", &o.svg},       {"--json", &o.json},
       {"--png", &o.png},          {"--library", &o.libraryFolder}};
   const std::pair<const char*, int32_t*> numbers[] = {
-      {"--corner-scale", &o.cornerScale}, {"--fit-tolerance-x2", &o.fitToleranceX2}};
+      {kCornerScaleRange.option, &o.pen.cornerScale},
+      {kFitToleranceX2Range.option, &o.pen.fitToleranceX2}};
   const std::pair<const char*, bool*> flags[] = {
-      {"--grey-edges", &o.greyEdges}, {"--detector-option", &o.detectorOption},
-      {"--single-piece", &o.singlePiece}, {"--close", &o.closePath},
+      {"--grey-edges", &o.pen.greyEdges}, {"--detector-option", &o.pen.detectorOption},
+      {"--single-piece", &o.pen.singlePiece}, {"--close", &o.closePath},
       {"--help", &o.help},            {"-h", &o.help},
       {"--version", &o.version}};
   for (int i = 1; i < argc; ++i) {
@@ -128,17 +175,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     }
     if (!ok) return std::nullopt;
     if (known) continue;
-    if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
-      return std::nullopt;
-    }
-    if (!o.image.empty()) {
-      error = "more than one image given: " + a;
-      return std::nullopt;
-    }
-    o.image = a;
+    if (!TakeImageArgument(a, o.image, error)) return std::nullopt;
   }
   if (o.help || o.version) return o;
+  if (error = PenSettingsError(o.pen); !error.empty()) return std::nullopt;
   if (o.image.empty()) {
     error = "no image given";
     return std::nullopt;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "reference_host.h"
@@ -17,46 +16,23 @@ std::string Num(double v) {
   return text;
 }
 
-std::string Escaped(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (static_cast<unsigned char>(c) < 0x20) continue;
-    out += c;
-  }
-  return out;
-}
-
-bool Save(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  return bool(out);
-}
-
 Point2d BezierAt(const Point2d* p, double t) {
   const double s = 1 - t;
   return {s * s * s * p[0].x + 3 * s * s * t * p[1].x + 3 * s * t * t * p[2].x + t * t * t * p[3].x,
           s * s * s * p[0].y + 3 * s * s * t * p[1].y + 3 * s * t * t * p[2].y + t * t * t * p[3].y};
 }
 
-std::string ChainJson(const std::vector<Point2d>& chain) {
-  std::string out = "[";
-  for (size_t i = 0; i < chain.size(); ++i)
-    out += (i ? ",[" : "[") + Num(chain[i].x) + "," + Num(chain[i].y) + "]";
-  return out + "]";
-}
-
 }  // namespace
 
-bool WriteSvg(const std::string& path, const Picture& picture, const std::vector<Stroke>& strokes,
-              const std::vector<Point2d>& chain) {
+std::string SvgText(int32_t width, int32_t height, const std::string& pngBase64,
+                    const std::vector<Stroke>& strokes, const std::vector<Point2d>& chain) {
   std::ostringstream svg;
-  const std::string w = std::to_string(picture.width), h = std::to_string(picture.height);
+  const std::string w = std::to_string(width), h = std::to_string(height);
   svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\""
       << w << "\" height=\"" << h << "\" viewBox=\"0 0 " << w << " " << h << "\">\n"
       << "<image x=\"0\" y=\"0\" width=\"" << w << "\" height=\"" << h
-      << "\" xlink:href=\"data:image/png;base64," << PngBase64(picture) << "\"/>\n";
+      << "\" xlink:href=\"data:image/png;base64," << pngBase64 << "\"/>\n";
   svg << "<g stroke=\"#00c8ff\" stroke-opacity=\"0.45\" stroke-width=\"2\" fill=\"none\">\n";
   for (const Stroke& s : strokes)
     svg << "<line x1=\"" << s.start.x << "\" y1=\"" << s.start.y << "\" x2=\"" << s.end.x
@@ -86,28 +62,31 @@ bool WriteSvg(const std::string& path, const Picture& picture, const std::vector
     svg << "</g>\n";
   }
   svg << "</svg>\n";
-  return Save(path, svg.str());
+  return svg.str();
 }
 
-bool WriteJson(const std::string& path, const std::string& image, const Picture& picture,
-               const std::vector<CallRecord>& calls, const std::vector<Point2d>& chain) {
-  std::ostringstream json;
-  json << "{\n  \"image\": \"" << Escaped(image) << "\",\n  \"width\": " << picture.width
-       << ",\n  \"height\": " << picture.height << ",\n  \"calls\": [\n";
-  for (size_t i = 0; i < calls.size(); ++i) {
-    const CallRecord& c = calls[i];
-    json << "    {\"stroke\": [" << c.stroke.start.x << ", " << c.stroke.start.y << ", "
-         << c.stroke.end.x << ", " << c.stroke.end.y << "], \"code\": " << c.code
-         << ", \"meaning\": \"" << Escaped(host::ResultMeaning(c.code)) << "\", \"milliseconds\": "
-         << Num(c.milliseconds) << ", \"chain\": " << ChainJson(c.chain) << "}"
-         << (i + 1 < calls.size() ? "," : "") << "\n";
-  }
-  json << "  ],\n  \"path\": " << ChainJson(chain) << "\n}\n";
-  return Save(path, json.str());
+nlohmann::json ChainJson(const std::vector<Point2d>& chain) {
+  nlohmann::json points = nlohmann::json::array();
+  for (const Point2d& p : chain) points.push_back({p.x, p.y});
+  return points;
 }
 
-bool WriteOverlayPng(const std::string& path, const Picture& picture,
-                     const std::vector<Point2d>& chain) {
+nlohmann::json ReportJson(const std::string& image, int32_t width, int32_t height,
+                          const std::vector<CallRecord>& calls, const std::vector<Point2d>& chain) {
+  nlohmann::json report{{"image", image}, {"width", width}, {"height", height}};
+  nlohmann::json& list = report["calls"] = nlohmann::json::array();
+  for (const CallRecord& c : calls)
+    list.push_back({{"stroke", {c.stroke.start.x, c.stroke.start.y, c.stroke.end.x, c.stroke.end.y}},
+                    {"close", c.closePath},
+                    {"code", c.code},
+                    {"meaning", host::ResultMeaning(c.code)},
+                    {"milliseconds", c.milliseconds},
+                    {"chain", ChainJson(c.chain)}});
+  report["path"] = ChainJson(chain);
+  return report;
+}
+
+Picture OverlayPicture(const Picture& picture, const std::vector<Point2d>& chain) {
   Picture out{picture.width, picture.height, 3, {}};
   out.pixels.resize(size_t(out.width) * size_t(out.height) * 3);
   for (size_t i = 0, n = size_t(out.width) * size_t(out.height); i < n; ++i)
@@ -131,7 +110,7 @@ bool WriteOverlayPng(const std::string& path, const Picture& picture,
   for (size_t i = 0; i < chain.size(); i += 3)
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx) plot(chain[i].x + dx, chain[i].y + dy, 255, 210, 0);
-  return WritePng(path, out);
+  return out;
 }
 
 }  // namespace morvend::tool

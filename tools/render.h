@@ -2,6 +2,7 @@
 #ifndef MORVEND_TOOLS_RENDER_H
 #define MORVEND_TOOLS_RENDER_H
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -13,17 +14,24 @@ namespace morvend::tool {
 
 struct CallRecord {
   Stroke stroke;
+  bool closePath = false;
   int32_t code = 0;
   double milliseconds = 0;
   std::vector<Point2d> chain;  // the whole path after the call
 };
 
-bool WriteSvg(const std::string& path, const Picture& picture, const std::vector<Stroke>& strokes,
-              const std::vector<Point2d>& chain);
-bool WriteJson(const std::string& path, const std::string& image, const Picture& picture,
-               const std::vector<CallRecord>& calls, const std::vector<Point2d>& chain);
-bool WriteOverlayPng(const std::string& path, const Picture& picture,
-                     const std::vector<Point2d>& chain);
+// The image (a PNG in base64) beneath, the strokes drawn faintly, the path
+// with its anchors and handles on top.
+std::string SvgText(int32_t width, int32_t height, const std::string& pngBase64,
+                    const std::vector<Stroke>& strokes, const std::vector<Point2d>& chain);
+// [[x, y], ...]
+nlohmann::json ChainJson(const std::vector<Point2d>& chain);
+// The image, its size, every call (stroke, code, meaning, time, chain after
+// the call) and the final path.
+nlohmann::json ReportJson(const std::string& image, int32_t width, int32_t height,
+                          const std::vector<CallRecord>& calls, const std::vector<Point2d>& chain);
+// The picture in colour with the path and its anchors drawn in.
+Picture OverlayPicture(const Picture& picture, const std::vector<Point2d>& chain);
 
 }  // namespace morvend::tool
 

@@ -1,14 +1,15 @@
 // The morvend tool run as a process, on images the test makes.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "image_io.h"
-#include "json_reader.h"
 #include "support/test_support.h"
 
 namespace morvend {
@@ -40,7 +41,8 @@ std::string MakeDisc(const std::string& folder) {
     for (int x = 0; x < 240; ++x)
       p.pixels[size_t(y * 240 + x)] = std::hypot(x + 0.5 - 120, y + 0.5 - 100) < 60 ? 180 : 60;
   const std::string path = folder + "disc.png";
-  EXPECT_TRUE(tool::WritePng(path, p));
+  std::string error;
+  EXPECT_TRUE(tool::WritePng(path, p, error)) << error;
   return path;
 }
 
@@ -51,22 +53,22 @@ TEST(Tool, WritesSvgAndJsonThatAgree) {
   const ToolRun run = Tool(folder, "\"" + image + "\" --strokes \"" + folder + "strokes.txt\" --library \"" +
                                    test::ThisTestModuleFolder() + "\" --svg \"" + folder + "out.svg\" --json \"" +
                                    folder + "out.json\" --png \"" + folder + "out.png\"");
-  test::Json json;
-  ASSERT_TRUE(test::JsonReader(Slurp(folder + "out.json")).Read(json)) << Slurp(folder + "out.json");
-  const test::Json& calls = json["calls"];
-  ASSERT_EQ(calls.items.size(), 2u);
-  EXPECT_EQ(calls[0]["stroke"][2].number, 120);
-  EXPECT_EQ(calls[1]["stroke"][3].number, 100);
+  const nlohmann::json json = nlohmann::json::parse(Slurp(folder + "out.json"), nullptr, false);
+  ASSERT_FALSE(json.is_discarded()) << Slurp(folder + "out.json");
+  const nlohmann::json& calls = json["calls"];
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0]["stroke"][2], 120);
+  EXPECT_EQ(calls[1]["stroke"][3], 100);
 
   // The summary lines on stderr name the same codes as the JSON.
   std::smatch m;
   std::string rest = run.errors;
   bool allOk = true;
-  for (const test::Json& call : calls.items) {
+  for (const nlohmann::json& call : calls) {
     ASSERT_TRUE(std::regex_search(rest, m, std::regex(R"(stroke \d+/2 \S+: (\d+) )"))) << run.errors;
-    EXPECT_EQ(std::stoi(m[1]), int(call["code"].number));
-    EXPECT_FALSE(call["meaning"].text.empty());
-    allOk &= call["code"].number == 0;
+    EXPECT_EQ(std::stoi(m[1]), call["code"].get<int>());
+    EXPECT_FALSE(call["meaning"].get<std::string>().empty());
+    allOk &= call["code"] == 0;
     rest = m.suffix();
   }
   EXPECT_EQ(run.exitCode, allOk ? 0 : 3);
@@ -82,14 +84,14 @@ TEST(Tool, WritesSvgAndJsonThatAgree) {
     ASSERT_GE(depth, 0);
   }
   EXPECT_EQ(depth, 0);
-  const test::Json& path = json["path"];
-  const size_t anchors = path.items.empty() ? 0 : (path.items.size() - 1) / 3 + 1;
+  const nlohmann::json& path = json["path"];
+  const size_t anchors = path.empty() ? 0 : (path.size() - 1) / 3 + 1;
   size_t rects = 0;
   for (size_t at = svg.find("<rect"); at != std::string::npos; at = svg.find("<rect", at + 1)) ++rects;
   EXPECT_EQ(rects, anchors);
-  if (!path.items.empty()) {
+  if (!path.empty()) {
     char first[64];
-    std::snprintf(first, sizeof first, "M %.3f %.3f", path[0][0].number, path[0][1].number);
+    std::snprintf(first, sizeof first, "M %.3f %.3f", path[0][0].get<double>(), path[0][1].get<double>());
     EXPECT_NE(svg.find(first), std::string::npos);
   }
   tool::Picture overlay;
@@ -103,18 +105,37 @@ TEST(Tool, ReportsBadInputClearly) {
   const std::string image = MakeDisc(folder);
   const std::string library = " --library \"" + test::ThisTestModuleFolder() + "\"";
   std::ofstream(folder + "bad.txt") << "10 10 50 10\n# fine\n10 10 fifty 10\n";
+  // The disc cut to 40 bytes: a sound header, no pixels.
+  const std::string whole = Slurp(image);
+  std::ofstream(folder + "cut.png", std::ios::binary) << whole.substr(0, 40);
+  // A module folder without the path library.
+  const std::string partial = folder + "partial/";
+  std::filesystem::create_directories(partial);
+  for (const char* module : {"Morvend.dll", "Zembor_MorvendEdge.dll"})
+    std::filesystem::copy_file(test::ThisTestModuleFolder() + "/" + module, partial + module);
+  const std::string disc = "\"" + image + "\" --stroke 10,10,40,10";
   struct Case {
     const char* what;
     std::string arguments;
-    const char* message;
+    std::string message;
   } cases[] = {
       {"bad stroke line", "\"" + image + "\" --strokes \"" + folder + "bad.txt\"" + library, "bad.txt:3:"},
       {"missing image", "\"" + folder + "none.png\" --stroke 1,1,5,5" + library, "cannot read image"},
       {"not an image", "\"" + folder + "bad.txt\" --stroke 1,1,5,5" + library, "cannot read image"},
       {"outside the image", "\"" + image + "\" --stroke 10,10,400,10" + library, "outside"},
       {"malformed --stroke", "\"" + image + "\" --stroke 10,10,40" + library, "X0,Y0,X1,Y1"},
-      {"missing library", "\"" + image + "\" --stroke 10,10,40,10 --library \"" + folder + "\"", "cannot load Morvend.dll"},
-      {"unknown option", "\"" + image + "\" --stroke 10,10,40,10 --wobble", "unknown option"},
+      {"missing library", disc + " --library \"" + folder + "\"", "has no Morvend.dll"},
+      {"missing companion", disc + " --library \"" + partial + "\"", "has no Strevolin.dll"},
+      {"svg into a missing folder", disc + library + " --svg \"" + folder + "none/out.svg\"",
+       "cannot write " + folder + "none/out.svg: the folder " + folder + "none does not exist"},
+      {"truncated image", "\"" + folder + "cut.png\" --stroke 1,1,5,5" + library, "cut.png: the file is truncated"},
+      {"negative corner scale", disc + library + " --corner-scale -5", "--corner-scale must lie from 1 to 1000 points, got -5"},
+      {"zero fit tolerance", disc + library + " --fit-tolerance-x2 0", "--fit-tolerance-x2 must lie from 1 to 1000"},
+      {"huge fit tolerance", disc + library + " --fit-tolerance-x2 5000", "got 5000"},
+      {"unknown option", disc + " --wobble", "unknown option"},
+      {"serve: port out of range", "serve --port 70000", "--port must be from 0 to 65535"},
+      {"serve: missing image", "serve \"" + folder + "none.png\"" + library, "cannot read image"},
+      {"serve: missing companion", "serve --port 0 --library \"" + partial + "\"", "has no Strevolin.dll"},
   };
   for (const Case& k : cases) {
     const ToolRun run = Tool(folder, k.arguments);
