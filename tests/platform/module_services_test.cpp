@@ -40,6 +40,13 @@ std::string Native(const std::string& folder) { return fs::path(folder).make_pre
 fs::path ProbeFolder(const std::string& name, const fs::path& under = {}) {
   const fs::path base = fs::path(test::FreshWorkFolder(MORVEND_TEST_NAME " " + name)).parent_path();
   const fs::path folder = under.empty() ? base : base / under;
+  // On Windows remove_all cannot walk a tree deeper than 260 characters, so
+  // an earlier run's nested folders may still be there: innermost first.
+  std::error_code ignored;
+  for (fs::path level = folder; level != base && level.has_relative_path(); level = level.parent_path()) {
+    fs::remove(level / "ProbeModule.dll", ignored);
+    fs::remove(level, ignored);
+  }
   fs::create_directories(folder);
   fs::copy_file(fs::path(MORVEND_FIXTURE_DIR) / "ProbeModule.dll", folder / "ProbeModule.dll");
   return folder;
