@@ -54,14 +54,11 @@
 // through HostAllocator are always given back through it before the call
 // returns.
 //
-// The stroke record. The library remembers the end points of the last stroke
-// whose call delivered a path (code 0); the next call reads them to decide
-// how much of the existing path to re-examine. A failed call leaves them as
-// they were. They are kept in process memory, which wins within a process,
-// and in a 16-byte file "Recording Info.dat" beside the module file (four
-// little-endian int32: start x, start y, end x, end y), which serves the
-// first call of a process. An unwritable folder is skipped silently: within
-// a process the results are the same as with a writable one.
+// The stroke record. The library keeps a 16-byte file "Recording Info.dat"
+// beside its module file: the end points of the last stroke that got as far
+// as joining the existing path (four little-endian int32: start x, start y,
+// end x, end y). The next call reads it to decide how much of the existing
+// path to re-examine. An unwritable folder is skipped silently.
 //
 // Threads. Calls must not overlap within one process: the host interfaces and
 // two values of the curve fitter are process-wide, and the stroke record is
