@@ -22,8 +22,11 @@
 // Modules. "Morvend.dll" loads two companion modules from its own folder at
 // every call: "Zembor_MorvendEdge.dll" (the edge detector) and
 // "Strevolin.dll" (the path library). The three must lie side by side, and
-// the library's file must be named exactly "Morvend.dll"; otherwise every
-// call returns kMorvendFailure (7) and nothing is loaded.
+// the library's file must be named "Morvend.dll" (on Windows in any case, as
+// the file system matches names; exactly on POSIX); otherwise every call
+// returns kMorvendFailure (7) and nothing is loaded. Any folder will do: on
+// Windows the library handles every path as a wide string, so folder names
+// outside the ANSI code page work.
 //
 // Coordinates. Image pixels: x is the column, y the row; pixel (x, y) covers
 // the unit square whose top-left corner is (x, y). Stroke points, the

@@ -41,7 +41,6 @@ int32_t RunPipeline(SmearContext& context, std::vector<Point2d>& produced) {
 
   std::vector<IntPoint> joinPoints;
   if (int32_t code = JoinExistingPath(context, joinPoints)) return code;
-  WriteStrokeRecord(context);  // best effort: an unwritable folder is no failure
 
   ScopedByteImage mask(context.allocator);
   if (!BuildBlockingMask(context, joinPoints, snapStart, mask.get())) return kMorvendFailure;
@@ -66,7 +65,11 @@ int32_t RunPipeline(SmearContext& context, std::vector<Point2d>& produced) {
 
   std::vector<Point2d> assembled;
   AssemblePath(context, fitted, mergeFlag, assembled);
-  return WriteOutput(context, assembled, mergeFlag, produced);
+  const int32_t code = WriteOutput(context, assembled, mergeFlag, produced);
+  // Only a stroke that reached the path is remembered: the next call walks
+  // back along what this one delivered.
+  if (code == kMorvendOk) RememberDeliveredStroke(context);
+  return code;
 }
 
 }  // namespace morvend

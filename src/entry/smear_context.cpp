@@ -26,24 +26,24 @@ bool LookUp(platform::ModuleHandle module, const char* name, Fn& out) {
 
 }  // namespace
 
-std::string ModuleFolderFromFileName(const std::string& fileName) {
+platform::NativePath ModuleFolderFromFileName(const platform::NativePath& fileName) {
   // The name must be the file's own name, not part of a folder name.
-  const size_t nameLength = sizeof(kModuleName) - 1;
-  if (fileName.size() < nameLength) return {};
-  const size_t at = fileName.size() - nameLength;
-  if (fileName.compare(at, nameLength, kModuleName) != 0) return {};
+  const platform::NativePath moduleName = platform::NativeName(kModuleName);
+  if (fileName.size() < moduleName.size()) return {};
+  const size_t at = fileName.size() - moduleName.size();
+  if (!platform::SameFileName(platform::NativePathView(fileName).substr(at), moduleName)) return {};
   if (at > 0 && fileName[at - 1] != '/' && fileName[at - 1] != '\\') return {};
   return fileName.substr(0, at);
 }
 
 bool Construct(SmearContext& context) {
   context = SmearContext{};
-  const std::string folder = ModuleFolderFromFileName(platform::ModuleFileName(
+  const platform::NativePath folder = ModuleFolderFromFileName(platform::ModuleFileName(
       kModuleName, reinterpret_cast<const void*>(&AddressInThisModule)));
   if (folder.empty()) return false;
-  context.edgeLibraryPath = folder + kEdgeLibraryName;
-  context.pathLibraryPath = folder + kPathLibraryName;
-  context.strokeFilePath = folder + kStrokeFileName;
+  context.edgeLibraryPath = folder + platform::NativeName(kEdgeLibraryName);
+  context.pathLibraryPath = folder + platform::NativeName(kPathLibraryName);
+  context.strokeFilePath = folder + platform::NativeName(kStrokeFileName);
   return true;
 }
 

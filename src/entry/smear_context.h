@@ -18,9 +18,10 @@ namespace morvend {
 constexpr int32_t kMinimumReach = 400;  // ROI half-size for short strokes, pixels
 
 struct SmearContext {
-  std::string edgeLibraryPath;
-  std::string pathLibraryPath;
-  std::string strokeFilePath;
+  // Wide strings on Windows, so that any folder name survives.
+  platform::NativePath edgeLibraryPath;
+  platform::NativePath pathLibraryPath;
+  platform::NativePath strokeFilePath;
   int32_t roiWidth = 0;
   int32_t roiHeight = 0;
   int32_t roiArea = 0;
@@ -58,8 +59,9 @@ struct SmearContext {
 };
 
 // Folder of the module file `fileName`, with its trailing separator, when the
-// file is called exactly "Morvend.dll"; empty otherwise.
-std::string ModuleFolderFromFileName(const std::string& fileName);
+// file is called "Morvend.dll" (on Windows in any case, as the file system
+// finds it; exactly on POSIX); empty otherwise.
+platform::NativePath ModuleFolderFromFileName(const platform::NativePath& fileName);
 
 // Derives the three file paths from the module's own file name. False when the
 // module's file is not called "Morvend.dll": the paths then stay empty and

@@ -13,9 +13,9 @@ double Distance(Point2d a, Point2d b) { return std::hypot(a.x - b.x, a.y - b.y);
 
 // Half the previous stroke's length. The record is outside input, so the
 // difference is taken in double: INT32_MIN to INT32_MAX must not overflow.
-double WalkBackLength(const std::string& strokeFilePath) {
+double WalkBackLength(const platform::NativePath& strokeFilePath) {
   int32_t record[4] = {0, 0, 0, 0};
-  ReadStrokeRecord(strokeFilePath, record);
+  RecallStroke(strokeFilePath, record);
   const double dx = double(record[2]) - double(record[0]);
   const double dy = double(record[3]) - double(record[1]);
   return std::hypot(dx, dy) / 2.0;
@@ -60,7 +60,7 @@ void KeepNewestInRoi(const std::vector<IntPoint>& pixels, const IntRect& roi,
 int32_t JoinExistingPath(SmearContext& context, std::vector<IntPoint>& joinPoints) {
   joinPoints.clear();
   const PathVector* path = context.pathVector;
-  if (path == nullptr || path->empty()) return 0;
+  if (path == nullptr || path->empty()) return kMorvendOk;
 
   // Two nodes (or a path that setup did not trim): the whole path, without
   // reading the record.
@@ -70,9 +70,9 @@ int32_t JoinExistingPath(SmearContext& context, std::vector<IntPoint>& joinPoint
   tail.front().inHandle = tail.front().anchor;  // the tail starts exactly at its anchor
 
   std::vector<IntPoint> pixels;
-  if (!RasterizeTail(context.Strevolin, tail, pixels)) return 7;
+  if (!RasterizeTail(context.Strevolin, tail, pixels)) return kMorvendFailure;
   KeepNewestInRoi(pixels, context.roiRect, joinPoints);
-  return 0;
+  return kMorvendOk;
 }
 
 }  // namespace morvend

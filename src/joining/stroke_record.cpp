@@ -1,5 +1,6 @@
 #include "joining/stroke_record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -17,29 +18,50 @@ int32_t HostCoordinate(int32_t origin, int32_t relative) {
   return static_cast<int32_t>(int64_t(origin) + int64_t(relative));
 }
 
+struct StrokeValues {
+  int32_t values[4];
+};
+
+StrokeValues HostStroke(const SmearContext& context) {
+  const IntRect& roi = context.roiRect;
+  return {{HostCoordinate(roi.x0, context.strokeStart.x),
+           HostCoordinate(roi.y0, context.strokeStart.y),
+           HostCoordinate(roi.x0, context.strokeEnd.x),
+           HostCoordinate(roi.y0, context.strokeEnd.y)}};
+}
+
+// The last delivered stroke, with the record file it stands in for, so that
+// it never answers for another file.
+struct RememberedStroke {
+  bool known = false;
+  platform::NativePath path;
+  StrokeValues stroke{};
+};
+
+RememberedStroke& Memory() {
+  static RememberedStroke memory;
+  return memory;
+}
+
 }  // namespace
 
 int32_t WriteStrokeRecord(const SmearContext& context) {
-  const IntRect& roi = context.roiRect;
-  const int32_t values[4] = {HostCoordinate(roi.x0, context.strokeStart.x),
-                             HostCoordinate(roi.y0, context.strokeStart.y),
-                             HostCoordinate(roi.x0, context.strokeEnd.x),
-                             HostCoordinate(roi.y0, context.strokeEnd.y)};
+  const StrokeValues stroke = HostStroke(context);
   unsigned char bytes[kStrokeRecordBytes];
   for (size_t i = 0; i < 4; ++i) {
-    const uint32_t bits = static_cast<uint32_t>(values[i]);
+    const uint32_t bits = static_cast<uint32_t>(stroke.values[i]);
     for (size_t b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
   }
 
-  File file(std::fopen(context.strokeFilePath.c_str(), "wb"));
-  if (!file) return 7;
+  File file(platform::OpenFile(context.strokeFilePath, "wb"));
+  if (!file) return kMorvendFailure;
   const bool written = std::fwrite(bytes, kStrokeRecordBytes, 1, file.get()) == 1;
   const bool closed = std::fclose(file.release()) == 0;
-  return written && closed ? 0 : 7;
+  return written && closed ? kMorvendOk : kMorvendFailure;
 }
 
-void ReadStrokeRecord(const std::string& path, int32_t out[4]) {
-  File file(std::fopen(path.c_str(), "rb"));
+void ReadStrokeRecord(const platform::NativePath& path, int32_t out[4]) {
+  File file(platform::OpenFile(path, "rb"));
   if (!file) return;
   unsigned char bytes[kStrokeRecordBytes];
   const size_t count = std::fread(bytes, 1, kStrokeRecordBytes, file.get());
@@ -52,6 +74,28 @@ void ReadStrokeRecord(const std::string& path, int32_t out[4]) {
     }
     out[i] = static_cast<int32_t>(bits);
   }
+}
+
+void RememberDeliveredStroke(const SmearContext& context) {
+  WriteStrokeRecord(context);  // best effort: the memory below holds it anyway
+  RememberedStroke& memory = Memory();
+  memory.known = false;
+  try {
+    memory.path = context.strokeFilePath;
+  } catch (...) {
+    return;  // no room for the path: the file alone serves
+  }
+  memory.stroke = HostStroke(context);
+  memory.known = true;
+}
+
+void RecallStroke(const platform::NativePath& path, int32_t out[4]) {
+  const RememberedStroke& memory = Memory();
+  if (!memory.known || memory.path != path) {
+    ReadStrokeRecord(path, out);
+    return;
+  }
+  std::copy(memory.stroke.values, memory.stroke.values + 4, out);
 }
 
 }  // namespace morvend

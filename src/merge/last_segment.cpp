@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "entry/path_library.h"
+#include "merge/vector_angle.h"
 
 namespace morvend {
 namespace {
@@ -25,10 +26,8 @@ void WriteJoinFields(SmearContext& context, const PathVector& path) {
 bool IsCornerNode(const PathNode& node) {
   const Point2d out = Minus(node.outHandle, node.anchor);
   const Point2d in = Minus(node.inHandle, node.anchor);
-  const double cosine =
-      (in.x * out.x + in.y * out.y) / (std::hypot(in.x, in.y) * std::hypot(out.x, out.y));
-  const double angle = std::acos(cosine);
-  if (std::isnan(angle)) return false;
+  const double angle = AngleBetween(in, out);
+  if (std::isnan(angle)) return false;  // a handle of no length
   return std::fabs(angle - std::numbers::pi) > kOppositeTolerance;
 }
 

@@ -10,8 +10,8 @@
 
 namespace morvend {
 
-// True unless the node's two handles point in exactly opposite directions.
-// A zero-length handle, or a cosine pushed outside [-1, 1] by rounding,
+// True unless the node's two handles point in exactly opposite directions
+// (handles that point the same way make a cusp: true). A zero-length handle
 // leaves the angle undefined: that counts as smooth (false).
 bool IsCornerNode(const PathNode& node);
 

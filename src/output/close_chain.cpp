@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "merge/vector_angle.h"
 #include "output/library_calls.h"
 
 namespace morvend {
@@ -14,8 +15,7 @@ constexpr size_t kMinimumLinkedChain = 8;
 
 // Angle at `o` between a - o and b - o; NaN when either vector has no length.
 double AngleAt(Point2d o, Point2d a, Point2d b) {
-  const double ux = a.x - o.x, uy = a.y - o.y, vx = b.x - o.x, vy = b.y - o.y;
-  return std::acos((ux * vx + uy * vy) / (std::hypot(ux, uy) * std::hypot(vx, vy)));
+  return AngleBetween({a.x - o.x, a.y - o.y}, {b.x - o.x, b.y - o.y});
 }
 
 // Two whole halves around a shared middle point: 7, 13, 19, ... points.

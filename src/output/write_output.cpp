@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "merge/vector_angle.h"
 #include "output/bezier_chain.h"
 #include "output/close_chain.h"
 #include "output/library_calls.h"
@@ -85,12 +86,9 @@ int FindCorner(const std::vector<Point2d>& chain, double threshold) {
   if (chain.size() < 5) return -1;
   for (size_t i = 2; i + 2 < chain.size(); i += 3) {
     const Point2d a = chain[i], b = chain[i + 1], c = chain[i + 2];
-    const double ux = a.x - b.x, uy = a.y - b.y, vx = c.x - b.x, vy = c.y - b.y;
-    const double lengths = std::hypot(ux, uy) * std::hypot(vx, vy);
-    if (!(lengths > 0)) continue;  // no handle, no angle
-    // Clamped: rounding must not turn a cusp (cosine just above 1) into NaN.
-    const double cosine = std::clamp((ux * vx + uy * vy) / lengths, -1.0, 1.0);
-    if (std::acos(cosine) <= threshold) return static_cast<int>(i + 1);
+    // No handle, no angle: NaN fails the test.
+    if (AngleBetween({a.x - b.x, a.y - b.y}, {c.x - b.x, c.y - b.y}) <= threshold)
+      return static_cast<int>(i + 1);
   }
   return -1;
 }

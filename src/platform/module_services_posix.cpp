@@ -23,13 +23,15 @@ struct ModulePin {
 
 }  // namespace
 
-std::string ModuleFileName(const char* /*moduleName*/, const void* addressInModule) {
+bool SameFileName(NativePathView a, NativePathView b) { return a == b; }
+
+NativePath ModuleFileName(const char* /*moduleName*/, const void* addressInModule) {
   Dl_info info{};
   if (dladdr(addressInModule, &info) == 0 || info.dli_fname == nullptr) return {};
   return info.dli_fname;
 }
 
-ModuleHandle LoadModule(const std::string& path) {
+ModuleHandle LoadModule(const NativePath& path) {
   return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
@@ -40,6 +42,10 @@ void* FindExport(ModuleHandle module, const char* name) {
 
 void UnloadModule(ModuleHandle module) {
   if (module != nullptr) dlclose(module);
+}
+
+std::FILE* OpenFile(const NativePath& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
 }
 
 }  // namespace morvend::platform

@@ -6,17 +6,21 @@
 namespace morvend::platform {
 namespace {
 
-// The loader is asked for the name into a zeroed 260-byte (MAX_PATH) buffer
-// with 256 as its size, so the result is always terminated.
-constexpr DWORD kFileNameBufferSize = 260;
-constexpr DWORD kFileNameSizeGiven = 256;
+// Every path goes through the wide-character functions: the ANSI ones turn
+// each character outside the code page into '?', and a folder of that name
+// cannot be found again.
+
+// The first guess for a module's file name, doubled until the name fits, up
+// to the longest path the system allows.
+constexpr DWORD kFirstFileNameSize = MAX_PATH;
+constexpr DWORD kLongestPath = 32768;
 
 // The module whose code holds `address`, without taking a reference.
 HMODULE ModuleHolding(const void* address) {
   HMODULE module = nullptr;
   const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                       GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
-  if (!GetModuleHandleExA(flags, static_cast<LPCSTR>(address), &module)) return nullptr;
+  if (!GetModuleHandleExW(flags, static_cast<LPCWSTR>(address), &module)) return nullptr;
   return module;
 }
 
@@ -29,15 +33,37 @@ void PinThisModule() {}
 struct ModulePin {
   ModulePin() {
     HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                       reinterpret_cast<LPCSTR>(&PinThisModule), &module);
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&PinThisModule), &module);
   }
 } const pin;
 
+// The full file name of `module`; empty when the loader does not know it.
+NativePath FileNameOf(HMODULE module) {
+  NativePath name(kFirstFileNameSize, L'\0');
+  for (;;) {
+    const DWORD size = DWORD(name.size());
+    const DWORD length = GetModuleFileNameW(module, name.data(), size);
+    if (length == 0) return {};
+    if (length < size) {
+      name.resize(length);
+      return name;
+    }
+    // A length equal to the size given means the name was cut short.
+    if (size >= kLongestPath) return {};
+    name.resize(2 * size);
+  }
+}
+
 }  // namespace
 
-std::string ModuleFileName(const char* moduleName, const void* addressInModule) {
-  HMODULE module = GetModuleHandleA(moduleName);
+bool SameFileName(NativePathView a, NativePathView b) {
+  // Ordinal, as the file system compares names: no locale's rules.
+  return CompareStringOrdinal(a.data(), int(a.size()), b.data(), int(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+NativePath ModuleFileName(const char* moduleName, const void* addressInModule) {
+  HMODULE module = GetModuleHandleW(NativeName(moduleName).c_str());
   // By name the loader answers with the first module of that name. When that
   // is not the one holding the address (a second copy loaded from another
   // folder, or this copy renamed) the module's own file is the right answer.
@@ -46,22 +72,29 @@ std::string ModuleFileName(const char* moduleName, const void* addressInModule) 
     if (self != nullptr && self != module) module = self;
   }
   if (module == nullptr) return {};
-  char buffer[kFileNameBufferSize] = {};
-  const DWORD length = GetModuleFileNameA(module, buffer, kFileNameSizeGiven);
-  // A length equal to the size given means the name was cut short.
-  if (length == 0 || length >= kFileNameSizeGiven) return {};
-  return std::string(buffer, length);
+  return FileNameOf(module);
 }
 
-ModuleHandle LoadModule(const std::string& path) {
+ModuleHandle LoadModule(const NativePath& path) {
   // A broken or missing module is reported by the null handle alone: no
   // error box pops up in the host (for this thread, during this load only).
   DWORD previousMode = 0;
   const bool quiet =
       SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
-  HMODULE module = LoadLibraryA(path.c_str());
+  HMODULE module = LoadLibraryW(path.c_str());
   if (quiet) SetThreadErrorMode(previousMode, nullptr);
   return reinterpret_cast<ModuleHandle>(module);
+}
+
+ModuleHandle LoadModule(const std::string& utf8Path) {
+  if (utf8Path.empty() || utf8Path.size() > size_t(4) * kLongestPath) return nullptr;
+  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8Path.data(),
+                                         int(utf8Path.size()), nullptr, 0);
+  if (length <= 0) return nullptr;
+  NativePath path(size_t(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8Path.data(), int(utf8Path.size()),
+                      path.data(), length);
+  return LoadModule(path);
 }
 
 void* FindExport(ModuleHandle module, const char* name) {
@@ -71,6 +104,11 @@ void* FindExport(ModuleHandle module, const char* name) {
 
 void UnloadModule(ModuleHandle module) {
   if (module != nullptr) FreeLibrary(static_cast<HMODULE>(module));
+}
+
+std::FILE* OpenFile(const NativePath& path, const char* mode) {
+  const NativePath wideMode = NativeName(mode);
+  return _wfopen(path.c_str(), wideMode.c_str());
 }
 
 }  // namespace morvend::platform

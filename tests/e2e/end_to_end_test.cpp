@@ -179,24 +179,126 @@ TEST(EndToEndFailures, EveryCodeIsReachedAndLeavesTheResultAlone) {
   }
 }
 
-TEST(EndToEndStrokeRecord, HoldsTheLastStrokeThatGotPastJoining) {
-  const std::string folder = test::ThisTestModuleFolder();
+// The strokes of a closed outline of the disc, as an editor chains them.
+SmearParams DiscStroke(int32_t i, int32_t pieces) {
+  const Shape disc = DiscShape();
+  SmearParams params = test::SmearHarness::Stroke(0, 0, 0, 0);
+  params.strokeStart = Pixel(disc.along(0.02 + double(i) / pieces));
+  params.strokeEnd = Pixel(disc.along(0.02 + double(i + 1) / pieces));
+  params.closePath = i + 1 == pieces;
+  return params;
+}
+
+// One editor session: each call continues the path that the last delivered
+// call left.
+struct Session {
+  explicit Session(const std::string& folder) : h(Render({DiscShape(), 1, false, false}), folder) {}
+  int32_t Call(const SmearParams& params) {
+    PathVector path = host::NodesFromChain(chain);
+    host::HostResult result;
+    result.chain = chain;
+    const int32_t code = h.Call(params, path, result);
+    if (code == kMorvendOk) {
+      result.Commit();
+      chain = result.chain;
+    }
+    return code;
+  }
+  // A click on the path's last anchor: no route from a pixel to itself.
+  SmearParams ClickOnTheEnd() const {
+    const IntPoint end = Pixel(chain.back());
+    return test::SmearHarness::Stroke(end.x, end.y, end.x, end.y);
+  }
+  test::SmearHarness h;
+  std::vector<Point2d> chain;
+};
+
+void ExpectSameChain(const std::vector<Point2d>& a, const std::vector<Point2d>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].x, b[i].x) << "point " << i;
+    EXPECT_EQ(a[i].y, b[i].y) << "point " << i;
+  }
+}
+
+std::vector<uint8_t> RecordBytes(const SmearParams& p) {
+  std::vector<uint8_t> bytes;
+  for (int32_t v : {p.strokeStart.x, p.strokeStart.y, p.strokeEnd.x, p.strokeEnd.y})
+    for (int b = 0; b < 4; ++b) bytes.push_back(uint8_t(uint32_t(v) >> (8 * b)));
+  return bytes;
+}
+
+TEST(EndToEndStrokeRecord, HoldsTheLastDeliveredStroke) {
+  const std::string folder = test::PrivateModuleFolder(MORVEND_TEST_NAME "-record");
   const std::string record = folder + "Recording Info.dat";
-  test::SmearHarness h(Render({DiscShape(), 1, false, false}), folder);
-  PathVector path;
-  host::HostResult result;
-  ASSERT_EQ(h.Call(test::SmearHarness::Stroke(110, 75, 210, 75), path, result), 0);
-  auto bytes = test::ReadFileBytes(record);
-  ASSERT_EQ(bytes.size(), 16u);
-  EXPECT_EQ(bytes[0] | bytes[1] << 8, 110);
-  EXPECT_EQ(bytes[8] | bytes[9] << 8, 210);
-  // A stroke with no edge nearby stops before joining: the record stays.
+  Session session(folder);
+  const SmearParams first = DiscStroke(0, 8);
+  ASSERT_EQ(session.Call(first), kMorvendOk);
+  EXPECT_EQ(test::ReadFileBytes(record), RecordBytes(first));
+
+  // Calls that fail, before and after joining, leave the record as it was.
   host::MemoryImage blank(320, 300, 1);
   test::SmearHarness b(std::move(blank), folder);
   PathVector none;
   host::HostResult ignored;
-  EXPECT_EQ(b.Call(test::SmearHarness::Stroke(20, 20, 40, 20), none, ignored), 4);
-  EXPECT_EQ(test::ReadFileBytes(record), bytes);
+  EXPECT_EQ(b.Call(test::SmearHarness::Stroke(20, 20, 40, 20), none, ignored), kMorvendNoContour);
+  EXPECT_EQ(test::ReadFileBytes(record), RecordBytes(first));
+  EXPECT_EQ(session.Call(session.ClickOnTheEnd()), kMorvendNoRoute);
+  EXPECT_EQ(test::ReadFileBytes(record), RecordBytes(first));
+}
+
+struct RecordedStroke {
+  SmearParams params;
+  int32_t code;
+};
+
+// Three strokes along the disc, then one that turns back from the path's
+// end to the middle of the last stroke. Only the record of the last stroke
+// keeps that one off the path drawn so far (without it, it runs back along
+// the path and delivers).
+std::vector<RecordedStroke> StrokesThatTurnBack() {
+  SmearParams back = test::SmearHarness::Stroke(0, 0, 0, 0);
+  back.strokeStart = DiscStroke(2, 8).strokeEnd;
+  back.strokeEnd = Pixel(DiscShape().along(0.02 + 2.5 / 8));
+  return {{DiscStroke(0, 8), kMorvendOk},
+          {DiscStroke(1, 8), kMorvendOk},
+          {DiscStroke(2, 8), kMorvendOk},
+          {back, kMorvendNoRoute}};
+}
+
+// A failed call must not change how far the next one walks back along the
+// path: the same strokes with and without a failed click between them give
+// the same path.
+TEST(EndToEndStrokeRecord, AFailedCallLeavesTheNextCallAsItWas) {
+  Session plain(test::PrivateModuleFolder(MORVEND_TEST_NAME "-plain"));
+  Session clicked(test::PrivateModuleFolder(MORVEND_TEST_NAME "-clicked"));
+  int i = 0;
+  for (const RecordedStroke& stroke : StrokesThatTurnBack()) {
+    SCOPED_TRACE("stroke " + std::to_string(i++));
+    if (!clicked.chain.empty()) {
+      ASSERT_EQ(clicked.Call(clicked.ClickOnTheEnd()), kMorvendNoRoute);
+    }
+    EXPECT_EQ(plain.Call(stroke.params), stroke.code);
+    EXPECT_EQ(clicked.Call(stroke.params), stroke.code);
+    ExpectSameChain(clicked.chain, plain.chain);
+  }
+}
+
+// Program Files is not writable for a normal user; here a folder stands
+// where the record's file would be. The strokes still give the same path.
+TEST(EndToEndStrokeRecord, AnUnwritableModuleFolderGivesTheSamePaths) {
+  const std::string writable = test::PrivateModuleFolder(MORVEND_TEST_NAME "-writable");
+  const std::string unwritable = test::PrivateModuleFolder(MORVEND_TEST_NAME "-unwritable");
+  fs::create_directory(unwritable + "Recording Info.dat");
+  Session a(writable), b(unwritable);
+  int i = 0;
+  for (const RecordedStroke& stroke : StrokesThatTurnBack()) {
+    SCOPED_TRACE("stroke " + std::to_string(i++));
+    EXPECT_EQ(a.Call(stroke.params), stroke.code);
+    EXPECT_EQ(b.Call(stroke.params), stroke.code);
+    ExpectSameChain(b.chain, a.chain);
+  }
+  EXPECT_TRUE(fs::is_directory(unwritable + "Recording Info.dat"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 
 #include "entry/byte_image.h"
@@ -10,24 +11,44 @@
 namespace morvend {
 namespace {
 
+// A test path as the platform layer takes it (wide on Windows).
+platform::NativePath AsNative(const std::string& path) { return std::filesystem::path(path).native(); }
+
 TEST(ModuleFolder, ComesFromTheModulesOwnFileName) {
+  // Windows finds a file whatever the case of its name, and the loader hands
+  // back the spelling the host used; POSIX names are exact.
+#ifdef _WIN32
+  constexpr bool kAnyCase = true;
+#else
+  constexpr bool kAnyCase = false;
+#endif
   struct Case {
     const char* fileName;
     const char* folder;
+    bool otherCase;  // the folder only where names match in any case
   } cases[] = {
-      {"/opt/editor/plugins/Morvend.dll", "/opt/editor/plugins/"},
-      {"C:\\Program Files\\Editor\\Plug-ins\\Morvend.dll", "C:\\Program Files\\Editor\\Plug-ins\\"},
-      {"D:\\My Tools\\pen folder\\Morvend.dll", "D:\\My Tools\\pen folder\\"},
-      {"C:/mixed\\seps/Morvend.dll", "C:/mixed\\seps/"},
-      {"Morvend.dll", ""},  // no folder at all: relative to the working folder
-      {"/opt/Morvend.dll.old/Other.dll", ""},
-      {"/opt/plugins/morvend.dll", ""},        // the name is case-sensitive
-      {"/opt/plugins/OldMorvend.dll", ""},     // a longer name is another module
-      {"/opt/Morvend.dll/x/Morvend.dll", "/opt/Morvend.dll/x/"},
-      {"", ""},
+      {"/opt/editor/plugins/Morvend.dll", "/opt/editor/plugins/", false},
+      {"C:\\Program Files\\Editor\\Plug-ins\\Morvend.dll", "C:\\Program Files\\Editor\\Plug-ins\\", false},
+      {"D:\\My Tools\\pen folder\\Morvend.dll", "D:\\My Tools\\pen folder\\", false},
+      {"C:/mixed\\seps/Morvend.dll", "C:/mixed\\seps/", false},
+      {"Morvend.dll", "", false},  // no folder at all: relative to the working folder
+      {"/opt/Morvend.dll.old/Other.dll", "", false},
+      {"/opt/plugins/morvend.dll", "/opt/plugins/", true},
+      {"C:\\Editor\\MORVEND.DLL", "C:\\Editor\\", true},
+      {"C:\\Editor\\MorVend.Dll", "C:\\Editor\\", true},
+      {"C:\\Editor\\Morvend.dl", "", false},
+      {"/opt/plugins/OldMorvend.dll", "", false},     // a longer name is another module
+      {"/opt/plugins/oldmorvend.dll", "", false},
+      {"/opt/Morvend.dll/x/Morvend.dll", "/opt/Morvend.dll/x/", false},
+      {"", "", false},
   };
-  for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(ModuleFolderFromFileName(cases[i].fileName), cases[i].folder) << "case " << i;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const char* expected = c.otherCase && !kAnyCase ? "" : c.folder;
+    EXPECT_TRUE(ModuleFolderFromFileName(platform::NativeName(c.fileName)) ==
+                platform::NativeName(expected))
+        << "case " << i << ": " << c.fileName;
+  }
 }
 
 TEST(Roi, FollowsTheStrokeAndStaysInsideTheImage) {
@@ -72,9 +93,9 @@ struct ContextFixture : ::testing::Test {
 
   SmearContext ReadyContext(SmearParams params, PathVector* path = nullptr) {
     SmearContext context;
-    context.edgeLibraryPath = folder + "Zembor_MorvendEdge.dll";
-    context.pathLibraryPath = folder + "Strevolin.dll";
-    context.strokeFilePath = folder + "Recording Info.dat";
+    context.edgeLibraryPath = AsNative(folder + "Zembor_MorvendEdge.dll");
+    context.pathLibraryPath = AsNative(folder + "Strevolin.dll");
+    context.strokeFilePath = AsNative(folder + "Recording Info.dat");
     TakeParameters(context, params, path);
     return context;
   }
@@ -141,11 +162,11 @@ TEST_F(ContextFixture, EverySetupFailureIsReportedAndReleased) {
     const char* what;
     std::function<void(SmearContext&)> spoil;
   } cases[] = {
-      {"missing edge library", [&](SmearContext& c) { c.edgeLibraryPath = folder + "Nothing.dll"; }},
-      {"missing path library", [&](SmearContext& c) { c.pathLibraryPath = folder + "Nothing.dll"; }},
+      {"missing edge library", [&](SmearContext& c) { c.edgeLibraryPath = AsNative(folder + "Nothing.dll"); }},
+      {"missing path library", [&](SmearContext& c) { c.pathLibraryPath = AsNative(folder + "Nothing.dll"); }},
       {"no paths", [&](SmearContext& c) { c.edgeLibraryPath.clear(); }},
       {"missing export", [&](SmearContext& c) {
-         c.pathLibraryPath = std::string(MORVEND_FIXTURE_DIR) + "/PartialStrevolin.dll";
+         c.pathLibraryPath = AsNative(MORVEND_FIXTURE_DIR "/PartialStrevolin.dll");
        }},
       {"no allocator", [&](SmearContext&) { CurrentHost().allocator = nullptr; }},
       {"stroke outside the image", [&](SmearContext& c) {

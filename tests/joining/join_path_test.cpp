@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "entry/path_library.h"
@@ -32,19 +33,21 @@ bool SameNode(const PathNode& a, const PathNode& b) { return std::memcmp(&a, &b,
 struct JoinPath : ::testing::Test {
   void SetUp() override {
     test::Script() = test::StrevolinScript{};
-    context.strokeFilePath = test::FreshWorkFolder("join-path") + "Recording Info.dat";
+    recordPath = test::FreshWorkFolder("join-path") + "Recording Info.dat";
+    context.strokeFilePath = std::filesystem::path(recordPath).native();
     context.roiRect = {0, 0, 1000, 1000};
     context.pathVector = &path;
     context.Strevolin = test::ScriptedStrevolin;
   }
   void Record(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const int32_t values[4] = {x0, y0, x1, y1};
-    std::ofstream out(context.strokeFilePath, std::ios::binary);
+    std::ofstream out(recordPath, std::ios::binary);
     for (int32_t v : values)
       for (int b = 0; b < 4; ++b) out.put(char(uint8_t(uint32_t(v) >> (8 * b))));
   }
   int32_t Join() { return JoinExistingPath(context, joinPoints); }
 
+  std::string recordPath;
   SmearContext context;
   PathVector path;
   std::vector<IntPoint> joinPoints{{7, 7}};  // stale content is cleared

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "entry/host_interfaces.h"
@@ -14,6 +15,9 @@
 
 namespace morvend {
 namespace {
+
+// A test path as the platform layer takes it (wide on Windows).
+platform::NativePath AsNative(const std::string& path) { return std::filesystem::path(path).native(); }
 
 std::string RecordPath(const std::string& name) {
   return test::FreshWorkFolder(std::string("stroke-record-") + name) + "Recording Info.dat";
@@ -48,13 +52,14 @@ TEST(StrokeRecord, WritesTheHostCoordinatesAsLittleEndianBytesAndReadsThemBack) 
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(index++);
     SmearContext context;
-    context.strokeFilePath = RecordPath("roundtrip");
+    const std::string path = RecordPath("roundtrip");
+    context.strokeFilePath = AsNative(path);
     context.roiRect = c.roi;
     context.strokeStart = c.start;
     context.strokeEnd = c.end;
-    ASSERT_EQ(WriteStrokeRecord(context), 0);
+    ASSERT_EQ(WriteStrokeRecord(context), kMorvendOk);
     const auto& e = c.expected;
-    EXPECT_EQ(test::ReadFileBytes(context.strokeFilePath), LittleEndian({e[0], e[1], e[2], e[3]}));
+    EXPECT_EQ(test::ReadFileBytes(path), LittleEndian({e[0], e[1], e[2], e[3]}));
     int32_t out[4] = {0, 0, 0, 0};
     ReadStrokeRecord(context.strokeFilePath, out);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(out[i], e[i]) << "value " << i;
@@ -64,12 +69,12 @@ TEST(StrokeRecord, WritesTheHostCoordinatesAsLittleEndianBytesAndReadsThemBack) 
 TEST(StrokeRecord, MissingAndShortFilesLeaveUnreadValuesAlone) {
   const std::string path = RecordPath("short");
   int32_t out[4] = {0, 0, 0, 0};
-  ReadStrokeRecord(path, out);  // no file
+  ReadStrokeRecord(AsNative(path), out);  // no file
   for (int32_t v : out) EXPECT_EQ(v, 0);
 
   // Six bytes: the first value whole, the low half of the second.
   WriteBytes(path, {0x0A, 0x00, 0x00, 0x00, 0x34, 0x12});
-  ReadStrokeRecord(path, out);
+  ReadStrokeRecord(AsNative(path), out);
   EXPECT_EQ(out[0], 10);
   EXPECT_EQ(out[1], 0x1234);
   EXPECT_EQ(out[2], 0);
@@ -77,17 +82,53 @@ TEST(StrokeRecord, MissingAndShortFilesLeaveUnreadValuesAlone) {
 
   WriteBytes(path, {});
   int32_t preset[4] = {1, 2, 3, 4};
-  ReadStrokeRecord(path, preset);
+  ReadStrokeRecord(AsNative(path), preset);
   EXPECT_EQ(preset[0], 1);
   EXPECT_EQ(preset[3], 4);
 }
 
 TEST(StrokeRecord, AnUnwritableLocationIsReportedWithSevenAndNothingElse) {
   SmearContext context;
-  context.strokeFilePath = test::FreshWorkFolder("stroke-record-unwritable") + "no such folder/Recording Info.dat";
+  const std::string path = test::FreshWorkFolder("stroke-record-unwritable") + "no such folder/Recording Info.dat";
+  context.strokeFilePath = AsNative(path);
   context.strokeStart = {1, 2};
-  EXPECT_EQ(WriteStrokeRecord(context), 7);
-  EXPECT_TRUE(test::ReadFileBytes(context.strokeFilePath).empty());
+  EXPECT_EQ(WriteStrokeRecord(context), kMorvendFailure);
+  EXPECT_TRUE(test::ReadFileBytes(path).empty());
+}
+
+// A delivered stroke is kept in memory for its record's place: it wins over
+// that file (stale, or never written), and answers for no other file.
+TEST(StrokeRecord, TheDeliveredStrokeIsRememberedForItsOwnFile) {
+  const std::string folder = test::FreshWorkFolder("stroke-record-memory");
+  const std::string written = folder + "Recording Info.dat";
+  const std::string blocked = folder + "blocked/Recording Info.dat";
+  const std::string other = folder + "other.dat";
+  std::filesystem::create_directories(blocked);  // a folder where the file should be
+  WriteBytes(other, LittleEndian({1, 2, 3, 4}));
+  struct Case {
+    std::string path;
+    bool fileWritten;
+  } cases[] = {{written, true}, {blocked, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    SmearContext context;
+    context.strokeFilePath = AsNative(c.path);
+    context.roiRect = {100, 200, 600, 700};
+    context.strokeStart = {10, 20};
+    context.strokeEnd = {-30, 40};
+    RememberDeliveredStroke(context);
+    if (c.fileWritten) {
+      EXPECT_EQ(test::ReadFileBytes(c.path), LittleEndian({110, 220, 70, 240}));
+      WriteBytes(c.path, LittleEndian({9, 9, 9, 9}));  // changed behind our back
+    } else {
+      EXPECT_TRUE(std::filesystem::is_directory(c.path));
+    }
+    int32_t out[4] = {0, 0, 0, 0};
+    RecallStroke(context.strokeFilePath, out);
+    EXPECT_EQ(std::vector<int32_t>(out, out + 4), (std::vector<int32_t>{110, 220, 70, 240}));
+    RecallStroke(AsNative(other), out);
+    EXPECT_EQ(std::vector<int32_t>(out, out + 4), (std::vector<int32_t>{1, 2, 3, 4}));
+  }
 }
 
 // Setup makes the stroke ROI-relative; the record still holds what the host passed.
@@ -104,16 +145,17 @@ TEST(StrokeRecord, AClampedRegionOfInterestStillRecordsTheHostCoordinates) {
     host::CountingAllocator allocator;
     CurrentHost() = HostInterfaces{&image, &allocator, nullptr};
     SmearContext context;
-    context.edgeLibraryPath = modules + "Zembor_MorvendEdge.dll";
-    context.pathLibraryPath = modules + "Strevolin.dll";
-    context.strokeFilePath = RecordPath("clamped");
+    const std::string record = RecordPath("clamped");
+    context.edgeLibraryPath = AsNative(modules + "Zembor_MorvendEdge.dll");
+    context.pathLibraryPath = AsNative(modules + "Strevolin.dll");
+    context.strokeFilePath = AsNative(record);
     PathVector path;
     TakeParameters(context, SmearParams{c.start, c.end, 0, 0, 0, 0, 6, 10}, &path);
     ASSERT_TRUE(morvend::Setup(context));
     EXPECT_TRUE(context.roiRect.x0 == 0 || context.roiRect.y0 == 0 || context.roiRect.x1 == 1000 ||
                 context.roiRect.y1 == 900);
-    EXPECT_EQ(WriteStrokeRecord(context), 0);
-    EXPECT_EQ(test::ReadFileBytes(context.strokeFilePath),
+    EXPECT_EQ(WriteStrokeRecord(context), kMorvendOk);
+    EXPECT_EQ(test::ReadFileBytes(record),
               LittleEndian({c.start.x, c.start.y, c.end.x, c.end.y}));
     morvend::Teardown(context);
     EXPECT_EQ(allocator.LeakReport(), "");
@@ -131,12 +173,13 @@ TEST(StrokeRecord, ACallThatStopsBeforeJoiningLeavesThePreviousRecord) {
   host::HostResult result;
   PathVector nodes;
   // Beyond the image: the region of interest has no area.
-  EXPECT_EQ(harness.Call(test::SmearHarness::Stroke(5000, 5000, 5100, 5000), nodes, result), 7);
+  EXPECT_EQ(harness.Call(test::SmearHarness::Stroke(5000, 5000, 5100, 5000), nodes, result),
+            kMorvendFailure);
   EXPECT_EQ(test::ReadFileBytes(path), previous);
 }
 
 // Through the module: a stroke along a clean edge whose region of interest is
-// clamped at the image border gets past joining and is recorded as passed.
+// clamped at the image border delivers and is recorded as passed.
 TEST(StrokeRecord, AStrokeAlongAnEdgeNearTheBorderIsRecordedAsTheHostPassedIt) {
   const std::string folder = test::ThisTestModuleFolder();
   const std::string path = folder + "Recording Info.dat";
@@ -146,7 +189,7 @@ TEST(StrokeRecord, AStrokeAlongAnEdgeNearTheBorderIsRecordedAsTheHostPassedIt) {
       folder);
   host::HostResult result;
   PathVector nodes;
-  harness.Call(test::SmearHarness::Stroke(900, 100, 1000, 100), nodes, result);
+  ASSERT_EQ(harness.Call(test::SmearHarness::Stroke(900, 100, 1000, 100), nodes, result), kMorvendOk);
   EXPECT_EQ(test::ReadFileBytes(path), LittleEndian({900, 100, 1000, 100}));
   EXPECT_EQ(harness.allocator.LeakReport(), "");
 }

@@ -45,6 +45,9 @@ TEST_F(CloseChainTest, OpeningTestSnapsOnlyBelow135Degrees) {
       {"90 degrees", {10, 0}, {0, 10}, false},
       {"exactly 135 degrees", {1, 0}, {-1, 1}, true},
       {"zero-length first handle", {0, 0}, {-10, 5}, true},
+      // Both ends leave the same way: a cusp, however the cosine rounds.
+      {"same direction, exact cosine", {-1, -1}, {-3, -3}, false},
+      {"same direction, cosine rounded above 1", {-25, -20.75}, {-100, -83}, false},
   };
   for (const Case& c : cases) {
     gLog.calls = 0;

@@ -3,8 +3,8 @@
 // from inside a loaded module.
 #include <omp.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,13 +22,13 @@ void AddressInThisModule() {}
 
 extern "C" {
 
-// The module's own file name into `out` (terminated); its length, or -1 when
-// it is unknown or does not fit.
-MORVEND_EXPORT int32_t ProbeOwnFileName(char* out, int32_t size) {
-  const std::string name = morvend::platform::ModuleFileName(
+// The module's own file name into `out` (terminated), in the platform's
+// path characters; its length, or -1 when it is unknown or does not fit.
+MORVEND_EXPORT int32_t ProbeOwnFileName(morvend::platform::PathChar* out, int32_t size) {
+  const morvend::platform::NativePath name = morvend::platform::ModuleFileName(
       "ProbeModule.dll", reinterpret_cast<const void*>(&AddressInThisModule));
   if (name.empty() || int64_t(name.size()) >= size) return -1;
-  std::memcpy(out, name.c_str(), name.size() + 1);
+  std::copy(name.c_str(), name.c_str() + name.size() + 1, out);
   return int32_t(name.size());
 }
 
