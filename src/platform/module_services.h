@@ -45,10 +45,6 @@ NativePath ModuleFileName(const char* moduleName, const void* addressInModule);
 
 // Loads the module at `path`; null on failure.
 ModuleHandle LoadModule(const NativePath& path);
-#ifdef _WIN32
-// The same for a path spelt in UTF-8 (POSIX takes such a path above).
-ModuleHandle LoadModule(const std::string& utf8Path);
-#endif
 
 // Address of the export `name`; null when missing.
 void* FindExport(ModuleHandle module, const char* name);

@@ -86,17 +86,6 @@ ModuleHandle LoadModule(const NativePath& path) {
   return reinterpret_cast<ModuleHandle>(module);
 }
 
-ModuleHandle LoadModule(const std::string& utf8Path) {
-  if (utf8Path.empty() || utf8Path.size() > size_t(4) * kLongestPath) return nullptr;
-  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8Path.data(),
-                                         int(utf8Path.size()), nullptr, 0);
-  if (length <= 0) return nullptr;
-  NativePath path(size_t(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8Path.data(), int(utf8Path.size()),
-                      path.data(), length);
-  return LoadModule(path);
-}
-
 void* FindExport(ModuleHandle module, const char* name) {
   if (module == nullptr) return nullptr;
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
