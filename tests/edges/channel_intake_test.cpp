@@ -1,6 +1,8 @@
 // Channel intake and grey conversion.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "edges/channel_intake.h"
 #include "stage_fixture.h"
 
@@ -31,6 +33,31 @@ TEST(GreyConversion, WeighsRedGreenBlueWithRoundedLuma) {
   EXPECT_EQ(GreyOf(f), (std::vector<uint8_t>{255, 0, 76, 150, 29, 141}));
   EXPECT_EQ(f.converter.Calls(), 0);  // three channels never reach the converter
   EXPECT_EQ(f.StageLeaks(), 0);
+}
+
+TEST(GreyConversion, WideRowsMatchTheWeightedFormulaInEveryPixel) {
+  // Widths that run 16-pixel blocks alone, with a short tail and with a tail
+  // of 15; random values, so that the rounding decides about half the pixels.
+  std::mt19937 random(2101);
+  std::uniform_int_distribution<int> value(0, 255);
+  for (int32_t width : {16, 37, 47}) {
+    host::MemoryImage image(width, 3, 3);
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        for (int32_t c = 0; c < 3; ++c) image.At(x, y, c) = uint8_t(value(random));
+    image.At(0, 0, 0) = image.At(0, 0, 1) = image.At(0, 0, 2) = 255;  // the largest sum, 255
+    std::vector<uint8_t> expected;
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        expected.push_back(uint8_t((306 * image.At(x, y, 0) + 601 * image.At(x, y, 1) +
+                                    117 * image.At(x, y, 2) + 512) >> 10));
+    StageFixture f(std::move(image));
+    const std::vector<uint8_t> grey = GreyOf(f);
+    ASSERT_EQ(grey.size(), expected.size());
+    for (size_t i = 0; i < grey.size(); ++i)
+      EXPECT_EQ(int(grey[i]), int(expected[i])) << "width " << width << ", pixel " << i % size_t(width)
+                                                << " of row " << i / size_t(width);
+  }
 }
 
 TEST(GreyConversion, CopiesASingleChannelUnchanged) {

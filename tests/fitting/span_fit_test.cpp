@@ -93,6 +93,34 @@ TEST(SpanFit, ArcOfFortyGetsAPowerOfTwoOrTheFallback) {
   EXPECT_GE(seen.size(), 4u) << "the search stops at several knot counts";
 }
 
+// A cubic B-spline on `spans` uniform knot spans that lies in no coarser
+// spline space: x runs evenly, y is a cubic that sets in at the first inner
+// knot 1/spans (at 0 for a single span) and reaches 30 pixels at the end.
+Point2d OnSpanSpline(int32_t spans, double t) {
+  const double onset = spans == 1 ? 0.0 : 1.0 / spans;
+  const double rise = std::max(t - onset, 0.0) / (1.0 - onset);
+  return {60.0 * t, 30.0 * rise * rise * rise};
+}
+
+TEST(SpanFit, TheCoarsestKnotVectorThatFitsIsChosen) {
+  // Sampled at the span's own parameters, the spline is fitted exactly with
+  // its own knot count and by no coarser one, so it comes back unchanged.
+  const int32_t m = 40;
+  for (int32_t spans : {1, 2, 4, 8, 16, 32}) {
+    std::vector<Point2d> chain;
+    for (int32_t i = 0; i <= m + 1; ++i) chain.push_back(OnSpanSpline(spans, double(i) / (m + 1)));
+    const std::vector<Point2d> output = FitOneSpan(chain, 1e-6);
+    EXPECT_EQ(Segments(output), size_t(spans)) << spans << " spans";
+    if (Segments(output) != size_t(spans)) continue;
+    for (int32_t segment = 0; segment < spans; ++segment)
+      for (double local : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+        const Point2d expected = OnSpanSpline(spans, (segment + local) / spans);
+        EXPECT_LT(Distance(BezierPoint(output, size_t(segment), local), expected), 1e-6)
+            << spans << " spans, segment " << segment << " at " << local;
+      }
+  }
+}
+
 TEST(SpanFit, FallbackInterpolatesEveryInteriorPoint) {
   const std::vector<Point2d> chain = Arc(12, 30.0, 0.3);  // m = 10
   const std::vector<Point2d> output = FitOneSpan(chain, -1.0);  // accepts no fit

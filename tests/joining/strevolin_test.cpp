@@ -16,6 +16,16 @@ namespace {
 
 using Chain = std::vector<IntPoint>;
 
+// The return codes the rasteriser documents.
+enum RasterCode : int32_t {
+  kRasterOk = 0,
+  kBadArguments = 1,   // null or empty nodes, a holder without target or commit
+  kNotFinite = 2,      // NaN or infinity in a point the path uses
+  kTooFar = 3,         // a point beyond 2^24 in x or y
+  kTooLong = 4,        // the chain could exceed its position limit
+  kRasterFailed = 5,   // memory exhaustion or any other exception
+};
+
 int32_t Rasterize(PathVector nodes, Chain& chain) { return Strevolin(&nodes, CallerHolder(chain)); }
 
 PathNode Node(Point2d in, Point2d anchor, Point2d out) { return PathNode{in, anchor, out, 0}; }
@@ -42,8 +52,14 @@ std::vector<Point2d> DenseCurve(const PathVector& nodes) {
 
 int64_t Key(int64_t x, int64_t y) { return (x << 32) ^ (y & 0xFFFFFFFF); }
 
+// What the rasteriser promises: a chord within its flatness (0.2) of the
+// curve, and a chain pixel's centre within half a pixel's diagonal of the
+// chord. The samples lie at most about 0.06 apart along the curve, which
+// overstates a nearest distance near 0.9 by under 1e-3.
+constexpr double kPromisedDistance = 0.2 + 0.70710678118654752 + 1e-3;
+
 // Nearest distance from each chain pixel's centre to the curve, and from
-// each curve point to a chain pixel's centre; both must stay within 1.
+// each curve point to a chain pixel's centre; both within the promise.
 void ExpectFollowsCurve(const PathVector& nodes, const Chain& chain) {
   const std::vector<Point2d> curve = DenseCurve(nodes);
   std::unordered_map<int64_t, std::vector<Point2d>> byCell;
@@ -58,7 +74,8 @@ void ExpectFollowsCurve(const PathVector& nodes, const Chain& chain) {
         if (cell == byCell.end()) continue;
         for (Point2d p : cell->second) nearest = std::min(nearest, std::hypot(p.x - q.x - 0.5, p.y - q.y - 0.5));
       }
-    ASSERT_LE(nearest, 1.0) << "pixel " << q.x << "," << q.y << " is off the curve";
+    ASSERT_LE(nearest, kPromisedDistance)
+        << "pixel " << q.x << "," << q.y << " lies " << nearest << " from the curve";
   }
   for (Point2d p : curve) {
     const int32_t px = int32_t(std::floor(p.x)), py = int32_t(std::floor(p.y));
@@ -66,7 +83,8 @@ void ExpectFollowsCurve(const PathVector& nodes, const Chain& chain) {
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
         if (pixels.count({px + dx, py + dy})) nearest = std::min(nearest, std::hypot(p.x - px - dx - 0.5, p.y - py - dy - 0.5));
-    ASSERT_LE(nearest, 1.0) << "curve point " << p.x << "," << p.y << " has no pixel";
+    ASSERT_LE(nearest, kPromisedDistance)
+        << "curve point " << p.x << "," << p.y << " lies " << nearest << " from every pixel";
   }
 }
 
@@ -95,7 +113,7 @@ TEST(Strevolin, RandomCurvesGiveAFourConnectedChainThatHugsTheCurve) {
                            {a.x + handle(random), a.y + handle(random)}));
     }
     Chain chain;
-    ASSERT_EQ(Rasterize(nodes, chain), 0);
+    ASSERT_EQ(Rasterize(nodes, chain), kRasterOk);
     ExpectChainShape(nodes, chain);
     ExpectFollowsCurve(nodes, chain);
   }
@@ -123,15 +141,39 @@ TEST(Strevolin, SpecialShapes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Chain chain;
-    ASSERT_EQ(Rasterize(c.nodes, chain), 0);
+    ASSERT_EQ(Rasterize(c.nodes, chain), kRasterOk);
     ExpectChainShape(c.nodes, chain);
     ExpectFollowsCurve(c.nodes, chain);
   }
 }
 
+TEST(Strevolin, ABulgeOffADiagonalChordIsSplitInTime) {
+  // A chord along a diagonal through pixel corners leaves every other chain
+  // pixel's centre sqrt(2)/2 from it, on one side. A segment whose handles
+  // stand 0.29 off that chord bulges about 0.22 from it: flattened whole,
+  // the pixel opposite the bulge would lie about 0.92 from the curve.
+  const double handleOffset = 0.29 * std::sqrt(0.5);
+  for (int32_t sx : {-1, 1})
+    for (int32_t sy : {-1, 1})
+      for (int32_t side : {-1, 1}) {
+        SCOPED_TRACE(testing::Message() << "direction " << sx << "," << sy << " bulge " << side);
+        const Point2d a{20, 20};
+        const Point2d along{8.0 * sx, 8.0 * sy};
+        const Point2d off{-sy * side * handleOffset, sx * side * handleOffset};
+        const Point2d c1{a.x + along.x / 3 + off.x, a.y + along.y / 3 + off.y};
+        const Point2d c2{a.x + 2 * along.x / 3 + off.x, a.y + 2 * along.y / 3 + off.y};
+        const Point2d b{a.x + along.x, a.y + along.y};
+        const PathVector nodes{Node(a, a, c1), Node(c2, b, b)};
+        Chain chain;
+        ASSERT_EQ(Rasterize(nodes, chain), kRasterOk);
+        ExpectChainShape(nodes, chain);
+        ExpectFollowsCurve(nodes, chain);
+      }
+}
+
 TEST(Strevolin, AStraightRowGivesExactlyItsPixels) {
   Chain chain;
-  ASSERT_EQ(Rasterize({Node({0, 0}, {2.5, 3.5}, {4, 3.6}), Node({6, 3.8}, {7.2, 3.9}, {0, 0})}, chain), 0);
+  ASSERT_EQ(Rasterize({Node({0, 0}, {2.5, 3.5}, {4, 3.6}), Node({6, 3.8}, {7.2, 3.9}, {0, 0})}, chain), kRasterOk);
   ASSERT_EQ(chain.size(), 6u);
   for (size_t i = 0; i < chain.size(); ++i) {
     EXPECT_EQ(chain[i].x, 2 + int32_t(i));
@@ -141,7 +183,7 @@ TEST(Strevolin, AStraightRowGivesExactlyItsPixels) {
 
 TEST(Strevolin, AOneNodePathGivesItsAnchorPixel) {
   Chain chain;
-  ASSERT_EQ(Rasterize({Node({NAN, 0}, {12.7, -3.2}, {1e300, 0})}, chain), 0);
+  ASSERT_EQ(Rasterize({Node({NAN, 0}, {12.7, -3.2}, {1e300, 0})}, chain), kRasterOk);
   ASSERT_EQ(chain.size(), 1u);
   EXPECT_EQ(chain[0].x, 12);
   EXPECT_EQ(chain[0].y, -4);
@@ -151,27 +193,28 @@ TEST(Strevolin, InputThatCannotBeBoundedFailsWithoutTouchingTheTarget) {
   struct Case {
     const char* name;
     PathVector nodes;
+    int32_t code;
   };
   const Point2d a{10, 10};
   const Case cases[] = {
-      {"empty", {}},
-      {"NaN anchor", {Node(a, {NAN, 5}, a), Node(a, a, a)}},
-      {"infinite handle", {Node(a, a, {INFINITY, 0}), Node(a, a, a)}},
-      {"one node far away", {Node(a, {-4e7, 0}, a)}},
-      {"beyond 2^24", {Node(a, a, a), Node({0, 16777217.0}, a, a)}},
-      {"chain of many millions", {Node(a, {0, 0}, {0, 0}), Node({1.6e7, 1.6e7}, {1.6e7, 1.6e7}, a)}},
-      {"huge within 2^24", {Node(a, {-1e7, -1e7}, {1e7, 1e7}), Node({-1e7, 1e7}, {1e7, -1e7}, a)}},
+      {"empty", {}, kBadArguments},
+      {"NaN anchor", {Node(a, {NAN, 5}, a), Node(a, a, a)}, kNotFinite},
+      {"infinite handle", {Node(a, a, {INFINITY, 0}), Node(a, a, a)}, kNotFinite},
+      {"one node far away", {Node(a, {-4e7, 0}, a)}, kTooFar},
+      {"beyond 2^24", {Node(a, a, a), Node({0, 16777217.0}, a, a)}, kTooFar},
+      {"chain of many millions", {Node(a, {0, 0}, {0, 0}), Node({1.6e7, 1.6e7}, {1.6e7, 1.6e7}, a)}, kTooLong},
+      {"huge within 2^24", {Node(a, {-1e7, -1e7}, {1e7, 1e7}), Node({-1e7, 1e7}, {1e7, -1e7}, a)}, kTooLong},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Chain chain{{7, 7}};
     PathVector nodes = c.nodes;
-    EXPECT_NE(Strevolin(&nodes, CallerHolder(chain)), 0);
+    EXPECT_EQ(Strevolin(&nodes, CallerHolder(chain)), c.code);
     ASSERT_EQ(chain.size(), 1u);
     EXPECT_EQ(chain[0].x, 7);
   }
   Chain chain;
-  EXPECT_NE(Strevolin(nullptr, CallerHolder(chain)), 0);
+  EXPECT_EQ(Strevolin(nullptr, CallerHolder(chain)), kBadArguments);
   EXPECT_TRUE(chain.empty());
 }
 
@@ -196,7 +239,8 @@ TEST(Strevolin, CommitsThroughTheHolderOnceAndLeavesNothingBehind) {
   };
   // A commit that forgets to release or that throws must not leak `produced`
   // (the sanitizer build checks); a throwing commit is a failure.
-  for (const Case c : {Case{true, false, 0}, Case{false, false, 0}, Case{false, true, -1}}) {
+  const Case cases[] = {{true, false, kRasterOk}, {false, false, kRasterOk}, {false, true, kRasterFailed}};
+  for (const Case& c : cases) {
     Receiver::commits = 0;
     Receiver::releaseOnCommit = c.releaseOnCommit;
     Receiver::throwOnCommit = c.throwOnCommit;
@@ -205,11 +249,9 @@ TEST(Strevolin, CommitsThroughTheHolderOnceAndLeavesNothingBehind) {
     ResultHolder<IntPoint> holder{&chain, nullptr, Receiver::Commit, nullptr};
     const int32_t code = Strevolin(&nodes, holder);
     EXPECT_EQ(Receiver::commits, 1);
-    if (c.expectedCode == 0) {
-      EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, c.expectedCode);
+    if (c.expectedCode == kRasterOk) {
       EXPECT_EQ(chain.size(), 5u);
-    } else {
-      EXPECT_NE(code, 0);
     }
   }
 
@@ -218,10 +260,12 @@ TEST(Strevolin, CommitsThroughTheHolderOnceAndLeavesNothingBehind) {
   Chain chain;
   PathVector nodes = line;
   nodes[0].anchor.x = NAN;
-  EXPECT_NE(Strevolin(&nodes, ResultHolder<IntPoint>{&chain, nullptr, Receiver::Commit, nullptr}), 0);
+  EXPECT_EQ(Strevolin(&nodes, ResultHolder<IntPoint>{&chain, nullptr, Receiver::Commit, nullptr}), kNotFinite);
   EXPECT_EQ(Receiver::commits, 0);
-  EXPECT_NE(Strevolin(&nodes, ResultHolder<IntPoint>{nullptr, nullptr, Receiver::Commit, nullptr}), 0);
-  EXPECT_NE(Strevolin(&nodes, ResultHolder<IntPoint>{&chain, nullptr, nullptr, nullptr}), 0);
+  nodes = line;
+  EXPECT_EQ(Strevolin(&nodes, ResultHolder<IntPoint>{nullptr, nullptr, Receiver::Commit, nullptr}), kBadArguments);
+  EXPECT_EQ(Strevolin(&nodes, ResultHolder<IntPoint>{&chain, nullptr, nullptr, nullptr}), kBadArguments);
+  EXPECT_EQ(Receiver::commits, 0);
 }
 
 }  // namespace
