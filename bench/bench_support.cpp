@@ -60,10 +60,12 @@ host::MemoryImage SpeedScene(int32_t width, int32_t height, int32_t channels) {
   return image;
 }
 
-WholeCall::WholeCall(host::MemoryImage img) : image(std::move(img)) {
+WholeCall::WholeCall(host::MemoryImage img) : WholeCall(std::move(img), MORVEND_MODULE_DIR) {}
+
+WholeCall::WholeCall(host::MemoryImage img, const std::string& moduleFolder) : image(std::move(img)) {
   services = HostServices{&image, &allocator, nullptr, &converter};
-  if (!library.Load(MORVEND_MODULE_DIR)) {
-    std::fprintf(stderr, "cannot load Morvend.dll from %s\n", MORVEND_MODULE_DIR);
+  if (!library.Load(moduleFolder)) {
+    std::fprintf(stderr, "cannot load Morvend.dll from %s\n", moduleFolder.c_str());
     std::exit(1);
   }
 }

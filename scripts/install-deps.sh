@@ -9,7 +9,7 @@ packages=(cmake g++ make libgtest-dev googletest libbenchmark-dev libstb-dev)
 for extra in "$@"; do
   case "$extra" in
     windows) packages+=(g++-mingw-w64-i686-posix wine wine32:i386) ;;
-    bench) packages+=(libopencv-dev) ;;
+    bench) packages+=(libopencv-dev opencv-doc python3-skimage) ;;
   esac
 done
 
