@@ -17,7 +17,7 @@
 // Morvend.dll from DIR; --verbose lists failed strokes on standard error;
 // --dump DIR writes every scene of the first lap as a PNG with the strokes
 // Morvend was given and overlays of both paths (true outline green, Morvend
-// red, the peer yellow).
+// red, the peer yellow), each alone and both side by side at half size.
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -31,6 +31,7 @@
 #include "accuracy_support.h"
 #include "bench_support.h"
 #include "image_io.h"
+#include "overlay.h"
 #include "real_scenes.h"
 
 namespace morvend::bench {
@@ -248,21 +249,19 @@ void Dump(const std::string& name, host::MemoryImage& image, const Shape& shape,
       std::fprintf(f, "%d %d %d %d%s\n", s.start.x, s.start.y, s.end.x, s.end.y, s.ok ? "" : "  # failed");
     std::fclose(f);
   }
-  auto overlay = [&](const std::vector<Point2d>& path, uint8_t r, uint8_t g, uint8_t b, const std::string& file) {
-    tool::Picture out = picture;
-    auto plot = [&](Point2d p, uint8_t pr, uint8_t pg, uint8_t pb) {
-      const IntPoint q = PixelOf(p);
-      if (q.x < 0 || q.y < 0 || q.x >= out.width || q.y >= out.height) return;
-      uint8_t* px = &out.pixels[(size_t(q.y) * size_t(out.width) + size_t(q.x)) * 3];
-      px[0] = pr, px[1] = pg, px[2] = pb;
-    };
-    for (const Point2d& p : Densified(shape.outline, 0.5)) plot(p, 40, 220, 40);
-    for (size_t i = 0; i + 1 < path.size(); ++i)  // joined, so that jumps show
-      for (const Point2d& p : Densified({path[i], path[i + 1]}, 0.5)) plot(p, r, g, b);
-    tool::WritePng(file, out);
+  // Full size for each tool, and both side by side at half size.
+  const View whole{0, 0, image.Width(), image.Height(), 1}, half{0, 0, image.Width(), image.Height(), 2};
+  const std::vector<Point2d> outline = Densified(shape.outline, 0.5);
+  auto overlay = [&](const View& view, const std::vector<Point2d>& path, Rgb colour) {
+    tool::Picture out = ViewOf(image, view);
+    DrawPolyline(out, view, outline, {40, 220, 40});
+    DrawPolyline(out, view, path, colour);
+    return out;
   };
-  overlay(ours, 255, 40, 40, base + "-morvend.png");
-  overlay(peer, 255, 230, 0, base + "-peer.png");
+  const Rgb red{255, 40, 40}, yellow{255, 230, 0};
+  tool::WritePng(base + "-morvend.png", overlay(whole, ours, red));
+  tool::WritePng(base + "-peer.png", overlay(whole, peer, yellow));
+  tool::WritePng(base + "-both.png", SideBySide(overlay(half, ours, red), overlay(half, peer, yellow)));
 }
 
 struct Row {
