@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
@@ -60,11 +61,11 @@ std::vector<Family> Families() {
   const double c = kSide / 2.0;
   return {
       {"blob: baboon on coffee, b1 n2", BlobShape(c), "baboon.jpg", "coffee.png", {0, 1, 2}, true},
-      {"ellipse: brick on fruits, b2 n3", EllipseShape(c), "brick.png", "fruits.jpg", {0, 2, 3}, true},
-      {"star: gravel on building, b1 n2", StarShape(c), "gravel.png", "building.jpg", {0, 1, 2}, true},
-      {"blob: grass on chelsea, low contrast, b2 n2", BlobShape(c), "grass.png", "chelsea.png", {0.6, 2, 2}, true},
-      {"ellipse: starry night on astronaut, low contrast, b3 n3", EllipseShape(c), "starry_night.jpg", "astronaut.png", {0.6, 3, 3}, true},
-      {"star: fruits on brick, low contrast, b1.5 n3", StarShape(c), "fruits.jpg", "brick.png", {0.6, 1.5, 3}, true},
+      {"ellipse: fruits on brick, b2 n3", EllipseShape(c), "fruits.jpg", "brick.png", {0, 2, 3}, true},
+      {"star: coffee on grass, b1 n2", StarShape(c), "coffee.png", "grass.png", {0, 1, 2}, true},
+      {"blob: fruits on grass, low contrast, b2 n2", BlobShape(c), "fruits.jpg", "grass.png", {0.6, 2, 2}, true},
+      {"ellipse: baboon on building, low contrast, b3 n3", EllipseShape(c), "baboon.jpg", "building.jpg", {0.6, 3, 3}, true},
+      {"star: starry night on coffee, low contrast, b1.5 n3", StarShape(c), "starry_night.jpg", "coffee.png", {0.6, 1.5, 3}, true},
       {"weak synthetic star: c25 n6 b1.5", StarShape(c), nullptr, nullptr, {0, 1.5, 6}, false},
   };
 }
@@ -313,17 +314,22 @@ Row RunFamily(const Family& family, Hand hand) {
   return row;
 }
 
-std::string Cells(Stats& s) {
-  char text[128];
-  std::snprintf(text, sizeof text, " %.1f%% | %.2f | %.2f | %.3f |", s.SuccessPercent(), s.Mean(), s.Quantile(0.95),
-                s.CoverageShare());
+// A figure, or a dash where there is none (no path at all).
+std::string Figure(double v, const char* format) {
+  if (std::isnan(v)) return " - |";
+  char text[32];
+  std::snprintf(text, sizeof text, format, v);
   return text;
 }
 
+std::string Cells(Stats& s) {
+  return Figure(s.SuccessPercent(), " %.1f%% |") + Figure(s.Mean(), " %.2f |") + Figure(s.Quantile(0.95), " %.2f |") +
+         Figure(s.CoverageShare(), " %.3f |");
+}
+
 std::string Line(const std::string& family, const char* hand, Row& row) {
-  char fine[32];
-  std::snprintf(fine, sizeof fine, " %.2f |", row.fine.Quantile(0.95));
-  std::string line = "| " + family + " | " + hand + " |" + Cells(row.direct) + fine + Cells(row.grey);
+  std::string line = "| " + family + " | " + hand + " |" + Cells(row.direct) + Figure(row.fine.Quantile(0.95), " %.2f |") +
+                     Cells(row.grey);
   line += row.peer.strokes > 0 ? Cells(row.peer) : std::string(" | | | |");
   return line + "\n";
 }
@@ -349,6 +355,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (!settings.dumpFolder.empty()) std::filesystem::create_directories(settings.dumpFolder);
   std::string table =
       "| family | continuation starts at | ok | mean px | p95 px | coverage | p95 px at x2 2 | grey ok | grey mean | "
       "grey p95 | grey coverage | peer ok | peer mean | peer p95 | peer coverage |\n"
