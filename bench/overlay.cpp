@@ -19,19 +19,27 @@ void Plot(tool::Picture& panel, const View& view, Point2d p, Rgb colour) {
 }  // namespace
 
 tool::Picture ViewOf(host::MemoryImage& rgb, const View& view) {
-  tool::Picture panel{view.w / view.scale, view.h / view.scale, 3, {}};
+  tool::Picture panel{int32_t(view.w / view.scale), int32_t(view.h / view.scale), 3, {}};
   panel.pixels.assign(size_t(panel.width) * size_t(panel.height) * 3, 0);
-  for (int32_t y = 0; y < panel.height; ++y)
-    for (int32_t x = 0; x < panel.width; ++x)
+  // The source pixels whose centres fall in the panel pixel's box.
+  auto span = [&](int32_t i, int32_t origin, int32_t limit) {
+    const int32_t from = origin + int32_t(std::ceil(i * view.scale - 0.5));
+    const int32_t to = std::max(from + 1, origin + int32_t(std::ceil((i + 1) * view.scale - 0.5)));
+    return std::pair{std::clamp(from, 0, limit - 1), std::clamp(to, 1, limit)};
+  };
+  for (int32_t y = 0; y < panel.height; ++y) {
+    const auto [y0, y1] = span(y, view.y, rgb.Height());
+    for (int32_t x = 0; x < panel.width; ++x) {
+      const auto [x0, x1] = span(x, view.x, rgb.Width());
       for (int32_t c = 0; c < 3; ++c) {
-        int32_t sum = 0;
-        for (int32_t dy = 0; dy < view.scale; ++dy)
-          for (int32_t dx = 0; dx < view.scale; ++dx)
-            sum += rgb.At(std::clamp(view.x + x * view.scale + dx, 0, rgb.Width() - 1),
-                          std::clamp(view.y + y * view.scale + dy, 0, rgb.Height() - 1), c);
+        int32_t sum = 0, count = 0;
+        for (int32_t sy = y0; sy < y1; ++sy)
+          for (int32_t sx = x0; sx < x1; ++sx) sum += rgb.At(sx, sy, c), ++count;
         panel.pixels[(size_t(y) * size_t(panel.width) + size_t(x)) * 3 + size_t(c)] =
-            uint8_t(sum / (view.scale * view.scale));
+            uint8_t(sum / std::max(1, count));
       }
+    }
+  }
   return panel;
 }
 

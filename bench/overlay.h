@@ -17,7 +17,8 @@ struct Rgb {
 
 // A part of an image, shrunk `scale` times (box-averaged).
 struct View {
-  int32_t x = 0, y = 0, w = 0, h = 0, scale = 1;
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  double scale = 1;
 };
 
 tool::Picture ViewOf(host::MemoryImage& rgb, const View& view);

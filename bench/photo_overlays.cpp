@@ -12,7 +12,7 @@
 // photograph's pixels) with three header comments:
 //   # photograph: orange.jpg     a file of opencv-doc's or python3-skimage's data
 //   # view: X Y W H              the part of the photograph the overlay shows
-//   # scale: S                   optional: the view is shrunk S times
+//   # scale: S                   optional: the view is shrunk S times (1.5, 2...)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -53,7 +53,7 @@ bool ReadHeader(const std::string& path, PhotoStrokes& out) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return false;
   }
-  return !out.photograph.empty() && out.view.w > 0 && out.view.h > 0 && out.view.scale >= 1;
+  return !out.photograph.empty() && out.view.w > 0 && out.view.h > 0 && out.view.scale >= 1 && out.view.scale <= 8;
 }
 
 tool::Picture Panel(host::MemoryImage& rgb, const PhotoStrokes& p, const std::vector<Point2d>& path, Rgb colour,
