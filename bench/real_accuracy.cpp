@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -81,16 +82,26 @@ host::MemoryImage Photograph(const char* fileName) {
   return CoverSquare(picture, kSide);
 }
 
-host::MemoryImage Scene(const Family& family, uint32_t seed) {
+// The scene before its noise: the same for every lap and both hands, so
+// made once per family.
+const host::MemoryImage& CleanScene(const Family& family) {
+  static std::map<std::string, host::MemoryImage> made;
+  if (const auto found = made.find(family.name); found != made.end()) return found->second;
+  host::MemoryImage image(1, 1, 3);
   if (family.foreground == nullptr) {
-    host::MemoryImage image =
-        test::DrawScene(kSide, kSide, 3, family.shape.inside, {125, 115, 130}, {100, 108, 94}, 8);
+    image = test::DrawScene(kSide, kSide, 3, family.shape.inside, {125, 115, 130}, {100, 108, 94}, 8);
     test::GaussianBlur(image, family.recipe.blur);
-    test::AddNoise(image, family.recipe.noise, seed);
-    return image;
+  } else {
+    image = Composite(Photograph(family.foreground), Photograph(family.background), ShapeCoverage(family.shape, kSide),
+                      family.recipe);
   }
-  return Composite(Photograph(family.foreground), Photograph(family.background), ShapeCoverage(family.shape, kSide),
-                   family.recipe, seed);
+  return made.emplace(family.name, std::move(image)).first->second;
+}
+
+host::MemoryImage Scene(const Family& family, uint32_t seed) {
+  host::MemoryImage image = CleanScene(family);
+  test::AddNoise(image, family.recipe.noise, seed);
+  return image;
 }
 
 // The strokes a user means to draw: targets at arc lengths 40 to 150 px
@@ -135,6 +146,7 @@ class Tracer {
   virtual bool Stroke(IntPoint start, IntPoint end, bool close) = 0;
   virtual std::optional<IntPoint> PathEnd() const = 0;
   virtual std::vector<Point2d> Samples() const = 0;  // the whole path, densely
+  virtual std::string LastFailure() const = 0;        // why the last stroke failed
 };
 
 IntPoint PixelOf(Point2d p) { return {int32_t(std::floor(p.x)), int32_t(std::floor(p.y))}; }
@@ -147,8 +159,8 @@ class MorvendTracer final : public Tracer {
     SmearParams params{start, end, greyEdges_, 0, 0, uint8_t(close), 6, toleranceX2_};
     PathVector path = host::NodesFromChain(chain_);
     std::vector<Point2d> result;
-    lastCode = call_.Call(params, path, &result);
-    if (lastCode != kMorvendOk) return false;
+    lastCode_ = call_.Call(params, path, &result);
+    if (lastCode_ != kMorvendOk) return false;
     chain_ = result;
     return true;
   }
@@ -157,13 +169,16 @@ class MorvendTracer final : public Tracer {
     return PixelOf(chain_.back());
   }
   std::vector<Point2d> Samples() const override { return DenseSamples(chain_); }
-  int32_t lastCode = kMorvendOk;
+  std::string LastFailure() const override {
+    return std::to_string(lastCode_) + " " + host::ResultMeaning(lastCode_);
+  }
 
  private:
   WholeCall& call_;
   uint8_t greyEdges_;
   int32_t toleranceX2_;
   std::vector<Point2d> chain_;
+  int32_t lastCode_ = kMorvendOk;
 };
 
 #ifdef MORVEND_WITH_OPENCV
@@ -180,6 +195,7 @@ class PeerTracer final : public Tracer {
     return PixelOf(path_.back());
   }
   std::vector<Point2d> Samples() const override { return path_; }
+  std::string LastFailure() const override { return "no contour"; }
 
  private:
   host::MemoryImage& image_;
@@ -215,8 +231,8 @@ std::vector<Issued> DrawLap(const Plan& plan, Hand hand, Tracer& tracer, Stats& 
       ++stats.strokes;
       if (!ok) {
         if (settings.verbose)
-          std::fprintf(stderr, "  %s: stroke %zu (%d,%d)->(%d,%d) failed\n", label, issued.size(), start.x, start.y,
-                       end.x, end.y);
+          std::fprintf(stderr, "  %s: stroke %zu (%d,%d)->(%d,%d): %s\n", label, issued.size(), start.x, start.y,
+                       end.x, end.y, tracer.LastFailure().c_str());
         continue;
       }
       ++stats.successes;

@@ -75,7 +75,7 @@ std::vector<double> ShapeCoverage(const Shape& shape, int32_t side) {
 }
 
 host::MemoryImage Composite(const host::MemoryImage& foreground, const host::MemoryImage& background,
-                            const std::vector<double>& coverage, const CompositeRecipe& recipe, uint32_t seed) {
+                            const std::vector<double>& coverage, const CompositeRecipe& recipe) {
   host::MemoryImage out = background;
   // The low-contrast foreground is opaque: it moves towards the colour the
   // background has around it, so the background's own edges do not show
@@ -96,7 +96,6 @@ host::MemoryImage Composite(const host::MemoryImage& foreground, const host::Mem
       }
     }
   test::GaussianBlur(out, recipe.blur);
-  test::AddNoise(out, recipe.noise, seed);
   return out;
 }
 

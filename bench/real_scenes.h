@@ -31,9 +31,10 @@ struct CompositeRecipe {
   double noise;  // sigma in grey levels
 };
 
-// foreground over background through `coverage`, then blur and noise.
+// foreground over background through `coverage`, then the blur; the noise,
+// which changes from lap to lap, is the caller's.
 host::MemoryImage Composite(const host::MemoryImage& foreground, const host::MemoryImage& background,
-                            const std::vector<double>& coverage, const CompositeRecipe& recipe, uint32_t seed);
+                            const std::vector<double>& coverage, const CompositeRecipe& recipe);
 
 }  // namespace morvend::bench
 
