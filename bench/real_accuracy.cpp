@@ -350,6 +350,34 @@ std::string Line(const std::string& family, const char* hand, Row& row) {
   return line + "\n";
 }
 
+// The accuracy goals, checked: "yes", or "no" with the figure that misses.
+// Real textures: 97 % of calls succeed, coverage and mean at least as good
+// as the peer's, p95 at most 2 px at fitToleranceX2 2, greyEdges at least as
+// good as the direct path; the weak synthetic star: 95 % and coverage 0.9.
+std::string GoalLine(const std::string& family, const char* hand, bool realTexture, Row& row) {
+  auto check = [](bool met, double figure, const char* format) {
+    if (met) return std::string(" yes |");
+    if (std::isnan(figure)) return std::string(" no (no path) |");
+    char text[48];
+    std::snprintf(text, sizeof text, format, figure);
+    return " no (" + std::string(text) + ") |";
+  };
+  const double ok = row.direct.SuccessPercent(), coverage = row.direct.CoverageShare();
+  const double mean = row.direct.Mean(), fine = row.fine.Quantile(0.95);
+  std::string line = "| " + family + " | " + hand + " |";
+  if (!realTexture) {
+    line += check(ok >= 95, ok, "%.1f%%") + check(coverage >= 0.9, coverage, "%.3f") + " | | |";
+    return line + "\n";
+  }
+  line += check(ok >= 97, ok, "%.1f%%");
+  line += check(coverage >= row.peer.CoverageShare(), coverage, "%.3f");
+  line += check(mean <= row.peer.Mean(), mean, "%.2f px");
+  line += check(fine <= 2.0, fine, "%.2f px");
+  const bool grey = row.grey.SuccessPercent() >= ok && row.grey.CoverageShare() >= coverage;
+  line += check(grey, row.grey.CoverageShare(), "coverage %.3f");
+  return line + "\n";
+}
+
 }  // namespace
 }  // namespace morvend::bench
 
@@ -376,6 +404,10 @@ int main(int argc, char** argv) {
       "| family | continuation starts at | ok | mean px | p95 px | coverage | p95 px at x2 2 | grey ok | grey mean | "
       "grey p95 | grey coverage | peer ok | peer mean | peer p95 | peer coverage |\n"
       "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+  std::string goals =
+      "| family | continuation starts at | success (97 %; synthetic 95 %) | coverage (peer's; synthetic 0.9) | "
+      "mean (peer's) | p95 at x2 2 (2 px) | greyEdges (direct's) |\n"
+      "|---|---|---|---|---|---|---|\n";
   for (Hand hand : {Hand::kPathEnd, Hand::kLoose}) {
     const char* handName = hand == Hand::kLoose ? "previous end, jittered" : "path end";
     Row pooled;
@@ -385,10 +417,14 @@ int main(int argc, char** argv) {
       const std::string line = Line(family.name, handName, row);
       std::fputs(line.c_str(), stderr);
       table += line;
+      goals += GoalLine(family.name, handName, family.realTexture, row);
       if (family.realTexture) pooled.Add(row);
     }
     if (pooled.direct.strokes > 0) table += Line("**all real-texture families**", handName, pooled);
   }
+#ifdef MORVEND_WITH_OPENCV
+  table += "\nThe accuracy goals (in brackets), met or missed:\n\n" + goals;
+#endif
   std::fputs(table.c_str(), stdout);
   if (!settings.outPath.empty()) {
     if (FILE* f = std::fopen(settings.outPath.c_str(), "w")) {
