@@ -11,102 +11,26 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "accuracy_support.h"
 #include "bench_support.h"
-#include "entry/smear_context.h"
 #include "support/scenes.h"
-
-#ifdef MORVEND_WITH_OPENCV
-#include <opencv2/imgproc.hpp>
-#include <opencv2/imgproc/segmentation.hpp>
-#endif
 
 namespace morvend::bench {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kSide = 512;
 bool verbose = false;
 std::string dumpFolder;
 
-// A 24-bit BMP of a three-channel image, for looking at a scene again.
-void WriteBmp(const std::string& path, host::MemoryImage& image) {
-  const int32_t w = image.Width(), h = image.Height(), row = (3 * w + 3) / 4 * 4;
-  std::vector<uint8_t> file(54 + size_t(row) * size_t(h), 0);
-  auto put = [&](size_t at, uint32_t v, int bytes) {
-    for (int b = 0; b < bytes; ++b) file[at + size_t(b)] = uint8_t(v >> (8 * b));
-  };
-  file[0] = 'B', file[1] = 'M';
-  put(2, uint32_t(file.size()), 4), put(10, 54, 4), put(14, 40, 4), put(18, uint32_t(w), 4);
-  put(22, uint32_t(h), 4), put(26, 1, 2), put(28, 24, 2);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x)
-      for (int32_t c = 0; c < 3; ++c)
-        file[54 + size_t(h - 1 - y) * size_t(row) + size_t(3 * x + 2 - c)] = image.At(x, y, c);
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(file.data(), 1, file.size(), f);
-    std::fclose(f);
-  }
-}
-
-struct Family {
-  const char* name;
-  bool smooth;               // anchors per 100 px are reported for smooth outlines
-  test::Inside inside;
-  std::vector<Point2d> outline;  // dense closed polyline
-};
-
-std::vector<Point2d> Polar(const std::function<Point2d(double)>& at, int32_t n = 2400) {
-  std::vector<Point2d> out;
-  for (int32_t i = 0; i < n; ++i) out.push_back(at(2 * kPi * i / n));
-  return out;
-}
+using Family = Shape;
 
 std::vector<Family> Families() {
-  std::vector<Family> f;
   const double c = kSide / 2.0;
-  f.push_back({"disc", true, test::Disc(c, c, 150),
-               Polar([&](double t) { return Point2d{c + 150 * std::cos(t), c + 150 * std::sin(t)}; })});
-  const double ca = std::cos(0.35), sa = std::sin(0.35);
-  f.push_back({"ellipse", true,
-               [=](double x, double y) {
-                 const double u = ((x - c) * ca + (y - c) * sa) / 190, v = (-(x - c) * sa + (y - c) * ca) / 110;
-                 return u * u + v * v < 1;
-               },
-               Polar([&](double t) {
-                 const double u = 190 * std::cos(t), v = 110 * std::sin(t);
-                 return Point2d{c + u * ca - v * sa, c + u * sa + v * ca};
-               })});
-  // Rounded rectangle 300 x 220, corner radius 30.
-  const double hx = 150, hy = 110, rr = 30;
-  auto roundedInside = [=](double x, double y) {
-    const double dx = std::max(std::abs(x - c) - (hx - rr), 0.0), dy = std::max(std::abs(y - c) - (hy - rr), 0.0);
-    return std::abs(x - c) < hx && std::abs(y - c) < hy && dx * dx + dy * dy < rr * rr;
-  };
-  std::vector<Point2d> rounded;
-  const double corners[4][3] = {{1, 1, 0}, {-1, 1, 0.5 * kPi}, {-1, -1, kPi}, {1, -1, 1.5 * kPi}};
-  for (const auto& k : corners) {
-    for (int32_t i = 0; i <= 90; ++i) {
-      const double a = k[2] + 0.5 * kPi * i / 90;
-      rounded.push_back({c + k[0] * (hx - rr) + rr * std::cos(a), c + k[1] * (hy - rr) + rr * std::sin(a)});
-    }
-  }
-  f.push_back({"rounded rectangle", true, roundedInside, rounded});
-  std::vector<Point2d> star;
-  for (int32_t i = 0; i < 10; ++i) {
-    const double a = -0.5 * kPi + i * kPi / 5, r = i % 2 ? 85 : 190;
-    star.push_back({c + r * std::cos(a), c + r * std::sin(a)});
-  }
-  f.push_back({"star", false, test::Polygon(star), star});
-  auto blobRadius = [](double t) { return 150 * (1 + 0.12 * std::sin(3 * t) + 0.07 * std::cos(5 * t) + 0.05 * std::sin(2 * t + 1)); };
-  f.push_back({"smooth blob", true,
-               [=](double x, double y) { return std::hypot(x - c, y - c) < blobRadius(std::atan2(y - c, x - c)); },
-               Polar([&](double t) { return Point2d{c + blobRadius(t) * std::cos(t), c + blobRadius(t) * std::sin(t)}; })});
-  return f;
+  return {DiscShape(c), EllipseShape(c), RoundedRectangleShape(c), StarShape(c), BlobShape(c)};
 }
 
 struct Condition {
@@ -134,59 +58,16 @@ host::MemoryImage Draw(const Family& family, const Condition& condition, uint32_
   return image;
 }
 
-double OutlineLength(const std::vector<Point2d>& o) {
-  double length = 0;
-  for (size_t i = 0; i < o.size(); ++i)
-    length += std::hypot(o[(i + 1) % o.size()].x - o[i].x, o[(i + 1) % o.size()].y - o[i].y);
-  return length;
-}
-
-// The outline point at arc length s, and the outline's normal there.
-Point2d AtLength(const std::vector<Point2d>& o, double s, double total) {
-  s = std::fmod(std::fmod(s, total) + total, total);
-  for (size_t i = 0;; i = (i + 1) % o.size()) {
-    const Point2d a = o[i], b = o[(i + 1) % o.size()];
-    const double l = std::hypot(b.x - a.x, b.y - a.y);
-    if (s <= l) return {a.x + (b.x - a.x) * s / l, a.y + (b.y - a.y) * s / l};
-    s -= l;
-  }
-}
-
-struct Stats {
-  std::vector<double> distances;
-  int32_t strokes = 0, successes = 0;
-  double anchors = 0, length = 0, milliseconds = 0;
-  void Add(const Stats& o) {
-    distances.insert(distances.end(), o.distances.begin(), o.distances.end());
-    strokes += o.strokes, successes += o.successes, anchors += o.anchors, length += o.length;
-    milliseconds += o.milliseconds;
-  }
-  double Mean() const {
-    double s = 0;
-    for (double d : distances) s += d;
-    return distances.empty() ? NAN : s / double(distances.size());
-  }
-  double Quantile(double q) {
-    if (distances.empty()) return NAN;
-    std::sort(distances.begin(), distances.end());
-    return distances[std::min(distances.size() - 1, size_t(q * double(distances.size())))];
-  }
-};
-
 struct Stroke {
   IntPoint start, end;
 };
 
 std::vector<Stroke> StrokesAround(const std::vector<Point2d>& outline, uint32_t seed) {
   std::mt19937 random(seed);
-  std::uniform_real_distribution<double> piece(40, 150), angle(0, 2 * kPi), radius(0, 4);
+  std::uniform_real_distribution<double> piece(40, 150);
   const double total = OutlineLength(outline);
   const double s0 = std::uniform_real_distribution<double>(0, total)(random);
-  auto jittered = [&](double s) {
-    const Point2d p = AtLength(outline, s, total);
-    const double a = angle(random), r = radius(random);
-    return IntPoint{int32_t(std::lround(p.x + r * std::cos(a))), int32_t(std::lround(p.y + r * std::sin(a)))};
-  };
+  auto jittered = [&](double s) { return Jittered(AtLength(outline, s, total), 4, random); };
   // Each stroke starts where the previous one was let go, as a user goes on
   // drawing from the end of the path; the lap ends where it began.
   std::vector<Stroke> strokes;
@@ -205,19 +86,6 @@ std::vector<Stroke> StrokesAround(const std::vector<Point2d>& outline, uint32_t 
 
 double DistanceToOutline(Point2d p, const std::vector<Point2d>& outline) {
   return test::DistanceToPolygon(p, outline);
-}
-
-std::vector<Point2d> DenseSamples(const std::vector<Point2d>& chain) {
-  std::vector<Point2d> samples;
-  if (chain.size() < 4) return samples;
-  for (size_t i = 0; i + 3 < chain.size(); i += 3) {
-    double length = 0;
-    for (int k = 0; k < 3; ++k) length += std::hypot(chain[i + k + 1].x - chain[i + k].x, chain[i + k + 1].y - chain[i + k].y);
-    const std::vector<Point2d> segment(chain.begin() + long(i), chain.begin() + long(i) + 4);
-    const std::vector<Point2d> s = test::SampleChain(segment, std::max(4, int32_t(length * 2)));
-    samples.insert(samples.end(), s.begin() + (i == 0 ? 0 : 1), s.end());
-  }
-  return samples;
 }
 
 Stats RunMorvend(const Family& family, const Condition& condition, const std::vector<Stroke>& strokes,
@@ -249,22 +117,13 @@ Stats RunMorvend(const Family& family, const Condition& condition, const std::ve
 #ifdef MORVEND_WITH_OPENCV
 Stats RunPeer(const Family& family, host::MemoryImage& image, const std::vector<Stroke>& strokes) {
   Stats stats;
-  cv::Mat whole(kSide, kSide, CV_8UC3, const_cast<uint8_t*>(image.Pixels().data()));
   for (const Stroke& s : strokes) {
-    const IntRect roi = ComputeRoi(s.start, s.end, kSide, kSide);
-    cv::Mat crop = whole(cv::Rect(roi.x0, roi.y0, roi.x1 - roi.x0, roi.y1 - roi.y0)).clone();
     const auto begin = std::chrono::steady_clock::now();
-    cv::segmentation::IntelligentScissorsMB tool;
-    tool.setEdgeFeatureCannyParameters(16, 100).setGradientMagnitudeMaxLimit(200);
-    tool.applyImage(crop);
-    tool.buildMap(cv::Point(s.start.x - roi.x0, s.start.y - roi.y0));
-    std::vector<cv::Point> contour;
-    tool.getContour(cv::Point(s.end.x - roi.x0, s.end.y - roi.y0), contour);
+    const std::vector<Point2d> contour = PeerTrace(image, s.start, s.end);
     stats.milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
     ++stats.strokes;
-    if (contour.size() >= 2) ++stats.successes;
-    for (const cv::Point& p : contour)
-      stats.distances.push_back(DistanceToOutline({p.x + roi.x0 + 0.5, p.y + roi.y0 + 0.5}, family.outline));
+    if (!contour.empty()) ++stats.successes;
+    for (const Point2d& p : contour) stats.distances.push_back(DistanceToOutline(p, family.outline));
   }
   return stats;
 }

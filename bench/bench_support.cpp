@@ -39,6 +39,17 @@ void operator delete(void* block) noexcept {
 void operator delete[](void* block) noexcept { operator delete(block); }
 void operator delete(void* block, size_t) noexcept { operator delete(block); }
 void operator delete[](void* block, size_t) noexcept { operator delete(block); }
+// The non-throwing forms too (std::stable_sort's buffer uses them): left to
+// the runtime, they would hand the deletes above blocks they never counted,
+// and a sanitizer build reports the mismatch.
+void* operator new(size_t bytes, const std::nothrow_t&) noexcept {
+  void* block = std::malloc(bytes ? bytes : 1);
+  Count(block);
+  return block;
+}
+void* operator new[](size_t bytes, const std::nothrow_t& tag) noexcept { return operator new(bytes, tag); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { operator delete(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { operator delete(block); }
 
 namespace morvend::bench {
 
@@ -60,10 +71,12 @@ host::MemoryImage SpeedScene(int32_t width, int32_t height, int32_t channels) {
   return image;
 }
 
-WholeCall::WholeCall(host::MemoryImage img) : image(std::move(img)) {
+WholeCall::WholeCall(host::MemoryImage img) : WholeCall(std::move(img), MORVEND_MODULE_DIR) {}
+
+WholeCall::WholeCall(host::MemoryImage img, const std::string& moduleFolder) : image(std::move(img)) {
   services = HostServices{&image, &allocator, nullptr, &converter};
-  if (!library.Load(MORVEND_MODULE_DIR)) {
-    std::fprintf(stderr, "cannot load Morvend.dll from %s\n", MORVEND_MODULE_DIR);
+  if (!library.Load(moduleFolder)) {
+    std::fprintf(stderr, "cannot load Morvend.dll from %s\n", moduleFolder.c_str());
     std::exit(1);
   }
 }

@@ -20,9 +20,11 @@ uint64_t HeapPeakBytes();  // peak since the last reset, above the live bytes at
 // image centre, antialiased, with noise: contrast 60, noise sigma 8, blur 1.
 host::MemoryImage SpeedScene(int32_t width, int32_t height, int32_t channels);
 
-// Morvend.dll loaded from the build's module folder, with a host around it.
+// Morvend.dll loaded from the build's module folder (or `moduleFolder`),
+// with a host around it.
 struct WholeCall {
   WholeCall(host::MemoryImage image);
+  WholeCall(host::MemoryImage image, const std::string& moduleFolder);
   int32_t Call(SmearParams params, PathVector& path, std::vector<Point2d>* out = nullptr);
 
   host::MemoryImage image;

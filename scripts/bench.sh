@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Speed, memory and accuracy figures: runs the Google Benchmark cases and the
-# accuracy harness and writes bench/RESULTS.md (the table the README shows).
+# accuracy harnesses and writes bench/RESULTS.md (the table the README shows).
 #   scripts/bench.sh [--quick]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,12 +11,20 @@ repetitions=5
 if [ "${1:-}" = "--quick" ]; then laps=1; repetitions=1; fi
 
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DMORVEND_BUILD_BENCH=ON -DMORVEND_BUILD_TESTS=OFF >/dev/null
-cmake --build build/bench -j "$(nproc)" --target morvend_bench morvend_accuracy
+cmake --build build/bench -j "$(nproc)" --target morvend_bench morvend_accuracy morvend_real_accuracy morvend_photo_overlays
 
 out=bench/RESULTS.md
 speed=$(build/bench/bench/morvend_bench --benchmark_repetitions="$repetitions" \
   --benchmark_report_aggregates_only=true --benchmark_format=console 2>&1 | grep -E '_median|^-|Benchmark' || true)
 accuracy=$(build/bench/bench/morvend_accuracy --laps "$laps" 2>/dev/null)
+real=$(build/bench/bench/morvend_real_accuracy --laps "$laps" --dump build/bench/real-scenes 2>/dev/null)
+# The overlays of docs/: hand-placed strokes on photographs, and a few of the
+# composites (the first lap, continuations from the path's end).
+photos=$(build/bench/bench/morvend_photo_overlays docs/photos)
+mkdir -p docs/composites
+for family in blob__baboon_on_coffee ellipse__baboon_on_building star__starry_night_on_coffee weak_synthetic_star; do
+  cp build/bench/real-scenes/"$family"*_path_end-both.png docs/composites/"$family".png
+done
 
 {
   echo "# Benchmark results"
@@ -32,5 +40,19 @@ accuracy=$(build/bench/bench/morvend_accuracy --laps "$laps" 2>/dev/null)
   echo "## Accuracy ($laps laps per scene; * marks the goal conditions)"
   echo
   echo "$accuracy"
+  echo
+  echo "## Accuracy on real photographs ($laps laps per scene)"
+  echo
+  echo "Foregrounds cut from photographs of Debian's opencv-doc and python3-skimage, laid onto other"
+  echo "photographs through known outlines; Morvend at fitToleranceX2 10 and cornerScale 6 unless"
+  echo "the column says otherwise; the OpenCV live wire on the same planned strokes."
+  echo
+  echo "$real"
+  echo
+  echo "## Photographs with hand-placed strokes (docs/photos; result code of every call)"
+  echo
+  echo '```'
+  echo "$photos"
+  echo '```'
 } > "$out"
 echo "wrote $out"

@@ -14,7 +14,7 @@ command -v npm >/dev/null 2>&1 || packages+=(npm)
 for extra in "$@"; do
   case "$extra" in
     windows) packages+=(g++-mingw-w64-i686-posix wine wine32:i386) ;;
-    bench) packages+=(libopencv-dev) ;;
+    bench) packages+=(libopencv-dev opencv-doc python3-skimage) ;;
   esac
 done
 
