@@ -40,7 +40,7 @@ int32_t RunPipeline(SmearContext& context, std::vector<Point2d>& produced) {
   if (int32_t code = FollowContour(context, contourPoints, snapStart, snapEnd)) return code;
 
   std::vector<IntPoint> joinPoints;
-  if (int32_t code = JoinExistingPath(context, joinPoints)) return code;
+  if (!JoinExistingPath(context, joinPoints)) return kMorvendFailure;
 
   ScopedByteImage mask(context.allocator);
   if (!BuildBlockingMask(context, joinPoints, snapStart, mask.get())) return kMorvendFailure;
@@ -65,11 +65,11 @@ int32_t RunPipeline(SmearContext& context, std::vector<Point2d>& produced) {
 
   std::vector<Point2d> assembled;
   AssemblePath(context, fitted, mergeFlag, assembled);
-  const int32_t code = WriteOutput(context, assembled, mergeFlag, produced);
+  if (!WriteOutput(context, assembled, mergeFlag, produced)) return kMorvendFailure;
   // Only a stroke that reached the path is remembered: the next call walks
   // back along what this one delivered.
-  if (code == kMorvendOk) RememberDeliveredStroke(context);
-  return code;
+  RememberDeliveredStroke(context);
+  return kMorvendOk;
 }
 
 }  // namespace morvend
