@@ -20,16 +20,6 @@ struct SearchGuard {
   ~SearchGuard() { Release(search); }
 };
 
-bool FitCurveCaught(const SmearContext& context, const std::vector<Point2d>& merged,
-                    std::vector<Point2d>& fitted) {
-  try {
-    return FitCurve(merged, fitted, context.singlePiece, context.fitTolerance,
-                    context.cornerScale);
-  } catch (...) {
-    return false;
-  }
-}
-
 }  // namespace
 
 int32_t RunPipeline(SmearContext& context, std::vector<Point2d>& produced) {
@@ -58,7 +48,7 @@ int32_t RunPipeline(SmearContext& context, std::vector<Point2d>& produced) {
   const bool mergeFlag = MergeWithPath(context, route, merged);
 
   std::vector<Point2d> fitted;
-  if (!FitCurveCaught(context, merged, fitted)) return kMorvendFailure;
+  FitCurve(merged, fitted, context.singlePiece, context.fitTolerance, context.cornerScale);
   // No fitted segment (corner detection with a window below 1): nothing new
   // to deliver, and the assembly would read points that do not exist.
   if (fitted.size() < 4) return kMorvendFailure;
