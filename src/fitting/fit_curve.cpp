@@ -17,7 +17,6 @@ namespace {
 // The per-call fitter: the span workspace, sized for SpanCapacity.
 struct CurveFitter {
   SpanSpline spline;
-  double tolerance = 0.0;
 };
 
 std::vector<Corner> BuildCorners(const std::vector<Point2d>& points, uint8_t singlePiece, int32_t window) {
@@ -40,7 +39,6 @@ void FitCurve(const std::vector<Point2d>& points, std::vector<Point2d>& output, 
   const std::vector<Corner> corners = BuildCorners(points, singlePiece, window);
 
   CurveFitter fitter;
-  fitter.tolerance = tolerance;
   AllocateSpanSpline(fitter.spline, SpanCapacity);
   fitter.spline.tolerance = tolerance;
 
