@@ -134,6 +134,18 @@ INSTANTIATE_TEST_SUITE_P(Scenes, EndToEnd, ::testing::ValuesIn(kScenes), SceneNa
 
 std::vector<Point2d> Marker() { return {{1, 1}, {2, 2}, {3, 3}, {4, 4}}; }
 
+// How many requests setup makes: a call whose detector fails at once, on
+// the direct path, where the edge stage itself asks for nothing.
+int64_t SetupRequests(const std::string& failingDetectorFolder, const Scene& scene,
+                      SmearParams params) {
+  test::SmearHarness h(Render(scene), failingDetectorFolder);
+  params.greyEdges = 0;
+  PathVector path;
+  host::HostResult result;
+  EXPECT_EQ(h.Call(params, path, result), kMorvendDetectorFailed);
+  return h.allocator.Requests();
+}
+
 TEST(EndToEndFailures, EveryCodeIsReachedAndLeavesTheResultAlone) {
   const std::string folder = test::ThisTestModuleFolder();
   const std::string failingDetector = test::FreshWorkFolder("e2e-failing-detector");
@@ -143,6 +155,7 @@ TEST(EndToEndFailures, EveryCodeIsReachedAndLeavesTheResultAlone) {
 
   const Scene disc{DiscShape(), 3, false, false};
   const SmearParams alongTop = test::SmearHarness::Stroke(110, 75, 210, 75);
+  const int64_t setupRequests = SetupRequests(failingDetector, disc, alongTop);
   struct Case {
     const char* what;
     int32_t code;
@@ -151,9 +164,9 @@ TEST(EndToEndFailures, EveryCodeIsReachedAndLeavesTheResultAlone) {
     std::function<void(SmearParams&, test::SmearHarness&)> spoil;
   } cases[] = {
       {"refused working buffer", kMorvendAllocatorRefused, folder, false,
-       [](SmearParams& p, test::SmearHarness& h) {
+       [setupRequests](SmearParams& p, test::SmearHarness& h) {
          p.greyEdges = 1;
-         h.allocator.RefuseRequest(9);  // the first request after setup's eight
+         h.allocator.RefuseRequest(setupRequests + 1);  // the edge stage's first
        }},
       {"detector failure", kMorvendDetectorFailed, failingDetector, false, [](SmearParams&, test::SmearHarness&) {}},
       {"no edge near the stroke", kMorvendNoContour, folder, true, [](SmearParams&, test::SmearHarness&) {}},

@@ -14,6 +14,13 @@ namespace {
 
 using RunSearchTest = test::RouteTest;
 
+// Puts the OpenMP thread count back on every way out of a test, a failed
+// ASSERT included, so that later tests run with the default.
+struct ThreadCountGuard {
+  const int saved = omp_get_max_threads();
+  ~ThreadCountGuard() { omp_set_num_threads(saved); }
+};
+
 TEST_F(RunSearchTest, TheRouteFollowsTheEdgeBetweenTheAnchors) {
   MakeRoi(60, 20, 50, 50);
   for (int32_t x = 0; x < 60; ++x) edgeA.get().At(x, 7) = 200, edgeB.get().At(x, 7) = 0;
@@ -103,7 +110,7 @@ TEST_F(RunSearchTest, OneThreadAndManyGiveTheSameGraphAndRoute) {
     EXPECT_TRUE(ExtractPath(Nodes(), state.predecessor, o.route));
     return o;
   };
-  const int32_t defaultThreads = omp_get_max_threads();
+  const ThreadCountGuard threadCount;
   const Outcome one = outcome(1);
   EXPECT_GE(one.startLinks.size(), 3u);
   EXPECT_GE(one.endLinks.size(), 3u);
@@ -115,7 +122,6 @@ TEST_F(RunSearchTest, OneThreadAndManyGiveTheSameGraphAndRoute) {
     EXPECT_EQ(many.cost, one.cost) << run;
     ASSERT_EQ(many.route.size(), one.route.size()) << run;
   }
-  omp_set_num_threads(defaultThreads);
   // The route runs along the ring in unit steps.
   for (size_t i = 1; i < one.route.size(); ++i) {
     EXPECT_EQ(std::fabs(one.route[i].x - one.route[i - 1].x) +
