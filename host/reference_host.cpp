@@ -50,7 +50,7 @@ CountingAllocator::~CountingAllocator() {
 
 void* CountingAllocator::Allocate(uint32_t bytes) {
   ++requests_;
-  if (requests_ == refuseAt_ || (refuseFrom_ > 0 && requests_ >= refuseFrom_)) return nullptr;
+  if (requests_ == refuseAt_) return nullptr;
   void* block = std::malloc(bytes == 0 ? 1 : bytes);
   if (block == nullptr) return nullptr;
   live_[block] = bytes;

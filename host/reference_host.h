@@ -53,19 +53,19 @@ class CountingAllocator final : public HostAllocator {
   void* Allocate(uint32_t bytes) override;
   void Free(void* block) override;
 
-  void RefuseRequest(int64_t k) { refuseAt_ = k; }       // 0: never
-  void RefuseFrom(int64_t k) { refuseFrom_ = k; }        // this request and all later ones
+  void RefuseRequest(int64_t k) { refuseAt_ = k; }  // 0: never
   int64_t Requests() const { return requests_; }
   size_t LiveBlocks() const { return live_.size(); }
   uint64_t LiveBytes() const { return liveBytes_; }
   uint64_t PeakBytes() const { return peakBytes_; }
   void ResetPeak() { peakBytes_ = liveBytes_; }
-  int64_t ForeignFrees() const { return foreignFrees_; }  // frees of unknown blocks
-  std::string LeakReport() const;                         // empty when nothing leaked
+  // Empty when every block was given back and no unknown block was freed.
+  std::string LeakReport() const;
 
  private:
   std::map<void*, uint32_t> live_;
-  int64_t requests_ = 0, refuseAt_ = 0, refuseFrom_ = 0, foreignFrees_ = 0;
+  int64_t requests_ = 0, refuseAt_ = 0;
+  int64_t foreignFrees_ = 0;  // frees of blocks it never handed out
   uint64_t liveBytes_ = 0, peakBytes_ = 0;
 };
 

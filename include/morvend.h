@@ -90,6 +90,7 @@
 #ifndef MORVEND_H
 #define MORVEND_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -214,6 +215,39 @@ struct ResultHolder {
   void (*commit)(ResultHolder* holder);   // the receiver's
   void (*release)(ResultHolder* holder);  // the producer's
 };
+
+// The layouts both sides of the boundary rely on: the same on 32-bit Windows
+// and on 64-bit builds (doubles 8-byte aligned inside records), except that
+// the records of pointers grow with the pointer.
+static_assert(sizeof(Point2d) == 16 && offsetof(Point2d, y) == 8, "Point2d layout");
+static_assert(sizeof(IntPoint) == 8 && offsetof(IntPoint, y) == 4, "IntPoint layout");
+static_assert(sizeof(IntRect) == 16 && offsetof(IntRect, y0) == 4 && offsetof(IntRect, x1) == 8 &&
+                  offsetof(IntRect, y1) == 12,
+              "IntRect layout");
+static_assert(sizeof(PathNode) == 56 && alignof(PathNode) == 8 &&
+                  offsetof(PathNode, inHandle) == 0 && offsetof(PathNode, anchor) == 16 &&
+                  offsetof(PathNode, outHandle) == 32 && offsetof(PathNode, nodeFlag) == 48,
+              "PathNode layout");
+static_assert(sizeof(SmearParams) == 28 && offsetof(SmearParams, strokeEnd) == 8 &&
+                  offsetof(SmearParams, greyEdges) == 16 &&
+                  offsetof(SmearParams, detectorOption) == 17 &&
+                  offsetof(SmearParams, singlePiece) == 18 &&
+                  offsetof(SmearParams, closePath) == 19 &&
+                  offsetof(SmearParams, cornerScale) == 20 &&
+                  offsetof(SmearParams, fitToleranceX2) == 24,
+              "SmearParams layout");
+static_assert(sizeof(HostServices) == 4 * sizeof(void*) &&
+                  offsetof(HostServices, allocator) == sizeof(void*) &&
+                  offsetof(HostServices, reserved) == 2 * sizeof(void*) &&
+                  offsetof(HostServices, colorConverter) == 3 * sizeof(void*),
+              "HostServices layout");
+static_assert(sizeof(ResultHolder<Point2d>) == 4 * sizeof(void*) &&
+                  offsetof(ResultHolder<Point2d>, produced) == sizeof(void*) &&
+                  offsetof(ResultHolder<Point2d>, commit) == 2 * sizeof(void*) &&
+                  offsetof(ResultHolder<Point2d>, release) == 3 * sizeof(void*) &&
+                  sizeof(ResultHolder<IntPoint>) == 4 * sizeof(void*),
+              "ResultHolder layout");
+static_assert(sizeof(PathVector) == 3 * sizeof(void*), "std::vector is first, end, end of capacity");
 
 // Receiver side: copies *produced into *target, then lets the producer free it.
 template <typename T>

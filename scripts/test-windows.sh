@@ -38,7 +38,8 @@ fi
 cmake -S . -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
-  -DMORVEND_BUILD_TESTS=ON -DMORVEND_BUILD_TOOLS=OFF -DMORVEND_BUILD_BENCH=OFF
+  -DMORVEND_BUILD_TESTS=ON -DMORVEND_BUILD_TOOLS=OFF -DMORVEND_BUILD_BENCH=OFF \
+  -DMORVEND_WARNINGS_AS_ERRORS=ON
 cmake --build "$build" -j "$jobs"
 
 # The module folder: the three DLLs, 32-bit, needing only Windows' own DLLs

@@ -8,12 +8,13 @@ jobs=$(nproc)
 scripts/install-deps.sh
 
 echo "== native"
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release -DMORVEND_WARNINGS_AS_ERRORS=ON
 cmake --build build/native -j "$jobs"
 ctest --test-dir build/native -j "$jobs" --output-on-failure
 
 echo "== sanitizers"
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEND_SANITIZE=ON -DMORVEND_BUILD_TOOLS=OFF
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEND_SANITIZE=ON -DMORVEND_BUILD_TOOLS=OFF \
+  -DMORVEND_WARNINGS_AS_ERRORS=ON
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize -j "$jobs" --output-on-failure

@@ -6,6 +6,8 @@
 namespace morvend {
 namespace {
 
+constexpr int32_t kDetectorOk = 0;
+
 // The settings the stage asks of the detector, on both paths (their
 // reading is documented with the record).
 EdgeDetectParams StageDetectParams() {
@@ -33,9 +35,11 @@ int32_t Detect(SmearContext& context, uint8_t** planes, int32_t planeCount) {
 
 int32_t DetectOnChannels(SmearContext& context) {
   try {
-    return Detect(context, context.channelPlanes.rows, context.channelCount) == 0 ? 0 : 3;
+    return Detect(context, context.channelPlanes.rows, context.channelCount) == kDetectorOk
+               ? kMorvendOk
+               : kMorvendDetectorFailed;
   } catch (...) {
-    return 3;
+    return kMorvendDetectorFailed;
   }
 }
 
@@ -43,26 +47,27 @@ int32_t DetectOnChannels(SmearContext& context) {
 int32_t DetectOnSmoothedGrey(SmearContext& context, GreyBuffers& buffers) {
   try {
     GridSmoother smoother;
-    if (!smoother.Load(buffers.grey().rows, context.roiWidth, context.roiHeight, 1)) return 7;
+    if (!smoother.Load(buffers.grey().rows, context.roiWidth, context.roiHeight, 1))
+      return kMorvendFailure;
     smoother.Smooth(kSpaceSampling, kRangeSampling);
     smoother.Store(buffers.smoothed());
     uint8_t* planes[1] = {buffers.smoothed().Block()};
-    return Detect(context, planes, 1) == 0 ? 0 : 3;
+    return Detect(context, planes, 1) == kDetectorOk ? kMorvendOk : kMorvendDetectorFailed;
   } catch (...) {
-    return 7;  // memory exhausted while smoothing, or the detector threw
+    return kMorvendFailure;  // memory exhausted while smoothing, or the detector threw
   }
 }
 
 }  // namespace
 
 int32_t BuildEdgeMap(SmearContext& context) {
-  if (!ReadChannels(context)) return 7;
-  if (context.Ix_ImageEdgesDetect == nullptr) return 3;
+  if (!ReadChannels(context)) return kMorvendFailure;
+  if (context.Ix_ImageEdgesDetect == nullptr) return kMorvendDetectorFailed;
   if (!context.greyEdges) return DetectOnChannels(context);
 
   GreyBuffers buffers(context.allocator);
-  if (!buffers.Allocate(context.roiWidth, context.roiHeight)) return 2;
-  if (!ConvertToGrey(context, buffers)) return 7;
+  if (!buffers.Allocate(context.roiWidth, context.roiHeight)) return kMorvendAllocatorRefused;
+  if (!ConvertToGrey(context, buffers)) return kMorvendFailure;
   return DetectOnSmoothedGrey(context, buffers);
 }
 

@@ -7,7 +7,8 @@
 
 namespace morvend {
 
-// 0, or 2 (allocation refused), 3 (detector failed), 7 (read or conversion failed).
+// kMorvendOk, or kMorvendAllocatorRefused, kMorvendDetectorFailed, or
+// kMorvendFailure when a read, the conversion or the smoothing failed.
 int32_t BuildEdgeMap(SmearContext& context);
 
 }  // namespace morvend

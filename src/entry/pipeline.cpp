@@ -20,16 +20,6 @@ struct SearchGuard {
   ~SearchGuard() { Release(search); }
 };
 
-bool FitCurveCaught(const SmearContext& context, const std::vector<Point2d>& merged,
-                    std::vector<Point2d>& fitted) {
-  try {
-    return FitCurve(merged, fitted, context.singlePiece, context.fitTolerance,
-                    context.cornerScale);
-  } catch (...) {
-    return false;
-  }
-}
-
 }  // namespace
 
 int32_t RunPipeline(SmearContext& context, std::vector<Point2d>& produced) {
@@ -40,7 +30,7 @@ int32_t RunPipeline(SmearContext& context, std::vector<Point2d>& produced) {
   if (int32_t code = FollowContour(context, contourPoints, snapStart, snapEnd)) return code;
 
   std::vector<IntPoint> joinPoints;
-  if (int32_t code = JoinExistingPath(context, joinPoints)) return code;
+  if (!JoinExistingPath(context, joinPoints)) return kMorvendFailure;
 
   ScopedByteImage mask(context.allocator);
   if (!BuildBlockingMask(context, joinPoints, snapStart, mask.get())) return kMorvendFailure;
@@ -58,18 +48,18 @@ int32_t RunPipeline(SmearContext& context, std::vector<Point2d>& produced) {
   const bool mergeFlag = MergeWithPath(context, route, merged);
 
   std::vector<Point2d> fitted;
-  if (!FitCurveCaught(context, merged, fitted)) return kMorvendFailure;
+  FitCurve(merged, fitted, context.singlePiece, context.fitTolerance, context.cornerScale);
   // No fitted segment (corner detection with a window below 1): nothing new
   // to deliver, and the assembly would read points that do not exist.
   if (fitted.size() < 4) return kMorvendFailure;
 
   std::vector<Point2d> assembled;
   AssemblePath(context, fitted, mergeFlag, assembled);
-  const int32_t code = WriteOutput(context, assembled, mergeFlag, produced);
+  if (!WriteOutput(context, assembled, mergeFlag, produced)) return kMorvendFailure;
   // Only a stroke that reached the path is remembered: the next call walks
   // back along what this one delivered.
-  if (code == kMorvendOk) RememberDeliveredStroke(context);
-  return code;
+  RememberDeliveredStroke(context);
+  return kMorvendOk;
 }
 
 }  // namespace morvend

@@ -8,8 +8,9 @@
 
 namespace morvend {
 
-// 0 with the new path in `produced`, or the first failing stage's code;
-// `produced` is written only on success.
+// kMorvendOk with the new path in `produced`, or the first failing stage's
+// code; `produced` is written only on success. Memory exhaustion in a stage
+// throws, and the export's guard reports it as kMorvendFailure.
 int32_t RunPipeline(SmearContext& context, std::vector<Point2d>& produced);
 
 }  // namespace morvend

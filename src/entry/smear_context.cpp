@@ -58,7 +58,6 @@ void TakeParameters(SmearContext& context, const SmearParams& params, PathVector
   context.detectorOption = params.detectorOption;
   context.singlePiece = params.singlePiece;
   context.closePath = params.closePath;
-  context.windowMode = 10;
   context.fitTolerance = double(params.fitToleranceX2) * 0.5;
   if (path != nullptr && path->size() < 2) path->clear();
   context.pathVector = path;

@@ -43,7 +43,7 @@ struct SmearContext {
   EdgeDetectFn Ix_ImageEdgesDetect = nullptr;
   BezierSmoothLink2Fn BezierSmoothLink2 = nullptr;
   HostAllocator* allocator = nullptr;
-  int32_t windowMode = 15;
+  int32_t windowMode = 10;  // half-size of the search windows at the stroke's ends, pixels
   uint8_t greyEdges = 0;
   uint8_t detectorOption = 0;
   uint8_t singlePiece = 0;

@@ -17,7 +17,6 @@ namespace {
 // The per-call fitter: the span workspace, sized for SpanCapacity.
 struct CurveFitter {
   SpanSpline spline;
-  double tolerance = 0.0;
 };
 
 std::vector<Corner> BuildCorners(const std::vector<Point2d>& points, uint8_t singlePiece, int32_t window) {
@@ -31,16 +30,15 @@ std::vector<Corner> BuildCorners(const std::vector<Point2d>& points, uint8_t sin
 
 }  // namespace
 
-bool FitCurve(const std::vector<Point2d>& points, std::vector<Point2d>& output, uint8_t singlePiece,
+void FitCurve(const std::vector<Point2d>& points, std::vector<Point2d>& output, uint8_t singlePiece,
               double tolerance, int32_t window) {
   FitEpsilon = 1e-7;
-  if (points.empty()) return true;          // nothing to fit
-  if (!singlePiece && window < 1) return true;  // no corner list, no segments
+  if (points.empty()) return;              // nothing to fit
+  if (!singlePiece && window < 1) return;  // no corner list, no segments
   const int32_t count = int32_t(points.size());
   const std::vector<Corner> corners = BuildCorners(points, singlePiece, window);
 
   CurveFitter fitter;
-  fitter.tolerance = tolerance;
   AllocateSpanSpline(fitter.spline, SpanCapacity);
   fitter.spline.tolerance = tolerance;
 
@@ -59,7 +57,6 @@ bool FitCurve(const std::vector<Point2d>& points, std::vector<Point2d>& output, 
     EmitSpan(fitter.spline, spanPoints);
     output.insert(output.end(), spanPoints.begin(), spanPoints.end());
   }
-  return true;
 }
 
 }  // namespace morvend

@@ -14,9 +14,9 @@ namespace morvend {
 // `singlePiece` non-zero skips corner detection; `window` is the corner
 // detection window. `tolerance` bounds the per-axis deviation of a fit at the
 // interior points. An empty chain, or corner detection with a window below 1,
-// appends nothing. Returns true; allocation failure throws. Not reentrant: the
-// span capacity is process-wide.
-bool FitCurve(const std::vector<Point2d>& points, std::vector<Point2d>& output,
+// appends nothing. It cannot fail otherwise; allocation failure throws. Not
+// reentrant: the span capacity is process-wide.
+void FitCurve(const std::vector<Point2d>& points, std::vector<Point2d>& output,
               uint8_t singlePiece, double tolerance, int32_t window);
 
 }  // namespace morvend

@@ -57,10 +57,10 @@ void KeepNewestInRoi(const std::vector<IntPoint>& pixels, const IntRect& roi,
 
 }  // namespace
 
-int32_t JoinExistingPath(SmearContext& context, std::vector<IntPoint>& joinPoints) {
+bool JoinExistingPath(SmearContext& context, std::vector<IntPoint>& joinPoints) {
   joinPoints.clear();
   const PathVector* path = context.pathVector;
-  if (path == nullptr || path->empty()) return kMorvendOk;
+  if (path == nullptr || path->empty()) return true;
 
   // Two nodes (or a path that setup did not trim): the whole path, without
   // reading the record.
@@ -70,9 +70,9 @@ int32_t JoinExistingPath(SmearContext& context, std::vector<IntPoint>& joinPoint
   tail.front().inHandle = tail.front().anchor;  // the tail starts exactly at its anchor
 
   std::vector<IntPoint> pixels;
-  if (!RasterizeTail(context.Strevolin, tail, pixels)) return kMorvendFailure;
+  if (!RasterizeTail(context.Strevolin, tail, pixels)) return false;
   KeepNewestInRoi(pixels, context.roiRect, joinPoints);
-  return kMorvendOk;
+  return true;
 }
 
 }  // namespace morvend

@@ -45,7 +45,7 @@ RememberedStroke& Memory() {
 
 }  // namespace
 
-int32_t WriteStrokeRecord(const SmearContext& context) {
+bool WriteStrokeRecord(const SmearContext& context) {
   const StrokeValues stroke = HostStroke(context);
   unsigned char bytes[kStrokeRecordBytes];
   for (size_t i = 0; i < 4; ++i) {
@@ -54,10 +54,10 @@ int32_t WriteStrokeRecord(const SmearContext& context) {
   }
 
   File file(platform::OpenFile(context.strokeFilePath, "wb"));
-  if (!file) return kMorvendFailure;
+  if (!file) return false;
   const bool written = std::fwrite(bytes, kStrokeRecordBytes, 1, file.get()) == 1;
   const bool closed = std::fclose(file.release()) == 0;
-  return written && closed ? kMorvendOk : kMorvendFailure;
+  return written && closed;
 }
 
 void ReadStrokeRecord(const platform::NativePath& path, int32_t out[4]) {

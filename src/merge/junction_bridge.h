@@ -32,9 +32,9 @@ bool FindJunction(const SmearContext& context, const std::vector<Point2d>& raste
 
 // The bridge, G first, in image pixels: along the tail until a head pixel is
 // adjacent, then along the head. A tail walk that runs into a dead end stops
-// there and the bridge goes no further. Returns 0, or 2 (bridge empty) when
-// its working image cannot be had.
-int32_t WalkJunction(const BoxImage& mark, const IntRect& box, IntPoint g,
+// there and the bridge goes no further. False (bridge empty) when its working
+// image cannot be had.
+bool WalkJunction(const BoxImage& mark, const IntRect& box, IntPoint g,
                      std::vector<Point2d>& bridge);
 
 }  // namespace morvend

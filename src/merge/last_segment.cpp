@@ -31,9 +31,9 @@ bool IsCornerNode(const PathNode& node) {
   return std::fabs(angle - std::numbers::pi) > kOppositeTolerance;
 }
 
-int32_t RasterizeLastSegment(SmearContext& context, std::vector<Point2d>& raster) {
+bool RasterizeLastSegment(SmearContext& context, std::vector<Point2d>& raster) {
   raster.clear();
-  if (context.pathVector == nullptr || context.pathVector->size() < 2) return 0;
+  if (context.pathVector == nullptr || context.pathVector->size() < 2) return true;
   const PathVector& path = *context.pathVector;
   WriteJoinFields(context, path);
 
@@ -43,13 +43,13 @@ int32_t RasterizeLastSegment(SmearContext& context, std::vector<Point2d>& raster
 
   std::vector<IntPoint> pixels;
   try {
-    if (context.Strevolin(&lastSegment, CallerHolder(pixels)) != kStrevolinOk) return 7;
+    if (context.Strevolin(&lastSegment, CallerHolder(pixels)) != kStrevolinOk) return false;
   } catch (...) {
-    return 7;
+    return false;
   }
   raster.reserve(pixels.size());
   for (const IntPoint& p : pixels) raster.push_back({double(p.x), double(p.y)});
-  return 0;
+  return true;
 }
 
 }  // namespace morvend

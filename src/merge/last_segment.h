@@ -17,9 +17,9 @@ bool IsCornerNode(const PathNode& node);
 
 // Pixels of the segment between the path's last two nodes, first node to
 // last, in image pixels. With two or more nodes it first writes the join
-// fields (joinNodeIndex, joinAnchor, joinHandle, joinCorner). Returns 0, or
-// 7 when the path library failed or threw; the raster is then empty.
-int32_t RasterizeLastSegment(SmearContext& context, std::vector<Point2d>& raster);
+// fields (joinNodeIndex, joinAnchor, joinHandle, joinCorner). False when the
+// path library failed or threw; the raster is then empty.
+bool RasterizeLastSegment(SmearContext& context, std::vector<Point2d>& raster);
 
 }  // namespace morvend
 

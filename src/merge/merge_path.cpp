@@ -22,7 +22,7 @@ bool MergeWithPath(SmearContext& context, const std::vector<Point2d>& route,
                    std::vector<Point2d>& merged) {
   RouteInImagePixels(context, route, merged);
 
-  // The code is not needed: a failed raster comes back empty.
+  // A failed raster comes back empty, and an empty one cannot be spliced.
   std::vector<Point2d> raster;
   RasterizeLastSegment(context, raster);
   if (raster.empty()) return false;

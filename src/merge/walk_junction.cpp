@@ -70,11 +70,11 @@ void WalkHead(const BoxImage& mark, BoxImage& visited, IntPoint junction,
 
 }  // namespace
 
-int32_t WalkJunction(const BoxImage& mark, const IntRect& box, IntPoint g,
+bool WalkJunction(const BoxImage& mark, const IntRect& box, IntPoint g,
                      std::vector<Point2d>& bridge) {
   bridge.clear();
   BoxImage visited;
-  if (!AllocateBoxImage(visited, mark.width, mark.height)) return 2;
+  if (!AllocateBoxImage(visited, mark.width, mark.height)) return false;
 
   std::vector<IntPoint> walk;
   if (const std::optional<IntPoint> junction = WalkTail(mark, visited, g, walk))
@@ -82,7 +82,7 @@ int32_t WalkJunction(const BoxImage& mark, const IntRect& box, IntPoint g,
 
   bridge.reserve(walk.size());
   for (const IntPoint& p : walk) bridge.push_back({double(p.x + box.x0), double(p.y + box.y0)});
-  return 0;
+  return true;
 }
 
 }  // namespace morvend

@@ -93,15 +93,15 @@ int FindCorner(const std::vector<Point2d>& chain, double threshold) {
   return -1;
 }
 
-int32_t WriteOutput(SmearContext& context, std::vector<Point2d>& assembled, bool mergeFlag,
-                    std::vector<Point2d>& produced) {
-  if (assembled.size() < 4) return 7;
+bool WriteOutput(SmearContext& context, std::vector<Point2d>& assembled, bool mergeFlag,
+                 std::vector<Point2d>& produced) {
+  if (assembled.size() < 4) return false;
   std::vector<Point2d> chain = BuildFinalChain(context, assembled, mergeFlag);
-  if (!IsBezierChain(chain)) return 7;
+  if (!IsBezierChain(chain)) return false;
   SplitLastSegment(context, chain);
   if (context.closePath) CloseChain(context, chain);
   produced.swap(chain);  // the only write to the host's result
-  return 0;
+  return true;
 }
 
 }  // namespace morvend

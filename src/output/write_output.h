@@ -21,11 +21,11 @@ int FindCorner(const std::vector<Point2d>& chain, double threshold);
 
 // Builds the final chain from the existing path and `assembled`, cuts its
 // last segment in two, closes it when `closePath` is set and replaces
-// `produced` with it: 0. A malformed final chain, or an assembled chain
-// without a whole segment (nothing new to deliver), gives 7 with `produced`
+// `produced` with it. A malformed final chain, or an assembled chain without
+// a whole segment (nothing new to deliver), gives false with `produced`
 // untouched.
-int32_t WriteOutput(SmearContext& context, std::vector<Point2d>& assembled, bool mergeFlag,
-                    std::vector<Point2d>& produced);
+bool WriteOutput(SmearContext& context, std::vector<Point2d>& assembled, bool mergeFlag,
+                 std::vector<Point2d>& produced);
 
 }  // namespace morvend
 

@@ -40,7 +40,7 @@ int32_t ComputeCosts(PathSearch& search) {
   uint8_t largest = 0;
   if (!EdgeMagnitude(search.allocator, search.edgeImageA, search.edgeImageB, search.width,
                      search.height, magnitude.get(), largest)) {
-    return 2;
+    return kMorvendAllocatorRefused;
   }
   const float threshold = MagnitudeThreshold(largest);
   const double sx = search.start.x - search.end.x, sy = search.start.y - search.end.y;
@@ -83,7 +83,7 @@ int32_t ComputeCosts(PathSearch& search) {
       if (back >= 0) other.costs[back] = cost;
     }
   }
-  return 0;
+  return kMorvendOk;
 }
 
 }  // namespace morvend

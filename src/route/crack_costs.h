@@ -28,7 +28,8 @@ float CrackCost(const CrackSample& crack, float threshold, float separation);
 
 // Fills the costs of every link of the node table: terminal links cost the
 // corner's squared truncated L1 distance, lattice links CrackCost.
-// 0, or 2 when the magnitude image cannot be allocated.
+// kMorvendOk, or kMorvendAllocatorRefused when the magnitude image cannot be
+// allocated.
 int32_t ComputeCosts(PathSearch& search);
 
 }  // namespace morvend

@@ -35,7 +35,7 @@ bool Prepare(PathSearch& search, HostAllocator* allocator) {
 int32_t RunSearch(PathSearch& search, std::vector<Point2d>& route) {
   route.clear();
   if (int32_t code = BuildGraph(search)) return code;
-  return FindPath(search, route);
+  return FindPath(search, route) ? kMorvendOk : kMorvendNoRoute;
 }
 
 void Release(PathSearch& search) {

@@ -66,11 +66,11 @@ void SearchFromStart(const NodeTable& nodes, SearchState& state) {
   }
 }
 
-int32_t ExtractPath(const NodeTable& nodes, const std::vector<int32_t>& predecessor,
+bool ExtractPath(const NodeTable& nodes, const std::vector<int32_t>& predecessor,
                     std::vector<Point2d>& route) {
   route.clear();
   const int32_t endIndex = nodes.count - 1;
-  if (endIndex <= kStartNode) return 6;
+  if (endIndex <= kStartNode) return false;
   // A node's predecessor was always settled before it, so the chain ends.
   std::vector<int32_t> chain;
   for (int32_t b = endIndex; b != kStartNode && b != -1; b = predecessor[size_t(b)]) {
@@ -78,19 +78,19 @@ int32_t ExtractPath(const NodeTable& nodes, const std::vector<int32_t>& predeces
   }
   std::reverse(chain.begin(), chain.end());
   chain.push_back(endIndex);
-  if (chain.size() < 3) return 6;
+  if (chain.size() < 3) return false;
   route.reserve(chain.size() - 2);
   for (size_t i = 1; i + 1 < chain.size(); ++i) route.push_back(nodes.array[chain[i]].position);
   if (route.size() < 3) {
     route.clear();
-    return 6;
+    return false;
   }
-  return 0;
+  return true;
 }
 
-int32_t FindPath(PathSearch& search, std::vector<Point2d>& route) {
+bool FindPath(PathSearch& search, std::vector<Point2d>& route) {
   route.clear();
-  if (search.nodes == nullptr) return 6;
+  if (search.nodes == nullptr) return false;
   SearchState state;
   SearchFromStart(*search.nodes, state);
   return ExtractPath(*search.nodes, state.predecessor, route);

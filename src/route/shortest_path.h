@@ -31,14 +31,14 @@ struct SearchState {
 // are absent.
 void SearchFromStart(const NodeTable& nodes, SearchState& state);
 
-// The positions of the nodes strictly between start and end on the route:
-// 0, or 6 (empty output) when the end was not reached or the route has
+// The positions of the nodes strictly between start and end on the route;
+// false (and an empty route) when the end was not reached or the route has
 // fewer than three corners.
-int32_t ExtractPath(const NodeTable& nodes, const std::vector<int32_t>& predecessor,
+bool ExtractPath(const NodeTable& nodes, const std::vector<int32_t>& predecessor,
                     std::vector<Point2d>& route);
 
 // SearchFromStart then ExtractPath on the search's node table.
-int32_t FindPath(PathSearch& search, std::vector<Point2d>& route);
+bool FindPath(PathSearch& search, std::vector<Point2d>& route);
 
 }  // namespace morvend
 

@@ -24,7 +24,7 @@ TEST(MatchRegionsToPoint, NearestPixelPerFirstRecordFirstInScanOrderOnTies) {
   label(25, 25, 4);                   // outside the window
   const std::vector<RegionRecord> first = {{4, 1, 0, 0}, {3, 1, 0, 0}, {1, 1, 0, 0}, {2, 1, 0, 0}};
   std::vector<RegionRecord> second = {{9, 9, 9, 9}};
-  ASSERT_EQ(MatchRegionsToPoint(first, {10, 10}, 5, labels.get(), 30, 30, second), 0);
+  ASSERT_EQ(MatchRegionsToPoint(first, {10, 10}, 5, labels.get(), 30, 30, second), kMorvendOk);
   ASSERT_EQ(second.size(), 4u);
   struct Want {
     int32_t label;
@@ -37,7 +37,7 @@ TEST(MatchRegionsToPoint, NearestPixelPerFirstRecordFirstInScanOrderOnTies) {
     EXPECT_EQ(second[i].x, want[i].x) << i;
     EXPECT_EQ(second[i].y, want[i].y) << i;
   }
-  EXPECT_EQ(MatchRegionsToPoint(first, {10, 40}, 5, labels.get(), 30, 30, second), 5);
+  EXPECT_EQ(MatchRegionsToPoint(first, {10, 40}, 5, labels.get(), 30, 30, second), kMorvendEmptyWindow);
   EXPECT_TRUE(second.empty());
 }
 

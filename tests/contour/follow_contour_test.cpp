@@ -42,7 +42,7 @@ TEST(FollowContour, ChoosesTheRegionNearBothEndsOnTheFirstAttempt) {
   f.Line(10, 20, 25);  // near the start only
   const std::vector<uint8_t> before = f.EdgeBytes();
   const StageRun run = Follow(f, {15, 22}, {45, 18});
-  ASSERT_EQ(run.code, 0);
+  ASSERT_EQ(run.code, kMorvendOk);
   EXPECT_EQ(run.points.size(), 31u);  // also the pixels outside both windows
   EXPECT_TRUE(Contains(run.points, 30, 20));
   EXPECT_EQ(run.snapStart.x, 15);
@@ -56,7 +56,7 @@ TEST(FollowContour, AnchorsMayCoincide) {
   ContourFixture f(60, 40);
   f.Edge(23, 20) = 255;
   const StageRun run = Follow(f, {20, 20}, {26, 20});
-  ASSERT_EQ(run.code, 0);
+  ASSERT_EQ(run.code, kMorvendOk);
   ASSERT_EQ(run.points.size(), 1u);
   EXPECT_EQ(run.snapStart.x, 23);
   EXPECT_EQ(run.snapEnd.x, 23);
@@ -67,7 +67,7 @@ TEST(FollowContour, SecondWindowIgnoresThePath) {
   f.context.hasPath = true;
   f.Line(22, 38, 20);  // 2 from the start, 8 from the end
   const StageRun run = Follow(f, {20, 20}, {46, 20});
-  ASSERT_EQ(run.code, 0);
+  ASSERT_EQ(run.code, kMorvendOk);
   EXPECT_EQ(run.snapStart.x, 22);
   EXPECT_EQ(run.snapEnd.x, 38);
 }
@@ -76,7 +76,7 @@ TEST(FollowContour, ThreeAttemptsAndTwoDilationsWithoutASumBelow1024) {
   ContourFixture f(60, 40);
   f.Edge(20, 20) = 255;
   const StageRun run = Follow(f, {20, 20}, {50, 20});
-  EXPECT_EQ(run.code, 4);
+  EXPECT_EQ(run.code, kMorvendNoContour);
   ExpectUnchangedOutputs(run);
   // Dilated twice: a 5 x 5 block.
   for (int32_t y = 0; y < 40; ++y)
@@ -92,7 +92,7 @@ TEST(FollowContour, NoSeedInTheFirstWindowEndsAt4WithoutDilating) {
   f.Line(40, 45, 21);  // 255 only outside the first window
   const std::vector<uint8_t> before = f.EdgeBytes();
   const StageRun run = Follow(f, {15, 20}, {45, 20});
-  EXPECT_EQ(run.code, 4);
+  EXPECT_EQ(run.code, kMorvendNoContour);
   ExpectUnchangedOutputs(run);
   EXPECT_EQ(f.EdgeBytes(), before);
 }
@@ -104,7 +104,7 @@ TEST(FollowContour, RegionOfTheOnceDilatedMapOnTheSecondAttempt) {
   f.Line(0, 59, 0);    // on the border, far from both windows
   for (int32_t y = 0; y < 40; ++y) f.Edge(59, y) = 255;
   const StageRun run = Follow(f, {15, 20}, {45, 20});
-  ASSERT_EQ(run.code, 0);
+  ASSERT_EQ(run.code, kMorvendOk);
   EXPECT_EQ(run.points.size(), 33u * 3u);  // columns 14..46, rows 19..21
   EXPECT_TRUE(Contains(run.points, 31, 19));
   EXPECT_TRUE(Contains(run.points, 46, 21));
@@ -127,7 +127,7 @@ TEST(FollowContour, NoWindowGives5) {
     f.Line(10, 50, 20);
     const std::vector<uint8_t> before = f.EdgeBytes();
     const StageRun run = Follow(f, cases[i].start, cases[i].end);
-    EXPECT_EQ(run.code, 5) << "case " << i;
+    EXPECT_EQ(run.code, kMorvendEmptyWindow) << "case " << i;
     ExpectUnchangedOutputs(run);
     EXPECT_EQ(f.EdgeBytes(), before) << "case " << i;
   }
@@ -141,7 +141,7 @@ TEST(FollowContour, RefusedWorkingImageGives2WithNothingLeft) {
     const size_t blocks = f.allocator.LiveBlocks();
     f.allocator.RefuseRequest(f.allocator.Requests() + k);
     const StageRun run = Follow(f, {15, 20}, {45, 20});
-    EXPECT_EQ(run.code, 2) << "request " << k;
+    EXPECT_EQ(run.code, kMorvendAllocatorRefused) << "request " << k;
     ExpectUnchangedOutputs(run);
     EXPECT_EQ(f.allocator.LiveBlocks(), blocks) << "request " << k;
   }

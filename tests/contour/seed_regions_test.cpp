@@ -103,7 +103,7 @@ TEST(GrowRegion, TakesPixelsDepthFirstLastPushedFirst) {
   ContourFixture f(5, 5);
   f.Edge(2, 2) = f.Edge(1, 3) = f.Edge(2, 3) = f.Edge(3, 3) = 255;
   SeedScan scan(f);
-  ASSERT_EQ(scan.Run({2, 2}, 10), 0);
+  ASSERT_EQ(scan.Run({2, 2}, 10), kMorvendOk);
   // From the seed the three lower neighbours are pushed left to right, so
   // the lowest-right one comes next.
   EXPECT_EQ(scan.List(0), (Pixels{{2, 2}, {3, 3}, {2, 3}, {1, 3}}));
@@ -113,7 +113,7 @@ TEST(GrowRegion, ClampsNeighboursAtTheRoiBorder) {
   ContourFixture f(3, 2);
   for (int32_t y = 0; y < 2; ++y) f.Line(0, 2, y);
   SeedScan scan(f);
-  ASSERT_EQ(scan.Run({0, 0}, 10), 0);
+  ASSERT_EQ(scan.Run({0, 0}, 10), kMorvendOk);
   EXPECT_EQ(scan.List(0), (Pixels{{0, 0}, {1, 1}, {2, 1}, {2, 0}, {0, 1}, {1, 0}}));
 }
 
@@ -135,7 +135,7 @@ TEST(CollectSeedRegions, MatchesThePlainScanOnRandomMaps) {
     SeedScan scan(f);
     const int32_t code = scan.Run(p, mode);
     const PlainScan plain = PlainSeedScan(f.context, p, mode);
-    if (code != 0) {
+    if (code != kMorvendOk) {
       EXPECT_TRUE(plain.lists.empty()) << "trial " << trial;
       continue;
     }
@@ -162,7 +162,7 @@ TEST(GrowRegion, DeepStackAndLongListKeepTheOrder) {
   ContourFixture f(700, 500);
   for (int32_t y = 0; y < 500; ++y) f.Line(0, 699, y, y % 7 == 3 ? 128 : 255);
   SeedScan scan(f);
-  ASSERT_EQ(scan.Run({350, 250}, 10), 0);
+  ASSERT_EQ(scan.Run({350, 250}, 10), kMorvendOk);
   const PlainScan plain = PlainSeedScan(f.context, {350, 250}, 10);
   ASSERT_EQ(plain.lists.size(), 1u);
   EXPECT_EQ(scan.List(0), plain.lists[0]);
@@ -175,11 +175,11 @@ TEST(CollectSeedRegions, OnlyAPixelOf255InsideTheWindowStartsARegion) {
   for (int32_t y = 10; y <= 30; ++y) f.Line(10, 30, y, uint8_t(1 + (y * 7) % 254));
   f.Line(8, 31, 9);  // row above the window, all 255
   SeedScan scan(f);
-  EXPECT_EQ(scan.Run({20, 20}, 10), 4);
+  EXPECT_EQ(scan.Run({20, 20}, 10), kMorvendNoContour);
   EXPECT_TRUE(scan.records.empty());
   // One 255 pixel inside makes it one region that takes in all of it.
   f.Edge(25, 25) = 255;
-  ASSERT_EQ(scan.Run({20, 20}, 10), 0);
+  ASSERT_EQ(scan.Run({20, 20}, 10), kMorvendOk);
   ASSERT_EQ(scan.records.size(), 1u);
   const std::vector<IntPoint> region = scan.List(0);
   EXPECT_EQ(region.size(), 21u * 21u + 24u);
@@ -192,7 +192,7 @@ TEST(CollectSeedRegions, RegionEnteringOnlyThroughWeakPixelsIsNotFound) {
   f.Line(25, 39, 20, 128);      // reaches into the window with 128 only
   f.Line(14, 18, 14);           // one region inside
   SeedScan scan(f);
-  ASSERT_EQ(scan.Run({20, 20}, 10), 0);
+  ASSERT_EQ(scan.Run({20, 20}, 10), kMorvendOk);
   ASSERT_EQ(scan.records.size(), 1u);
   EXPECT_EQ(scan.List(0).size(), 5u);
   EXPECT_EQ(scan.Label(30, 20), 0);  // inside the window
@@ -207,7 +207,7 @@ TEST(CollectSeedRegions, RegionLeavingTheWindowIsFollowedToTheBorder) {
   for (int32_t y = 0; y <= 29; ++y) f.Edge(31, y) = 255;
   f.Edge(32, 0) = 254;
   SeedScan scan(f);
-  ASSERT_EQ(scan.Run({20, 20}, 10), 0);
+  ASSERT_EQ(scan.Run({20, 20}, 10), kMorvendOk);
   ASSERT_EQ(scan.records.size(), 1u);
   const std::vector<IntPoint> region = scan.List(0);
   EXPECT_EQ(region.size(), 32u);
@@ -223,11 +223,11 @@ TEST(CollectSeedRegions, FirstWindowIsTheContinuationWindowWhenThereIsAPath) {
   ContourFixture f(40, 40);
   f.Line(29, 35, 20);  // nine pixels right of the point: outside half-size 8
   SeedScan scan(f);
-  EXPECT_EQ(scan.Run({20, 20}, 10), 0);
+  EXPECT_EQ(scan.Run({20, 20}, 10), kMorvendOk);
   f.context.hasPath = true;
-  EXPECT_EQ(scan.Run({20, 20}, 10), 4);
+  EXPECT_EQ(scan.Run({20, 20}, 10), kMorvendNoContour);
   f.Edge(28, 28) = 255;  // the window's corner
-  ASSERT_EQ(scan.Run({20, 20}, 10), 0);
+  ASSERT_EQ(scan.Run({20, 20}, 10), kMorvendOk);
   EXPECT_EQ(scan.records.size(), 1u);
   EXPECT_EQ(scan.records[0].distance, std::sqrt(128.0f));
 }
@@ -236,9 +236,9 @@ TEST(CollectSeedRegions, NoWindowGives5) {
   ContourFixture f(40, 40);
   f.Line(0, 39, 0);
   SeedScan scan(f);
-  EXPECT_EQ(scan.Run({-11, 0}, 10), 5);
-  EXPECT_EQ(scan.Run({0, 50}, 10), 5);
-  EXPECT_EQ(scan.Run({-10, 0}, 10), 0);
+  EXPECT_EQ(scan.Run({-11, 0}, 10), kMorvendEmptyWindow);
+  EXPECT_EQ(scan.Run({0, 50}, 10), kMorvendEmptyWindow);
+  EXPECT_EQ(scan.Run({-10, 0}, 10), kMorvendOk);
 }
 
 TEST(CollectSeedRegions, StopsAfterLabel255AndKeepsTheRegionsFound) {
@@ -246,7 +246,7 @@ TEST(CollectSeedRegions, StopsAfterLabel255AndKeepsTheRegionsFound) {
   for (int32_t y = 0; y < 64; y += 2)
     for (int32_t x = 0; x < 64; x += 2) f.Edge(x, y) = 255;  // 1024 lone pixels
   SeedScan scan(f);
-  ASSERT_EQ(scan.Run({32, 32}, 40), 0);
+  ASSERT_EQ(scan.Run({32, 32}, 40), kMorvendOk);
   ASSERT_EQ(scan.records.size(), 255u);
   ASSERT_EQ(scan.regions.ListCount(), 255);
   for (int32_t k = 0; k < 255; ++k) {
@@ -265,13 +265,13 @@ TEST(CollectSeedRegions, PixelsAt1024OrMoreKeepTheNoDistanceRecord) {
   ContourFixture f(1100, 1);
   f.Line(1024, 1030, 0);
   SeedScan scan(f);
-  ASSERT_EQ(scan.Run({0, 0}, 1100), 0);
+  ASSERT_EQ(scan.Run({0, 0}, 1100), kMorvendOk);
   ASSERT_EQ(scan.records.size(), 1u);
   EXPECT_EQ(scan.records[0].distance, 1024.0f);
   EXPECT_EQ(scan.records[0].x, -1);
   EXPECT_EQ(scan.records[0].y, -1);
   f.Edge(1023, 0) = 255;
-  ASSERT_EQ(scan.Run({0, 0}, 1100), 0);
+  ASSERT_EQ(scan.Run({0, 0}, 1100), kMorvendOk);
   EXPECT_EQ(scan.records[0].distance, 1023.0f);
   EXPECT_EQ(scan.records[0].x, 1023);
 }

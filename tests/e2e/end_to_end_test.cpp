@@ -96,7 +96,7 @@ TEST_P(EndToEnd, StrokesFollowTheOutlineAndChainIntoOneClosedPath) {
     PathVector path = host::NodesFromChain(chain);
     host::HostResult result;
     result.chain = chain;
-    ASSERT_EQ(h.Call(params, path, result), 0) << scene.shape.name << " stroke " << i;
+    ASSERT_EQ(h.Call(params, path, result), kMorvendOk) << scene.shape.name << " stroke " << i;
     result.Commit();
     ASSERT_GE(result.chain.size(), 4u);
     ASSERT_EQ((result.chain.size() - 1) % 3, 0u);
@@ -134,6 +134,18 @@ INSTANTIATE_TEST_SUITE_P(Scenes, EndToEnd, ::testing::ValuesIn(kScenes), SceneNa
 
 std::vector<Point2d> Marker() { return {{1, 1}, {2, 2}, {3, 3}, {4, 4}}; }
 
+// How many requests setup makes: a call whose detector fails at once, on
+// the direct path, where the edge stage itself asks for nothing.
+int64_t SetupRequests(const std::string& failingDetectorFolder, const Scene& scene,
+                      SmearParams params) {
+  test::SmearHarness h(Render(scene), failingDetectorFolder);
+  params.greyEdges = 0;
+  PathVector path;
+  host::HostResult result;
+  EXPECT_EQ(h.Call(params, path, result), kMorvendDetectorFailed);
+  return h.allocator.Requests();
+}
+
 TEST(EndToEndFailures, EveryCodeIsReachedAndLeavesTheResultAlone) {
   const std::string folder = test::ThisTestModuleFolder();
   const std::string failingDetector = test::FreshWorkFolder("e2e-failing-detector");
@@ -143,6 +155,7 @@ TEST(EndToEndFailures, EveryCodeIsReachedAndLeavesTheResultAlone) {
 
   const Scene disc{DiscShape(), 3, false, false};
   const SmearParams alongTop = test::SmearHarness::Stroke(110, 75, 210, 75);
+  const int64_t setupRequests = SetupRequests(failingDetector, disc, alongTop);
   struct Case {
     const char* what;
     int32_t code;
@@ -150,18 +163,18 @@ TEST(EndToEndFailures, EveryCodeIsReachedAndLeavesTheResultAlone) {
     bool blank;
     std::function<void(SmearParams&, test::SmearHarness&)> spoil;
   } cases[] = {
-      {"refused working buffer", 2, folder, false,
-       [](SmearParams& p, test::SmearHarness& h) {
+      {"refused working buffer", kMorvendAllocatorRefused, folder, false,
+       [setupRequests](SmearParams& p, test::SmearHarness& h) {
          p.greyEdges = 1;
-         h.allocator.RefuseRequest(9);  // the first request after setup's eight
+         h.allocator.RefuseRequest(setupRequests + 1);  // the edge stage's first
        }},
-      {"detector failure", 3, failingDetector, false, [](SmearParams&, test::SmearHarness&) {}},
-      {"no edge near the stroke", 4, folder, true, [](SmearParams&, test::SmearHarness&) {}},
-      {"start window outside the image", 5, folder, false,
+      {"detector failure", kMorvendDetectorFailed, failingDetector, false, [](SmearParams&, test::SmearHarness&) {}},
+      {"no edge near the stroke", kMorvendNoContour, folder, true, [](SmearParams&, test::SmearHarness&) {}},
+      {"start window outside the image", kMorvendEmptyWindow, folder, false,
        [](SmearParams& p, test::SmearHarness&) { p.strokeStart = {-60, 75}; }},
-      {"no route: both ends on one pixel", 6, folder, false,
+      {"no route: both ends on one pixel", kMorvendNoRoute, folder, false,
        [](SmearParams& p, test::SmearHarness&) { p.strokeEnd = p.strokeStart = {160, 60}; }},
-      {"no corner window", 7, folder, false, [](SmearParams& p, test::SmearHarness&) { p.cornerScale = 0; }},
+      {"no corner window", kMorvendFailure, folder, false, [](SmearParams& p, test::SmearHarness&) { p.cornerScale = 0; }},
   };
   for (const Case& k : cases) {
     host::MemoryImage image = k.blank ? host::MemoryImage(320, 300, 3) : Render(disc);

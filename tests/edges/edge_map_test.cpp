@@ -24,7 +24,7 @@ host::MemoryImage Gradient(int32_t w, int32_t h, int32_t channels) {
 TEST(BuildEdgeMap, DirectPathHandsEveryChannelToTheDetector) {
   StageFixture f(Gradient(9, 7, 4));
   f.context.detectorOption = 7;
-  ASSERT_EQ(BuildEdgeMap(f.context), 0);
+  ASSERT_EQ(BuildEdgeMap(f.context), kMorvendOk);
   const test::DetectorCall& call = RecordedCall();
   ASSERT_EQ(call.calls, 1);
   EXPECT_EQ(call.channelCount, 4);
@@ -45,7 +45,7 @@ TEST(BuildEdgeMap, DirectPathHandsEveryChannelToTheDetector) {
 TEST(BuildEdgeMap, PassesTheStageRecordOnBothPaths) {
   for (bool grey : {false, true}) {
     StageFixture f(Gradient(6, 5, 3), grey);
-    ASSERT_EQ(BuildEdgeMap(f.context), 0);
+    ASSERT_EQ(BuildEdgeMap(f.context), kMorvendOk);
     EXPECT_FALSE(RecordedCall().option);
     unsigned char bytes[56];
     std::memcpy(bytes, &RecordedCall().params, sizeof bytes);
@@ -70,7 +70,7 @@ TEST(BuildEdgeMap, SmoothingPathHandsOneSmoothedGreyPlane) {
     image.Fill(0);
     for (int32_t c = 0; c < channels; ++c) image.At(5, 4, c) = 255;
     StageFixture f(std::move(image), true);
-    ASSERT_EQ(BuildEdgeMap(f.context), 0) << channels;
+    ASSERT_EQ(BuildEdgeMap(f.context), kMorvendOk) << channels;
     const test::DetectorCall& call = RecordedCall();
     EXPECT_EQ(call.channelCount, 1) << channels;
     EXPECT_NE(call.planes[0], f.context.channelPlanes.rows[0]) << channels;
@@ -87,7 +87,7 @@ TEST(BuildEdgeMap, AFailedReadEndsTheStageBeforeAnythingElse) {
   for (bool grey : {false, true}) {
     StageFixture f(Gradient(6, 5, 4), grey);
     f.image.FailReadOfChannel(2);
-    EXPECT_EQ(BuildEdgeMap(f.context), 7);
+    EXPECT_EQ(BuildEdgeMap(f.context), kMorvendFailure);
     EXPECT_EQ(f.image.ReadCount(), 3);
     EXPECT_EQ(f.StageRequests(), 0);
     EXPECT_EQ(f.converter.Calls(), 0);
@@ -95,10 +95,10 @@ TEST(BuildEdgeMap, AFailedReadEndsTheStageBeforeAnythingElse) {
   }
 }
 
-TEST(BuildEdgeMap, ConverterFailureIsSevenWithEverythingGivenBack) {
+TEST(BuildEdgeMap, ConverterFailureFailsTheStageWithEverythingGivenBack) {
   StageFixture f(Gradient(6, 5, 4), true);
   f.converter.FailNextCalls(true);
-  EXPECT_EQ(BuildEdgeMap(f.context), 7);
+  EXPECT_EQ(BuildEdgeMap(f.context), kMorvendFailure);
   EXPECT_EQ(f.converter.Calls(), 1);
   EXPECT_EQ(RecordedCall().calls, 0);
   EXPECT_EQ(f.StageLeaks(), 0);
@@ -108,7 +108,7 @@ TEST(BuildEdgeMap, EachRefusedAllocationIsTwoWithNoLeak) {
   for (int64_t k = 1; k <= 6; ++k) {
     StageFixture f(Gradient(6, 5, 3), true);
     f.allocator.RefuseRequest(f.setupRequests + k);
-    EXPECT_EQ(BuildEdgeMap(f.context), 2) << "refusing request " << k;
+    EXPECT_EQ(BuildEdgeMap(f.context), kMorvendAllocatorRefused) << "refusing request " << k;
     EXPECT_EQ(f.StageLeaks(), 0) << "refusing request " << k;
     EXPECT_EQ(RecordedCall().calls, 0);
   }
@@ -121,8 +121,10 @@ TEST(BuildEdgeMap, DetectorFailuresAndTheirCodes) {
     bool raise;
     int32_t code;
   } cases[] = {
-      {false, 1, false, 3}, {false, -1, false, 3}, {false, 7, false, 3}, {false, 0, true, 3},
-      {true, 1, false, 3},  {true, -1, false, 3},  {true, 0, true, 7},
+      {false, 1, false, kMorvendDetectorFailed},  {false, -1, false, kMorvendDetectorFailed},
+      {false, 7, false, kMorvendDetectorFailed},  {false, 0, true, kMorvendDetectorFailed},
+      {true, 1, false, kMorvendDetectorFailed},   {true, -1, false, kMorvendDetectorFailed},
+      {true, 0, true, kMorvendFailure},
   };
   for (const Case& c : cases) {
     StageFixture f(Gradient(6, 5, 3), c.grey);
@@ -142,7 +144,7 @@ TEST(BuildEdgeMap, RealDetectorFillsAMapOfZeroAndTwoFiftyFive) {
       for (int32_t x = 12; x < 30; ++x)
         for (int32_t c = 0; c < 3; ++c) image.At(x, y, c) = 200;
     StageFixture f(std::move(image), grey, Ix_ImageEdgesDetect);
-    ASSERT_EQ(BuildEdgeMap(f.context), 0);
+    ASSERT_EQ(BuildEdgeMap(f.context), kMorvendOk);
     int32_t edges = 0;
     for (int32_t i = 0; i < f.context.roiArea; ++i) {
       const uint8_t v = f.context.edgeMap.Block()[i];

@@ -48,7 +48,7 @@ TEST_F(AlgSmear, FreshHolderGetsACopyOfTheTargetAndFailedCallsLeaveItAlone) {
   PathVector path;
   // Blank image: the call fails in some stage, never in setup.
   const int32_t code = harness->Call(test::SmearHarness::Stroke(100, 100, 140, 100), path, result);
-  EXPECT_NE(code, 0);
+  EXPECT_NE(code, kMorvendOk);
   ASSERT_NE(result.holder.produced, nullptr);
   EXPECT_TRUE(Same(*result.holder.produced, Marker()));
   EXPECT_NE(result.holder.release, nullptr);
@@ -77,7 +77,7 @@ TEST_F(AlgSmear, ASetProducedVectorIsReusedAndItsReleaseKept) {
   EXPECT_EQ(releases, 1);
 }
 
-TEST_F(AlgSmear, SetupFailuresGiveSevenAndWriteNothing) {
+TEST_F(AlgSmear, SetupFailuresFailTheCallAndWriteNothing) {
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> files;
@@ -96,14 +96,14 @@ TEST_F(AlgSmear, SetupFailuresGiveSevenAndWriteNothing) {
     host::HostResult result;
     result.chain = Marker();
     PathVector path;
-    EXPECT_EQ(h.Call(test::SmearHarness::Stroke(100, 100, 140, 100), path, result), 7) << k.what;
+    EXPECT_EQ(h.Call(test::SmearHarness::Stroke(100, 100, 140, 100), path, result), kMorvendFailure) << k.what;
     EXPECT_TRUE(Same(*result.holder.produced, Marker())) << k.what;
     EXPECT_EQ(h.allocator.Requests(), 0) << k.what;
     EXPECT_FALSE(fs::exists(folder + "Recording Info.dat")) << k.what;
   }
 }
 
-TEST_F(AlgSmear, AModuleOfAnotherNameLoadsNothingAndGivesSeven) {
+TEST_F(AlgSmear, AModuleOfAnotherNameLoadsNothingAndFails) {
   const std::string folder = FolderWith("renamed", {{Built("Morvend.dll"), "Pen.dll"},
                                                     {Built("Zembor_MorvendEdge.dll"), "Zembor_MorvendEdge.dll"},
                                                     {Built("Strevolin.dll"), "Strevolin.dll"}});
@@ -115,13 +115,13 @@ TEST_F(AlgSmear, AModuleOfAnotherNameLoadsNothingAndGivesSeven) {
   SmearParams params = test::SmearHarness::Stroke(100, 100, 140, 100);
   PathVector path{PathNode{}};
   host::HostResult result;
-  EXPECT_EQ(library.AlgSmear()(&services, &params, &path, &result.holder), 7);
+  EXPECT_EQ(library.AlgSmear()(&services, &params, &path, &result.holder), kMorvendFailure);
   EXPECT_EQ(path.size(), 1u);  // not even taken in
   EXPECT_EQ(allocator.Requests(), 0);
   EXPECT_EQ(image.ReadCount(), 0);
 }
 
-TEST_F(AlgSmear, BadSizesAndStrokesEndWithSevenWithoutAllocating) {
+TEST_F(AlgSmear, BadSizesAndStrokesFailWithoutAllocating) {
   struct Case {
     const char* what;
     int32_t reportWidth, reportHeight;
@@ -138,30 +138,30 @@ TEST_F(AlgSmear, BadSizesAndStrokesEndWithSevenWithoutAllocating) {
     if (k.reportWidth != -1) h.image.ReportSize(k.reportWidth, k.reportHeight);
     host::HostResult result;
     PathVector path;
-    EXPECT_EQ(h.Call(k.stroke, path, result), 7) << k.what;
+    EXPECT_EQ(h.Call(k.stroke, path, result), kMorvendFailure) << k.what;
     EXPECT_EQ(h.allocator.Requests(), 0) << k.what;
     EXPECT_TRUE(result.holder.produced->empty()) << k.what;
   }
 }
 
-TEST_F(AlgSmear, EveryRefusedSetupBufferGivesSevenNotTwo) {
+TEST_F(AlgSmear, EveryRefusedSetupBufferIsASetupFailureNotARefusedBuffer) {
   for (int64_t k = 1; k <= 8; ++k) {
     test::SmearHarness h(host::MemoryImage(300, 200, 3), test::ThisTestModuleFolder());
     h.allocator.RefuseRequest(k);
     host::HostResult result;
     PathVector path;
-    EXPECT_EQ(h.Call(test::SmearHarness::Stroke(100, 100, 140, 100), path, result), 7) << k;
+    EXPECT_EQ(h.Call(test::SmearHarness::Stroke(100, 100, 140, 100), path, result), kMorvendFailure) << k;
     EXPECT_EQ(h.allocator.LeakReport(), "") << k;
     EXPECT_EQ(h.image.ReadCount(), 0) << k;
   }
 }
 
-TEST_F(AlgSmear, NoAllocatorGivesSeven) {
+TEST_F(AlgSmear, NoAllocatorFailsTheCall) {
   Use(test::ThisTestModuleFolder());
   harness->services.allocator = nullptr;
   host::HostResult result;
   PathVector path;
-  EXPECT_EQ(harness->Call(test::SmearHarness::Stroke(100, 100, 140, 100), path, result), 7);
+  EXPECT_EQ(harness->Call(test::SmearHarness::Stroke(100, 100, 140, 100), path, result), kMorvendFailure);
   EXPECT_EQ(harness->image.ReadCount(), 0);
 }
 
@@ -179,9 +179,9 @@ TEST_F(AlgSmear, NullArgumentsAreRefused) {
   PathVector path;
   host::HostResult result;
   MorvendAlgSmearFn smear = harness->library.AlgSmear();
-  EXPECT_EQ(smear(nullptr, &params, &path, &result.holder), 7);
-  EXPECT_EQ(smear(&harness->services, nullptr, &path, &result.holder), 7);
-  EXPECT_EQ(smear(&harness->services, &params, &path, nullptr), 7);
+  EXPECT_EQ(smear(nullptr, &params, &path, &result.holder), kMorvendFailure);
+  EXPECT_EQ(smear(&harness->services, nullptr, &path, &result.holder), kMorvendFailure);
+  EXPECT_EQ(smear(&harness->services, &params, &path, nullptr), kMorvendFailure);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(FitCurve, EmptyChainOrNoWindowLeavesOutputAlone) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::vector<Point2d> chain = Arc(int32_t(cases[i].points), 20.0, 0.05);
     std::vector<Point2d> output{{7.0, 8.0}};
-    EXPECT_TRUE(FitCurve(chain, output, cases[i].singlePiece, 2.0, cases[i].window)) << "case " << i;
+    FitCurve(chain, output, cases[i].singlePiece, 2.0, cases[i].window);
     ASSERT_EQ(output.size(), 1u) << "case " << i;
     EXPECT_EQ(output[0].x, 7.0) << "case " << i;
   }
@@ -47,7 +47,7 @@ TEST(FitCurve, ShortChainsGiveOneSegment) {
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     std::vector<Point2d> output;
-    ASSERT_TRUE(FitCurve(cases[i].chain, output, cases[i].singlePiece, 1.0, 6)) << "case " << i;
+    FitCurve(cases[i].chain, output, cases[i].singlePiece, 1.0, 6);
     ASSERT_EQ(output.size(), cases[i].expected.size()) << "case " << i;
     for (size_t k = 0; k < output.size(); ++k) {
       SCOPED_TRACE(testing::Message() << "case " << i << " point " << k);
@@ -60,7 +60,7 @@ TEST(FitCurve, CornersCutTheChainIntoSpans) {
   // An L with long legs: two spans meeting at the bend, each one straight segment.
   const std::vector<Point2d> chain = Bend({0.0, 0.0}, {1.0, 0.0}, 20, {0.0, 1.0}, 20);
   std::vector<Point2d> output;
-  ASSERT_TRUE(FitCurve(chain, output, 0, 0.5, 6));
+  FitCurve(chain, output, 0, 0.5, 6);
   ASSERT_EQ(output.size(), 7u);
   ExpectPoint(output[0], chain.front(), "start");
   ExpectPoint(output[3], {20.0, 0.0}, "corner");  // vertex on the sample: stays put
@@ -69,7 +69,7 @@ TEST(FitCurve, CornersCutTheChainIntoSpans) {
 
   // The same chain as a single piece is one curved span that cuts the corner.
   std::vector<Point2d> single;
-  ASSERT_TRUE(FitCurve(chain, single, 1, 0.5, 6));
+  FitCurve(chain, single, 1, 0.5, 6);
   EXPECT_GT(single.size(), 4u);
   EXPECT_EQ((single.size() - 1) % 3, 0u);
 }
@@ -78,8 +78,8 @@ TEST(FitCurve, HugeWindowFindsNoCornerAndAllocatesLittle) {
   // The suppression radius exceeds the chain: one span, as a single piece.
   const std::vector<Point2d> chain = Bend({0, 0}, {1, 0}, 15, {0, 1}, 15);
   std::vector<Point2d> huge, single;
-  ASSERT_TRUE(FitCurve(chain, huge, 0, 0.5, INT32_MAX));
-  ASSERT_TRUE(FitCurve(chain, single, 1, 0.5, 6));
+  FitCurve(chain, huge, 0, 0.5, INT32_MAX);
+  FitCurve(chain, single, 1, 0.5, 6);
   ASSERT_EQ(huge.size(), single.size());
   for (size_t k = 0; k < huge.size(); ++k) EXPECT_EQ(huge[k].x, single[k].x) << k;
 }
@@ -89,9 +89,9 @@ TEST(FitCurve, LongSpanRaisesTheCapacityAndRepeats) {
   const int32_t interior = before + 30;
   const std::vector<Point2d> chain = Arc(interior + 2, 60.0, 0.02);
   std::vector<Point2d> first, second;
-  ASSERT_TRUE(FitCurve(chain, first, 1, 0.3, 6));
+  FitCurve(chain, first, 1, 0.3, 6);
   EXPECT_EQ(SpanCapacity, interior);
-  ASSERT_TRUE(FitCurve(chain, second, 1, 0.3, 6));
+  FitCurve(chain, second, 1, 0.3, 6);
   EXPECT_EQ(SpanCapacity, interior);  // never shrinks, no further growth needed
   ASSERT_EQ(first.size(), second.size());
   for (size_t k = 0; k < first.size(); ++k) {
@@ -101,7 +101,7 @@ TEST(FitCurve, LongSpanRaisesTheCapacityAndRepeats) {
   EXPECT_DOUBLE_EQ(FitEpsilon, 1e-7);
   // A shorter span afterwards leaves the capacity where it is.
   std::vector<Point2d> shorter;
-  ASSERT_TRUE(FitCurve(Arc(10, 60.0, 0.02), shorter, 1, 0.3, 6));
+  FitCurve(Arc(10, 60.0, 0.02), shorter, 1, 0.3, 6);
   EXPECT_EQ(SpanCapacity, interior);
 }
 

@@ -17,7 +17,7 @@ using test::Distance;
 
 std::vector<Point2d> FitOneSpan(const std::vector<Point2d>& chain, double tolerance) {
   std::vector<Point2d> output;
-  EXPECT_TRUE(FitCurve(chain, output, 1, tolerance, 6));
+  FitCurve(chain, output, 1, tolerance, 6);
   EXPECT_EQ((output.size() - 1) % 3, 0u);
   return output;
 }

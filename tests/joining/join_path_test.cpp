@@ -45,7 +45,7 @@ struct JoinPath : ::testing::Test {
     for (int32_t v : values)
       for (int b = 0; b < 4; ++b) out.put(char(uint8_t(uint32_t(v) >> (8 * b))));
   }
-  int32_t Join() { return JoinExistingPath(context, joinPoints); }
+  bool Join() { return JoinExistingPath(context, joinPoints); }
 
   std::string recordPath;
   SmearContext context;
@@ -55,7 +55,7 @@ struct JoinPath : ::testing::Test {
 
 TEST_F(JoinPath, AnEmptyPathNeedsNoLibraryCall) {
   Record(10, 20, 110, 20);
-  EXPECT_EQ(Join(), 0);
+  EXPECT_TRUE(Join());
   EXPECT_TRUE(joinPoints.empty());
   EXPECT_EQ(test::Script().calls, 0);
 }
@@ -86,7 +86,7 @@ TEST_F(JoinPath, TheTailCoversHalfThePreviousStroke) {
     if (c.hasRecord) Record(c.record[0], c.record[1], c.record[2], c.record[3]);
     path = Row(c.nodes, 30);
     const PathVector before = path;
-    ASSERT_EQ(Join(), 0);
+    ASSERT_TRUE(Join());
     ASSERT_EQ(test::Script().calls, 1);
     ASSERT_EQ(test::Script().nodesGiven.size(), c.expectedTail);
     const size_t first = c.nodes - c.expectedTail;
@@ -105,7 +105,7 @@ TEST_F(JoinPath, ANonFiniteAnchorEndsTheWalkBack) {
   Record(0, 0, 1000, 0);
   path = Row(5, 30);
   path[3].anchor.x = NAN;
-  ASSERT_EQ(Join(), 0);
+  ASSERT_TRUE(Join());
   EXPECT_EQ(test::Script().nodesGiven.size(), 2u);
 }
 
@@ -113,7 +113,7 @@ TEST_F(JoinPath, OnlyTheNewest400PositionsAreExaminedNewestFirstAndROIRelative) 
   context.roiRect = {100, 50, 2000, 400};
   path = Row(2, 30);
   for (int32_t i = 0; i < 1000; ++i) test::Script().pixels.push_back({100 + i, 60});
-  ASSERT_EQ(Join(), 0);
+  ASSERT_TRUE(Join());
   ASSERT_EQ(joinPoints.size(), 400u);
   EXPECT_EQ(joinPoints.front().x, 999);
   EXPECT_EQ(joinPoints.back().x, 600);
@@ -127,7 +127,7 @@ TEST_F(JoinPath, PositionsOutsideTheRegionOfInterestAreSkipped) {
   context.roiRect = {100, 50, 200, 150};
   path = Row(2, 30);
   test::Script().pixels = {{100, 50}, {99, 60}, {199, 149}, {200, 60}, {150, 150}, {150, 49}, {-5, -5}, {120, 70}};
-  ASSERT_EQ(Join(), 0);
+  ASSERT_TRUE(Join());
   ASSERT_EQ(joinPoints.size(), 3u);
   EXPECT_EQ(joinPoints[0].x, 20);  // (120, 70), the newest
   EXPECT_EQ(joinPoints[0].y, 20);
@@ -137,32 +137,32 @@ TEST_F(JoinPath, PositionsOutsideTheRegionOfInterestAreSkipped) {
   EXPECT_EQ(joinPoints[2].y, 0);
 
   test::Script().pixels = {{0, 0}, {200, 150}, {5000, 5000}};
-  ASSERT_EQ(Join(), 0);
+  ASSERT_TRUE(Join());
   EXPECT_TRUE(joinPoints.empty());
 }
 
-TEST_F(JoinPath, PathLibraryFailureGivesSevenAndNoJoinPoints) {
+TEST_F(JoinPath, PathLibraryFailureGivesNoJoinPoints) {
   path = Row(3, 30);
   test::Script().pixels = {{1, 1}, {2, 1}};
   test::Script().code = -1;
-  EXPECT_EQ(Join(), 7);
+  EXPECT_FALSE(Join());
   EXPECT_TRUE(joinPoints.empty());
 
   joinPoints = {{7, 7}};
   test::Script().code = 0;
   test::Script().raise = true;
-  EXPECT_EQ(Join(), 7);
+  EXPECT_FALSE(Join());
   EXPECT_TRUE(joinPoints.empty());
 
   context.Strevolin = nullptr;
-  EXPECT_EQ(Join(), 7);
+  EXPECT_FALSE(Join());
 }
 
 TEST_F(JoinPath, TheRealRasteriserGivesTheTailPixelsNewestFirst) {
   context.Strevolin = Strevolin;
   context.roiRect = {5, 8, 100, 100};
   path = {PathNode{{0, 0}, {10.5, 10.5}, {14, 10.5}, 0}, PathNode{{17, 10.5}, {20.5, 10.5}, {0, 0}, 0}};
-  ASSERT_EQ(Join(), 0);
+  ASSERT_TRUE(Join());
   ASSERT_EQ(joinPoints.size(), 11u);
   for (size_t k = 0; k < joinPoints.size(); ++k) {
     EXPECT_EQ(joinPoints[k].x, 15 - int32_t(k));
@@ -170,7 +170,7 @@ TEST_F(JoinPath, TheRealRasteriserGivesTheTailPixelsNewestFirst) {
   }
 
   path[1].anchor.y = INFINITY;  // outside input the rasteriser refuses
-  EXPECT_EQ(Join(), 7);
+  EXPECT_FALSE(Join());
   EXPECT_TRUE(joinPoints.empty());
 }
 

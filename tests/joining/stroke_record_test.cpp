@@ -57,7 +57,7 @@ TEST(StrokeRecord, WritesTheHostCoordinatesAsLittleEndianBytesAndReadsThemBack) 
     context.roiRect = c.roi;
     context.strokeStart = c.start;
     context.strokeEnd = c.end;
-    ASSERT_EQ(WriteStrokeRecord(context), kMorvendOk);
+    ASSERT_TRUE(WriteStrokeRecord(context));
     const auto& e = c.expected;
     EXPECT_EQ(test::ReadFileBytes(path), LittleEndian({e[0], e[1], e[2], e[3]}));
     int32_t out[4] = {0, 0, 0, 0};
@@ -87,12 +87,12 @@ TEST(StrokeRecord, MissingAndShortFilesLeaveUnreadValuesAlone) {
   EXPECT_EQ(preset[3], 4);
 }
 
-TEST(StrokeRecord, AnUnwritableLocationIsReportedWithSevenAndNothingElse) {
+TEST(StrokeRecord, AnUnwritableLocationIsReportedAndNothingElse) {
   SmearContext context;
   const std::string path = test::FreshWorkFolder("stroke-record-unwritable") + "no such folder/Recording Info.dat";
   context.strokeFilePath = AsNative(path);
   context.strokeStart = {1, 2};
-  EXPECT_EQ(WriteStrokeRecord(context), kMorvendFailure);
+  EXPECT_FALSE(WriteStrokeRecord(context));
   EXPECT_TRUE(test::ReadFileBytes(path).empty());
 }
 
@@ -154,7 +154,7 @@ TEST(StrokeRecord, AClampedRegionOfInterestStillRecordsTheHostCoordinates) {
     ASSERT_TRUE(morvend::Setup(context));
     EXPECT_TRUE(context.roiRect.x0 == 0 || context.roiRect.y0 == 0 || context.roiRect.x1 == 1000 ||
                 context.roiRect.y1 == 900);
-    EXPECT_EQ(WriteStrokeRecord(context), kMorvendOk);
+    EXPECT_TRUE(WriteStrokeRecord(context));
     EXPECT_EQ(test::ReadFileBytes(record),
               LittleEndian({c.start.x, c.start.y, c.end.x, c.end.y}));
     morvend::Teardown(context);

@@ -158,7 +158,7 @@ TEST(WalkJunction, FollowsTheTailThenTheHead) {
     const Drawing drawing = Draw(c.rows);
     const IntRect box{100, 200, 100 + drawing.mark.width, 200 + drawing.mark.height};
     std::vector<Point2d> bridge;
-    ASSERT_EQ(WalkJunction(drawing.mark, box, drawing.g, bridge), 0) << c.name;
+    ASSERT_TRUE(WalkJunction(drawing.mark, box, drawing.g, bridge)) << c.name;
     ASSERT_EQ(bridge.size(), c.bridge.size()) << c.name;
     for (size_t i = 0; i < bridge.size(); ++i) {
       EXPECT_EQ(bridge[i].x, c.bridge[i].x + 100) << c.name << " point " << i;

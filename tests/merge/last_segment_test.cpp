@@ -57,7 +57,7 @@ class RasterizeLastSegmentTest : public ::testing::Test {
 };
 
 TEST_F(RasterizeLastSegmentTest, EmptyPathLeavesJoinFieldsAndLibraryAlone) {
-  EXPECT_EQ(RasterizeLastSegment(context, raster), 0);
+  EXPECT_TRUE(RasterizeLastSegment(context, raster));
   EXPECT_TRUE(raster.empty());
   EXPECT_EQ(Script().calls, 0);
   EXPECT_EQ(context.joinNodeIndex, -1);
@@ -69,7 +69,7 @@ TEST_F(RasterizeLastSegmentTest, EmptyPathLeavesJoinFieldsAndLibraryAlone) {
 TEST_F(RasterizeLastSegmentTest, TwoNodePathJoinsAtNodeZero) {
   path = {Node({10, 20}, {8, 20}, {13, 24}), Node({30, 20}, {28, 18}, {32, 22})};
   Script().pixels = {{10, 20}, {11, 20}, {11, 21}};
-  EXPECT_EQ(RasterizeLastSegment(context, raster), 0);
+  EXPECT_TRUE(RasterizeLastSegment(context, raster));
 
   EXPECT_EQ(context.joinNodeIndex, 0);
   EXPECT_EQ(context.joinAnchor.x, 10);
@@ -86,7 +86,7 @@ TEST_F(RasterizeLastSegmentTest, HandsTheLastSegmentWithoutItsLeadingHandle) {
   path = {Node({0, 0}, {0, 0}, {1, 1}), Node({10, 0}, {8, -2}, {12, 2}),
           Node({20, 5}, {18, 5}, {22, 5})};
   Script().pixels = {{10, 0}};
-  EXPECT_EQ(RasterizeLastSegment(context, raster), 0);
+  EXPECT_TRUE(RasterizeLastSegment(context, raster));
 
   EXPECT_EQ(context.joinNodeIndex, 1);
   EXPECT_FALSE(context.joinCorner);  // (-2, -2) against (2, 2)
@@ -101,14 +101,14 @@ TEST_F(RasterizeLastSegmentTest, HandsTheLastSegmentWithoutItsLeadingHandle) {
   EXPECT_EQ(path[1].inHandle.x, 8);
 }
 
-TEST_F(RasterizeLastSegmentTest, LibraryFailureGivesSevenAndAnEmptyRaster) {
+TEST_F(RasterizeLastSegmentTest, LibraryFailureGivesAnEmptyRaster) {
   path = {Node({10, 20}, {8, 20}, {12, 20}), Node({30, 20}, {28, 20}, {32, 20})};
   Script().pixels = {{10, 20}, {11, 20}};
   for (bool raise : {false, true}) {
     Script().code = raise ? 0 : 3;
     Script().raise = raise;
     context.joinNodeIndex = -1;
-    EXPECT_EQ(RasterizeLastSegment(context, raster), 7) << "raise " << raise;
+    EXPECT_FALSE(RasterizeLastSegment(context, raster)) << "raise " << raise;
     EXPECT_TRUE(raster.empty()) << "raise " << raise;
     EXPECT_EQ(context.joinNodeIndex, 0) << "raise " << raise;
     EXPECT_EQ(context.joinHandle.x, 2) << "raise " << raise;

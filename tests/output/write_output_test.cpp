@@ -64,7 +64,7 @@ class WriteOutputTest : public LibraryDoubleTest {
     gLog.answer = Answer::kFail;  // keep the last segment whole unless a test cuts it
     context.pathVector = &path;
   }
-  int32_t Write(std::vector<Point2d> assembled, bool mergeFlag) {
+  bool Write(std::vector<Point2d> assembled, bool mergeFlag) {
     return WriteOutput(context, assembled, mergeFlag, produced);
   }
   SmearContext context;
@@ -73,13 +73,13 @@ class WriteOutputTest : public LibraryDoubleTest {
 };
 
 TEST_F(WriteOutputTest, WithoutAPathTheNewChainIsTheResult) {
-  ASSERT_EQ(Write(kNewChain, false), 0);
+  ASSERT_TRUE(Write(kNewChain, false));
   ExpectSamePoints(produced, kNewChain);
 }
 
 TEST_F(WriteOutputTest, NewChainFollowsTheNodePointsFromItsSecondPoint) {
   path = kThreeNodes;
-  ASSERT_EQ(Write(kNewChain, false), 0);
+  ASSERT_TRUE(Write(kNewChain, false));
   ExpectSamePoints(produced, Concat(kSevenNodePoints, {kNewChain.begin() + 1, kNewChain.end()}));
 }
 
@@ -100,7 +100,7 @@ TEST_F(WriteOutputTest, MergedChainContinuesAfterANearCornerOrReplacesTheLastSeg
     // Re-traces the last segment from node 1, turns sharply at the corner.
     const std::vector<Point2d> assembled{{30, 0}, {40, 0}, {50, 0}, c.corner,
                                          {c.corner.x, 15}, {c.corner.x, 25}, {c.corner.x, 35}};
-    ASSERT_EQ(Write(assembled, true), 0) << c.name;
+    ASSERT_TRUE(Write(assembled, true)) << c.name;
     SCOPED_TRACE(c.name);
     if (c.continues)
       ExpectSamePoints(produced, Concat(kSevenNodePoints, {assembled.begin() + 4, assembled.end()}));
@@ -113,7 +113,7 @@ TEST_F(WriteOutputTest, TwoNodePathMergedAtNodeZeroGivesTheNewChainAlone) {
   path = {kThreeNodes[0], kThreeNodes[1]};
   context.joinNodeIndex = 0;
   const std::vector<Point2d> assembled{{0, 0}, {10, 0}, {20, 0}, {40, 0}};
-  ASSERT_EQ(Write(assembled, true), 0);
+  ASSERT_TRUE(Write(assembled, true));
   ExpectSamePoints(produced, assembled);
 }
 
@@ -137,7 +137,7 @@ TEST_F(WriteOutputTest, MalformedFinalChainLeavesTheResultUntouched) {
   for (const Case& c : cases) {
     path = c.path;
     context.joinNodeIndex = c.joinNodeIndex;
-    EXPECT_EQ(Write(c.assembled, c.mergeFlag), 7) << c.name;
+    EXPECT_FALSE(Write(c.assembled, c.mergeFlag)) << c.name;
     SCOPED_TRACE(c.name);
     ExpectSamePoints(produced, kUntouched);
   }
@@ -147,7 +147,7 @@ TEST_F(WriteOutputTest, SuccessfulSplitAddsThreePointsInTheLastSegment) {
   context.SplitBezier = SplitBezier;
   const std::vector<Point2d> assembled{{0, 0},   {20, 10},  {40, 10}, {60, 0},
                                        {80, -20}, {120, -20}, {160, 0}};
-  ASSERT_EQ(Write(assembled, false), 0);
+  ASSERT_TRUE(Write(assembled, false));
   ASSERT_EQ(produced.size(), assembled.size() + 3);
   std::vector<Point2d> last(assembled.end() - 4, assembled.end()), halves;
   ASSERT_EQ(SplitBezier(&last, 30.0, 0, CallerHolder(halves)), 1);
@@ -156,7 +156,7 @@ TEST_F(WriteOutputTest, SuccessfulSplitAddsThreePointsInTheLastSegment) {
 
 TEST_F(WriteOutputTest, SplitIsAskedForThirtyPixelsFromTheEnd) {
   path = kThreeNodes;
-  ASSERT_EQ(Write(kNewChain, false), 0);
+  ASSERT_TRUE(Write(kNewChain, false));
   ExpectSamePoints(gLog.segment, {{60, 0}, {70, 5}, {80, 5}, {90, 0}});
   EXPECT_EQ(gLog.number, 30.0);
   EXPECT_EQ(gLog.flag, 0);
@@ -174,7 +174,7 @@ TEST_F(WriteOutputTest, FailedSplitKeepsTheLastSegmentWhole) {
   for (const Case& c : cases) {
     gLog.answer = c.answer;
     gLog.reply = c.reply;
-    ASSERT_EQ(Write(kNewChain, false), 0) << c.name;
+    ASSERT_TRUE(Write(kNewChain, false)) << c.name;
     SCOPED_TRACE(c.name);
     ExpectSamePoints(produced, kNewChain);
   }
@@ -185,11 +185,11 @@ TEST_F(WriteOutputTest, ClosingAOneSegmentStrokeSnapsAndSucceeds) {
   // A zero-length first handle leaves the opening angle undefined, so the
   // smooth link would be tried on a chain with no middle.
   const std::vector<Point2d> stroke{{0, 0}, {0, 0}, {40, 30}, {3, 2}};
-  ASSERT_EQ(Write(stroke, false), 0);  // split refused: four points closed
+  ASSERT_TRUE(Write(stroke, false));  // split refused: four points closed
   ExpectSamePoints(produced, {{0, 0}, {0, 0}, {40, 30}, {0, 0}});
 
   context.SplitBezier = SplitBezier;  // the cut makes seven points
-  ASSERT_EQ(Write(stroke, false), 0);
+  ASSERT_TRUE(Write(stroke, false));
   ASSERT_EQ(produced.size(), 7u);
   EXPECT_EQ(produced.back().x, produced.front().x);
   EXPECT_EQ(produced.back().y, produced.front().y);

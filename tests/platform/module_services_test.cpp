@@ -241,7 +241,7 @@ TEST(SmearFromAFolderWithSpaces, FindsItsCompanionsBesideIt) {
   harness.library.Unload();
   fs::remove(folder + "Strevolin.dll");
   test::SmearHarness without(host::MemoryImage(300, 200, 1), folder);
-  EXPECT_EQ(without.Call(test::SmearHarness::Stroke(100, 100, 140, 100), path, result), 7);
+  EXPECT_EQ(without.Call(test::SmearHarness::Stroke(100, 100, 140, 100), path, result), kMorvendFailure);
   EXPECT_EQ(without.allocator.Requests(), 0);
 }
 

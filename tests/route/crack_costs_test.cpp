@@ -84,7 +84,7 @@ using CrackGraph = test::RouteTest;
 TEST_F(CrackGraph, ResponsesAreReadAlongAndAcrossTheCrack) {
   MakeRoi(30, 20, 200, 0);
   contour = {{5, 5}};
-  ASSERT_EQ(Build({5, 5}, {25, 5}), 0);
+  ASSERT_EQ(Build({5, 5}, {25, 5}), kMorvendOk);
   const int32_t anchor = NodeAt(5, 5);
   // Anchor (5, 5) lies on the segment S-E: no detour term.
   const float horizontal = 0.2f * 255 + 0.5f * (255 - 200 * float(200 / 255.0));
@@ -100,7 +100,7 @@ TEST_F(CrackGraph, LinkCostsDoNotDependOnTheDirection) {
       edgeB.get().At(x, y) = uint8_t((x * 5 + y * 53) % 256);
     }
   AddPixels(3, 3, 20, 12);
-  ASSERT_EQ(Build({3, 3}, {19, 11}), 0);
+  ASSERT_EQ(Build({3, 3}, {19, 11}), kMorvendOk);
   int32_t checked = 0;
   for (int32_t i = 1; i + 1 < Nodes().count; ++i)
     for (int32_t k = 0; k < Node(i).neighbourCount; ++k) {
@@ -123,12 +123,12 @@ TEST_F(CrackGraph, NoResponseClosesACrackUnlessNothingResponds) {
     const int32_t code = Run({6, 7}, {48, 7}, route);
     const float wallCost = CostTo(Node(NodeAt(20, 7)), NodeAt(21, 7));
     if (response == 0) {
-      EXPECT_EQ(code, 0);
+      EXPECT_EQ(code, kMorvendOk);
       EXPECT_LT(wallCost, 1e9f);
       for (int32_t i = 0; i < Nodes().count; ++i)
         for (int32_t k = 0; k < Node(i).neighbourCount; ++k) EXPECT_LT(Node(i).costs[k], 1e9f);
     } else {
-      EXPECT_EQ(code, 6);
+      EXPECT_EQ(code, kMorvendNoRoute);
       EXPECT_TRUE(route.empty());
       EXPECT_EQ(wallCost, 1e9f);
     }

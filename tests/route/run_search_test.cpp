@@ -14,12 +14,19 @@ namespace {
 
 using RunSearchTest = test::RouteTest;
 
+// Puts the OpenMP thread count back on every way out of a test, a failed
+// ASSERT included, so that later tests run with the default.
+struct ThreadCountGuard {
+  const int saved = omp_get_max_threads();
+  ~ThreadCountGuard() { omp_set_num_threads(saved); }
+};
+
 TEST_F(RunSearchTest, TheRouteFollowsTheEdgeBetweenTheAnchors) {
   MakeRoi(60, 20, 50, 50);
   for (int32_t x = 0; x < 60; ++x) edgeA.get().At(x, 7) = 200, edgeB.get().At(x, 7) = 0;
   AddPixels(5, 5, 50, 10);
   std::vector<Point2d> route;
-  ASSERT_EQ(Run({6, 7}, {48, 7}, route), 0);
+  ASSERT_EQ(Run({6, 7}, {48, 7}, route), kMorvendOk);
   // The cheapest entries are the corners at L1 distance 1 towards the other
   // anchor: a terminal link costs 1, a crack about 100.
   ASSERT_EQ(route.size(), 41u);
@@ -38,14 +45,14 @@ TEST_F(RunSearchTest, EveryRefusedAllocationGivesTwoAndLeaksNothing) {
   for (int64_t k = 1; k <= 7; ++k) {
     allocator.RefuseRequest(allocator.Requests() + k);
     std::vector<Point2d> route{{1, 1}};
-    EXPECT_EQ(Run({6, 7}, {48, 7}, route), 2) << "request " << k;
+    EXPECT_EQ(Run({6, 7}, {48, 7}, route), kMorvendAllocatorRefused) << "request " << k;
     EXPECT_TRUE(route.empty());
     Release(search);
     EXPECT_EQ(allocator.LiveBlocks(), inputBlocks) << "request " << k;
   }
   allocator.RefuseRequest(0);
   std::vector<Point2d> route;
-  EXPECT_EQ(Run({6, 7}, {48, 7}, route), 0);
+  EXPECT_EQ(Run({6, 7}, {48, 7}, route), kMorvendOk);
 }
 
 TEST_F(RunSearchTest, PrepareNeedsAnAllocatorAndReleaseIsAlwaysSafe) {
@@ -94,16 +101,16 @@ TEST_F(RunSearchTest, OneThreadAndManyGiveTheSameGraphAndRoute) {
   const auto outcome = [&](int32_t threads) {
     omp_set_num_threads(threads);
     Outcome o;
-    EXPECT_EQ(Build(s, e), 0);
+    EXPECT_EQ(Build(s, e), kMorvendOk);
     o.startLinks = Links(StartNode());
     o.endLinks = Links(EndNode());
     SearchState state;
     SearchFromStart(Nodes(), state);
     o.cost = state.distance.back();
-    EXPECT_EQ(ExtractPath(Nodes(), state.predecessor, o.route), 0);
+    EXPECT_TRUE(ExtractPath(Nodes(), state.predecessor, o.route));
     return o;
   };
-  const int32_t defaultThreads = omp_get_max_threads();
+  const ThreadCountGuard threadCount;
   const Outcome one = outcome(1);
   EXPECT_GE(one.startLinks.size(), 3u);
   EXPECT_GE(one.endLinks.size(), 3u);
@@ -115,7 +122,6 @@ TEST_F(RunSearchTest, OneThreadAndManyGiveTheSameGraphAndRoute) {
     EXPECT_EQ(many.cost, one.cost) << run;
     ASSERT_EQ(many.route.size(), one.route.size()) << run;
   }
-  omp_set_num_threads(defaultThreads);
   // The route runs along the ring in unit steps.
   for (size_t i = 1; i < one.route.size(); ++i) {
     EXPECT_EQ(std::fabs(one.route[i].x - one.route[i - 1].x) +

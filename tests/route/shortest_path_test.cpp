@@ -185,7 +185,7 @@ TEST(FindPath, TheSearchGoesOnAfterTheEndIsSettled) {
   EXPECT_EQ(s.predecessor[c], e);
 }
 
-TEST(FindPath, RoutesOfFewerThanThreeCornersGiveSix) {
+TEST(FindPath, RoutesOfFewerThanThreeCornersAreNoRoute) {
   for (int32_t corners = 0; corners <= 4; ++corners) {
     // A chain S - 1 - 2 - ... - E, or no link to E at all when corners is 0.
     Graph g(corners + 2);
@@ -194,19 +194,19 @@ TEST(FindPath, RoutesOfFewerThanThreeCornersGiveSix) {
     const SearchState s = g.Search();
     std::vector<Point2d> route{{7, 7}};
     const NodeTable table = g.Table();
-    const int32_t code = ExtractPath(table, s.predecessor, route);
+    const bool found = ExtractPath(table, s.predecessor, route);
     if (corners < 3) {
-      EXPECT_EQ(code, 6) << corners;
+      EXPECT_FALSE(found) << corners;
       EXPECT_TRUE(route.empty()) << corners;
     } else {
-      EXPECT_EQ(code, 0) << corners;
+      EXPECT_TRUE(found) << corners;
       ASSERT_EQ(route.size(), size_t(corners));
       for (int32_t i = 0; i < corners; ++i) EXPECT_EQ(route[size_t(i)].x, i + 1);
     }
   }
 }
 
-TEST(FindPath, AnUnreachableEndGivesSix) {
+TEST(FindPath, AnUnreachableEndIsNoRoute) {
   Graph g(6);
   for (int32_t i = 0; i < 4; ++i) g.Link(i, i + 1, 1);
   g.Link(4, 5, 1e9f);
@@ -214,7 +214,7 @@ TEST(FindPath, AnUnreachableEndGivesSix) {
   NodeTable table = g.Table();
   search.nodes = &table;
   std::vector<Point2d> route{{7, 7}};
-  EXPECT_EQ(FindPath(search, route), 6);
+  EXPECT_FALSE(FindPath(search, route));
   EXPECT_TRUE(route.empty());
   search.nodes = nullptr;
 }

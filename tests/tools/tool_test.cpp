@@ -61,17 +61,17 @@ TEST(Tool, WritesSvgAndJsonThatAgree) {
   EXPECT_EQ(calls[1]["stroke"][3], 100);
 
   // The summary lines on stderr name the same codes as the JSON.
+  // Both strokes follow the disc's outline, so the pen delivers each one.
   std::smatch m;
   std::string rest = run.errors;
-  bool allOk = true;
   for (const nlohmann::json& call : calls) {
     ASSERT_TRUE(std::regex_search(rest, m, std::regex(R"(stroke \d+/2 \S+: (\d+) )"))) << run.errors;
     EXPECT_EQ(std::stoi(m[1]), call["code"].get<int>());
+    EXPECT_EQ(call["code"].get<int>(), kMorvendOk) << call["meaning"];
     EXPECT_FALSE(call["meaning"].get<std::string>().empty());
-    allOk &= call["code"] == 0;
     rest = m.suffix();
   }
-  EXPECT_EQ(run.exitCode, allOk ? 0 : 3);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
 
   // The SVG is balanced markup whose anchors are the JSON path's anchors.
   const std::string svg = Slurp(folder + "out.svg");

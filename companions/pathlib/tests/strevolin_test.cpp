@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "entry/path_library.h"
 #include "strevolin.h"
 
 namespace morvend {
@@ -25,6 +24,11 @@ enum RasterCode : int32_t {
   kTooLong = 4,        // the chain could exceed its position limit
   kRasterFailed = 5,   // memory exhaustion or any other exception
 };
+
+// A holder over the caller's own vector, as a module that calls the library passes it.
+ResultHolder<IntPoint> CallerHolder(Chain& chain) {
+  return {&chain, nullptr, MorvendCommitResult<IntPoint>, MorvendReleaseResult<IntPoint>};
+}
 
 int32_t Rasterize(PathVector nodes, Chain& chain) { return Strevolin(&nodes, CallerHolder(chain)); }
 
