@@ -40,7 +40,8 @@ void BM_FitCrackRoute(benchmark::State& state) {
   std::vector<Point2d> output;
   for (auto _ : state) {
     output.clear();
-    benchmark::DoNotOptimize(morvend::FitCurve(chain, output, singlePiece, tolerance, 6));
+    morvend::FitCurve(chain, output, singlePiece, tolerance, 6);
+    benchmark::DoNotOptimize(output.data());
     benchmark::ClobberMemory();
   }
   state.counters["segments"] = double((output.size() - 1) / 3);
