@@ -1,0 +1,78 @@
+#include "adaptive_thresholds.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zembor {
+namespace {
+
+// For unit noise: the standard deviation of one Sobel / 4 component after
+// 0 ... 4 binomial passes along each axis (the sum of the squared weights of
+// the combined kernel, square-rooted).
+constexpr double kNoiseGain[] = {0.866, 0.413, 0.272, 0.203, 0.162};
+
+// The high threshold is at least kHighShare of the magnitude that
+// kRidgeQuantile of the region's ridges stay below: in busy texture most
+// ridges are texture. The low threshold is at least kLowShare of the high one.
+constexpr double kRidgeQuantile = 0.9;
+constexpr double kHighShare = 0.3;
+constexpr double kLowShare = 0.35;
+// Most of a textured region's pixels are texture, and few pixels of any
+// region lie on its outlines: the magnitude that kTextureQuantile of the
+// pixels stay below reads the texture, and is near the noise in a plain
+// region. The response planes reach half their range at kTextureScale of
+// it, so that texture reads weak, or at the high floor, so
+// that noise does: a step of twice the noise's standard deviation reads strong.
+constexpr double kTextureQuantile = 0.9;
+constexpr double kTextureScale = 1.5;
+// And at least this share of the strongest ridge, so that the planes do
+// not saturate: the crack on a step must still read above those beside it.
+constexpr double kStrongestScale = 1.0 / 12;
+// With thresholds that follow the strongest edge: a step at the high
+// threshold reads strong beside a step of 255.
+constexpr double kHighScale = 0.65;
+
+}  // namespace
+
+double Strongest(const std::vector<uint32_t>& histogram) {
+  for (size_t code = histogram.size(); code-- > 0;)
+    if (histogram[code] != 0) return double(code) / kCodeScale;
+  return 0;
+}
+
+namespace {
+
+double Quantile(const std::vector<uint32_t>& histogram, double q) {
+  uint64_t total = 0;
+  for (uint32_t n : histogram) total += n;
+  if (total == 0) return 0;
+  const auto wanted = uint64_t(q * double(total));
+  uint64_t below = 0;
+  for (size_t code = 0; code < histogram.size(); ++code) {
+    below += histogram[code];
+    if (below > wanted) return double(code) / kCodeScale;
+  }
+  return double(histogram.size() - 1) / kCodeScale;
+}
+
+}  // namespace
+
+double NoiseGradient(double noise, int32_t radius) {
+  return noise * kNoiseGain[std::clamp(radius, 0, int32_t(std::size(kNoiseGain)) - 1)];
+}
+
+Thresholds ChooseThresholds(double lowFloor, double highFloor, const RegionHistograms& histograms) {
+  Thresholds t;
+  const double texture = Quantile(histograms.pixels, kTextureQuantile);
+  // In a plain region the ridges above the floor are mostly outlines, and
+  // a share of them would drop a weaker outline beside a strong one: there
+  // the pixels' statistic, near the noise, is the lower.
+  t.high = std::max(highFloor, std::min(kHighShare * Quantile(histograms.ridges, kRidgeQuantile), texture));
+  t.low = std::max(lowFloor, kLowShare * t.high);
+  t.responseScale = std::max({highFloor, kTextureScale * texture, kStrongestScale * Strongest(histograms.ridges)});
+  return t;
+}
+
+double ResponseScale(double high) { return kHighScale * high; }
+
+}  // namespace zembor
