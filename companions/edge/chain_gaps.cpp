@@ -75,13 +75,6 @@ bool SingleNeighbour(const uint8_t* p, ptrdiff_t w, Offset& neighbour) {
   return count == 1;
 }
 
-int32_t NeighbourCount(const uint8_t* p, ptrdiff_t w) {
-  int32_t count = 0;
-  for (int32_t dy = -1; dy <= 1; ++dy)
-    for (int32_t dx = -1; dx <= 1; ++dx) count += (dx != 0 || dy != 0) && p[dy * w + dx] == kEdge;
-  return count;
-}
-
 // Sets the pixels on the straight line from p to p + d, ends excluded: each
 // touches the one before it.
 void Bridge(uint8_t* p, ptrdiff_t w, Offset d) {
@@ -111,11 +104,6 @@ int32_t CloseChainGaps(int32_t width, int32_t height, std::vector<uint8_t>& clas
       // The block's connected pixels only once a candidate turns up.
       uint64_t reached = 0;
       bool reachedKnown = false;
-      // End to end first. Failing that, an end may join the middle of
-      // another chain: at a tip, a texture edge that meets the outline's
-      // other side leaves that side no end to join.
-      const Offset* middle = nullptr;
-      const Offset* chosen = nullptr;
       for (const Offset& d : ahead.list) {
         // Not behind the end: at a tip the continuation may lie square to
         // the direction the chain arrives from.
@@ -123,18 +111,13 @@ int32_t CloseChainGaps(int32_t width, int32_t height, std::vector<uint8_t>& clas
         if (p[d.dy * w + d.dx] != kEdge) continue;
         if (!reachedKnown) reached = ConnectedInBlock(p, w), reachedKnown = true;
         if ((reached & Bit(d.dx, d.dy)) != 0) continue;
-        const int32_t neighbours = NeighbourCount(p + d.dy * w + d.dx, w);
-        if (neighbours == 1) {
-          chosen = &d;
-          break;
-        }
-        // A junction stays as it is: joining it would knit more edges together.
-        if (neighbours == 2 && middle == nullptr) middle = &d;
-      }
-      if (chosen == nullptr) chosen = middle;
-      if (chosen != nullptr) {
-        Bridge(p, w, *chosen);
+        // Only end to end: an end joined to the middle of another chain
+        // (texture beside an outline) would lead the route astray.
+        Offset otherBack{};
+        if (!SingleNeighbour(p + d.dy * w + d.dx, w, otherBack)) continue;
+        Bridge(p, w, d);
         ++filled;
+        break;
       }
     }
   }

@@ -11,17 +11,19 @@
 //   4. thins the gradient to one-pixel-wide ridges (non-maximum suppression
 //      along the gradient direction);
 //   5. chooses the hysteresis thresholds for the region: never below floors
-//      set by the noise, and the high one at least 0.3 of the magnitude
-//      that 90 % of the region's ridges stay below (busy texture raises
-//      it), the low one at least 0.35 of the high one;
+//      set by the noise; the high one at least the lower of 0.3 of the
+//      magnitude that 90 % of the region's ridges stay below and the
+//      magnitude that 90 % of its pixels stay below (busy texture raises
+//      both; in a plain region the second stays near the noise, so that a
+//      weak outline beside a strong one keeps its place), the low one at
+//      least 0.35 of the high one;
 //   6. keeps the ridge pixels above the high threshold and every ridge pixel
 //      above the low threshold that is 8-connected to them (hysteresis),
 //      drops chains shorter than the minimum length, and removes the pixels
 //      the edges do not need (staircase corners, one-pixel bumps), so that
 //      the edges are one pixel wide and stay 8-connected;
 //   7. closes the gaps of one or two pixels that thinning leaves at the tips
-//      of acute corners, joining a chain end to another chain's end, or,
-//      when there is none, to the middle of a chain.
+//      of acute corners, joining two chain ends that face each other.
 //
 // Gradient magnitudes are measured in grey levels of step contrast: the Sobel
 // response divided by 4, so that a sharp step of h grey levels measures h,
@@ -38,11 +40,14 @@
 //   edgeImageB  at (x, y): the horizontal derivative across its left crack,
 //               |I(x, y) - I(x - 1, y)|, weighted 1-2-1 over rows, likewise.
 // Both are then compressed together: the pair (A, B), of length c, is scaled
-// to the length 255 c / (c + s), with s = 0.8 of the high threshold, so that
-// its direction stays and the map rises strictly. A step at the high
-// threshold reads about 109, at or above the path stage's strong level
-// (the largest magnitude / 2.35) even beside an edge that reads 255, while
-// texture at the low threshold reads 50 to 80, weak there. A and B are 0 on
+// to the length 255 c^2 / (c^2 + s^2), so that its direction stays and the
+// map rises strictly. s follows the region: the largest of the high noise
+// floor, 1.5 times the magnitude that 90 % of the pixels stay below (the
+// texture's level) and 1/12 of the strongest ridge (with thresholdMode 1:
+// 0.65 of the high threshold). A clear outline, well
+// above the texture and the noise, reads at or above the path stage's
+// strong level (the largest magnitude / 2.35) even beside an edge that reads
+// 255, while texture and noise read weak. A and B are 0 on
 // the first row (A) and column (B). Being centred on cracks rather than on
 // pixels, a step between two rows peaks on the crack between them, where
 // Morvend's path runs: a horizontal crack whose left end is corner (x, y)

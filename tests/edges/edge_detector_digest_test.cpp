@@ -107,17 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
         DigestCase{3, 3, 1, Scene::kNoise, 5, -1, 0, false, 0x035229b38cf8fdc2ull},
         DigestCase{5, 9, 3, Scene::kShapes, 6, -1, 0, false, 0x3701e00b0ca5abf4ull},
         DigestCase{17, 13, 1, Scene::kNoise, 7, 0, 0, false, 0x7aea1140e3ec1a32ull},
-        DigestCase{33, 31, 2, Scene::kTexture, 8, 1, 0, false, 0x9fa202646202ad31ull},
+        DigestCase{33, 31, 2, Scene::kTexture, 8, 1, 0, false, 0xc046428085c48119ull},
         DigestCase{64, 48, 3, Scene::kTexture, 9, 2, 1, false, 0x88ead36060a39ba0ull},
         DigestCase{100, 37, 4, Scene::kShapes, 10, 4, 0, false, 0xd06ed0a383a8d384ull},
         DigestCase{129, 65, 3, Scene::kNoise, 11, -1, 0, true, 0xd21f2c150c44e1b2ull},
         DigestCase{200, 200, 1, Scene::kShapes, 12, -1, 0, false, 0x4d96a9a9724f59caull},
-        DigestCase{200, 200, 3, Scene::kTexture, 13, -1, 0, false, 0x2f121d5b11d912b2ull},
-        DigestCase{801, 333, 1, Scene::kTexture, 14, -1, 0, false, 0xb5bc1144d0982e65ull},
-        DigestCase{801, 333, 3, Scene::kTexture, 15, -1, 0, false, 0x0c7de4ee6884bdc0ull},
-        DigestCase{801, 333, 4, Scene::kShapes, 16, 3, 1, true, 0x4b9ea7aef7e6f9faull},
+        DigestCase{200, 200, 3, Scene::kTexture, 13, -1, 0, false, 0x1f547da6007ce448ull},
+        DigestCase{801, 333, 1, Scene::kTexture, 14, -1, 0, false, 0x73269a563ae96c4dull},
+        DigestCase{801, 333, 3, Scene::kTexture, 15, -1, 0, false, 0xe75fecc1cca11c57ull},
+        DigestCase{801, 333, 4, Scene::kShapes, 16, 3, 1, true, 0x562328a93cbfde5bull},
         DigestCase{333, 801, 2, Scene::kNoise, 17, -1, 0, false, 0x3e3d36bbeb9629b0ull},
-        DigestCase{800, 800, 3, Scene::kTexture, 18, -1, 0, false, 0xf8b9e8b85e4eb5b4ull}));
+        DigestCase{800, 800, 3, Scene::kTexture, 18, -1, 0, false, 0xad246937d3a02bf9ull}));
 
 }  // namespace
 }  // namespace morvend
