@@ -11,22 +11,23 @@ namespace {
 // the combined kernel, square-rooted).
 constexpr double kNoiseGain[] = {0.866, 0.413, 0.272, 0.203, 0.162};
 
-// The high threshold is at least kHighShare of the magnitude that
-// kRidgeQuantile of the region's ridges stay below: in busy texture most
-// ridges are texture. The low threshold is at least kLowShare of the high one.
-constexpr double kRidgeQuantile = 0.9;
-constexpr double kHighShare = 0.3;
-constexpr double kLowShare = 0.35;
 // Most of a textured region's pixels are texture, and few pixels of any
 // region lie on its outlines: the magnitude that kTextureQuantile of the
 // pixels stay below reads the texture, and is near the noise in a plain
-// region. The response planes reach half their range at kTextureScale of
-// it, so that texture reads weak, or at the high floor, so
-// that noise does: a step of twice the noise's standard deviation reads strong.
+// region. The high threshold is at least kHighShare of it, so that texture
+// seldom seeds an edge, the low one at least kLowShare of the high one.
 constexpr double kTextureQuantile = 0.9;
+constexpr double kHighShare = 1.5;
+constexpr double kLowShare = 0.35;
+// The high threshold stays below this share of the strongest magnitude.
+constexpr double kSeedShare = 0.5;
+// The response planes reach half their range at kTextureScale of the
+// texture's magnitude, so that texture reads weak, or at the high floor,
+// so that noise does (a step of twice the noise's standard deviation reads
+// strong), and at least at kStrongestScale of the strongest magnitude, so
+// that they do not saturate: the crack on a step must still read above
+// those beside it.
 constexpr double kTextureScale = 1.5;
-// And at least this share of the strongest ridge, so that the planes do
-// not saturate: the crack on a step must still read above those beside it.
 constexpr double kStrongestScale = 1.0 / 12;
 // With thresholds that follow the strongest edge: a step at the high
 // threshold reads strong beside a step of 255.
@@ -61,15 +62,15 @@ double NoiseGradient(double noise, int32_t radius) {
   return noise * kNoiseGain[std::clamp(radius, 0, int32_t(std::size(kNoiseGain)) - 1)];
 }
 
-Thresholds ChooseThresholds(double lowFloor, double highFloor, const RegionHistograms& histograms) {
+Thresholds ChooseThresholds(double lowFloor, double highFloor, const std::vector<uint32_t>& histogram) {
+  const double texture = Quantile(histogram, kTextureQuantile);
   Thresholds t;
-  const double texture = Quantile(histograms.pixels, kTextureQuantile);
-  // In a plain region the ridges above the floor are mostly outlines, and
-  // a share of them would drop a weaker outline beside a strong one: there
-  // the pixels' statistic, near the noise, is the lower.
-  t.high = std::max(highFloor, std::min(kHighShare * Quantile(histograms.ridges, kRidgeQuantile), texture));
+  // Where outlines cover more of a small region than texture would, the
+  // statistic reads the outlines: the strongest edges always seed.
+  const double strongest = Strongest(histogram);
+  t.high = std::max(highFloor, std::min(kHighShare * texture, kSeedShare * strongest));
   t.low = std::max(lowFloor, kLowShare * t.high);
-  t.responseScale = std::max({highFloor, kTextureScale * texture, kStrongestScale * Strongest(histograms.ridges)});
+  t.responseScale = std::max({highFloor, kTextureScale * texture, kStrongestScale * strongest});
   return t;
 }
 

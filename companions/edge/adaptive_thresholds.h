@@ -1,6 +1,7 @@
 // Hysteresis thresholds that follow the region: above floors set by the
-// noise, and relative to the magnitudes of the region's own ridges, so that
-// a busy texture raises them and a plain, quiet region lowers them.
+// noise, and relative to the distribution of the region's own gradient
+// magnitudes, so that a busy texture raises them and a plain, quiet region
+// lowers them.
 #ifndef ZEMBOR_ADAPTIVE_THRESHOLDS_H
 #define ZEMBOR_ADAPTIVE_THRESHOLDS_H
 
@@ -9,14 +10,14 @@
 
 namespace zembor {
 
-// Ridge magnitudes are kept as codes: the gradient measure (Sobel / 4, in
+// Gradient magnitudes are kept as codes: the gradient measure (Sobel / 4, in
 // grey levels of step contrast) times kCodeScale, in 16 bits.
 constexpr int32_t kCodeScale = 16;
 constexpr int32_t kLargestCode = 1443 * kCodeScale / 4;  // Sobel magnitudes reach 1020 * sqrt(2)
 
 inline uint16_t MagnitudeCode(int32_t magnitude2) {
-  // magnitude2 is Sobel^2 = 16 measure^2.
-  return uint16_t(__builtin_sqrt(double(magnitude2)) * (kCodeScale / 4.0) + 0.5);
+  // magnitude2 is Sobel^2 = 16 measure^2; in float, as the vector loops do it.
+  return uint16_t(__builtin_sqrtf(float(magnitude2)) * (kCodeScale / 4.0f) + 0.5f);
 }
 
 struct Thresholds {
@@ -29,14 +30,9 @@ struct Thresholds {
 // smoothing of `radius` passes.
 double NoiseGradient(double noise, int32_t radius);
 
-// Histograms of the codes: of the ridge pixels at or above the low floor,
-// and of a sample of all pixels.
-struct RegionHistograms {
-  std::vector<uint32_t> ridges, pixels;
-};
-
-// From the noise floors (on the measure) and the region's histograms.
-Thresholds ChooseThresholds(double lowFloor, double highFloor, const RegionHistograms& histograms);
+// From the noise floors (on the measure) and the histogram of the codes of
+// a sample of the region's pixels.
+Thresholds ChooseThresholds(double lowFloor, double highFloor, const std::vector<uint32_t>& histogram);
 
 // The largest code of a histogram, on the measure (0 when empty).
 double Strongest(const std::vector<uint32_t>& histogram);

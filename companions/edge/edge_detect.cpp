@@ -42,70 +42,78 @@ void WriteResponses(const int16_t* __restrict crack, int32_t width, uint8_t* __r
   for (; x < width; ++x) out[x] = uint8_t(crack[x] > 255 ? 255 : crack[x]);
 }
 
-// The ridge codes of one classed row, and their histogram.
-void CodeRow(const GradientRow& row, const uint8_t* classes, int32_t width, uint16_t* codes,
-             std::vector<uint32_t>& histogram) {
-  for (size_t x = NextWith(classes, 0, size_t(width), kWeak | kStrong); x < size_t(width);
-       x = NextWith(classes, x + 1, size_t(width), kWeak | kStrong)) {
-    codes[x] = MagnitudeCode(row.magnitude2[x]);
-    ++histogram[codes[x]];
-  }
-}
-
-// Adds the codes of every pixel of a row to the histogram, four square
-// roots at a time.
-void HistogramRow(const int32_t* magnitude2, int32_t width, std::vector<uint32_t>& histogram) {
-  alignas(16) int32_t codes[4];
+// The codes of a row's pixels, four square roots at a time.
+void CodeRow(const int32_t* magnitude2, int32_t width, uint16_t* codes) {
   const __m128 scale = _mm_set1_ps(kCodeScale / 4.0f), half = _mm_set1_ps(0.5f);
   int32_t x = 0;
-  for (; x + 4 <= width; x += 4) {
-    const __m128 root = _mm_sqrt_ps(_mm_cvtepi32_ps(LoadLanes(magnitude2 + x)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(codes), _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(root, scale), half)));
-    for (int32_t code : codes) ++histogram[size_t(code)];
+  for (; x + 8 <= width; x += 8) {
+    __m128i four[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128 root = _mm_sqrt_ps(_mm_cvtepi32_ps(LoadLanes(magnitude2 + x + 4 * h)));
+      four[h] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(root, scale), half));
+    }
+    // Codes stay below 2^15, so the signed pack keeps them.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + x), _mm_packs_epi32(four[0], four[1]));
   }
-  for (; x < width; ++x) ++histogram[MagnitudeCode(magnitude2[x])];
+  for (; x < width; ++x) codes[x] = MagnitudeCode(magnitude2[x]);
 }
 
 // Walks the gradient row by row, three rows at a time: writes the raw
-// response planes, marks the ridge pixels at or above `floor` (on the
-// measure) kWeak and keeps their codes, and gathers the histograms of the
-// ridge codes and of the codes of every pixel of every kHistogramStep-th row.
+// response planes and the codes of every pixel, marks the ridge pixels at
+// or above `floor` (on the measure) kWeak, and gathers the histogram of the
+// codes of every kHistogramStep-th row.
 void TraceRidges(ColourGradient& gradient, int32_t width, int32_t height, double floor,
                  uint8_t* edgeImageA, uint8_t* edgeImageB, std::vector<uint8_t>& classes,
-                 std::vector<uint16_t>& codes, RegionHistograms& histograms) {
+                 std::vector<uint16_t>& codes, std::vector<uint32_t>& histogram) {
   classes.assign(size_t(width) * size_t(height), kNone);
   codes.resize(classes.size());
-  histograms.ridges.assign(size_t(kLargestCode) + 1, 0u);
-  histograms.pixels.assign(size_t(kLargestCode) + 1, 0u);
+  histogram.assign(size_t(kLargestCode) + 1, 0u);
   const auto floor2 = int64_t(std::ceil(16 * floor * floor));
   GradientRow rows[3];
   for (int32_t y = 0; y < height; ++y) {
     GradientRow& row = rows[y % 3];
     gradient.Row(y, row);
-    WriteResponses(row.topCrack.data(), width, edgeImageA + size_t(y) * size_t(width));
-    WriteResponses(row.leftCrack.data(), width, edgeImageB + size_t(y) * size_t(width));
-    if (y >= 2) {
-      const size_t at = size_t(y - 1) * size_t(width);
-      ClassifyRow(rows[(y - 2) % 3], rows[(y - 1) % 3], row, width, floor2, INT64_MAX, classes.data() + at);
-      CodeRow(rows[(y - 1) % 3], classes.data() + at, width, codes.data() + at, histograms.ridges);
-    }
-    if (y % kHistogramStep == 0) HistogramRow(row.magnitude2.data(), width, histograms.pixels);
+    const size_t at = size_t(y) * size_t(width);
+    WriteResponses(row.topCrack.data(), width, edgeImageA + at);
+    WriteResponses(row.leftCrack.data(), width, edgeImageB + at);
+    CodeRow(row.magnitude2.data(), width, codes.data() + at);
+    if (y % kHistogramStep == 0)
+      for (int32_t x = 0; x < width; ++x) ++histogram[codes[at + size_t(x)]];
+    if (y >= 2)
+      ClassifyRow(rows[(y - 2) % 3], rows[(y - 1) % 3], row, width, floor2, INT64_MAX,
+                  classes.data() + at - size_t(width));
   }
 }
 
-// The ridge pixels strong at or above `high`, dropped below `low`.
+// The ridge pixels strong at or above `high`, dropped below `low`, eight
+// at a time.
 void ApplyThresholds(const Thresholds& t, const std::vector<uint16_t>& codes, std::vector<uint8_t>& classes) {
-  const auto low = uint16_t(std::min<double>(kLargestCode, std::ceil(t.low * kCodeScale)));
-  const auto high = uint16_t(std::min<double>(kLargestCode, std::ceil(t.high * kCodeScale)));
-  for (size_t i = NextWith(classes.data(), 0, classes.size(), kWeak); i < classes.size();
-       i = NextWith(classes.data(), i + 1, classes.size(), kWeak))
-    classes[i] = codes[i] >= high ? kStrong : codes[i] >= low ? kWeak : kNone;
+  const auto low = int16_t(std::min<double>(kLargestCode, std::ceil(t.low * kCodeScale)));
+  const auto high = int16_t(std::min<double>(kLargestCode, std::ceil(t.high * kCodeScale)));
+  static_assert(kLargestCode < 32768, "codes compare as signed 16-bit lanes");
+  static_assert(kNone == 0 && kWeak == 1 && kStrong == 2, "classes are counted up from weak");
+  uint8_t* c = classes.data();
+  const uint16_t* code = codes.data();
+  const __m128i lowV = _mm_set1_epi16(int16_t(low - 1)), highV = _mm_set1_epi16(int16_t(high - 1));
+  const __m128i weak = _mm_set1_epi16(kWeak), zero = _mm_setzero_si128();
+  size_t i = 0;
+  for (; i + 8 <= classes.size(); i += 8) {
+    const __m128i cls = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + i)), zero);
+    const __m128i isWeak = _mm_cmpeq_epi16(cls, weak);
+    const __m128i v = LoadLanes(code + i);
+    // A ridge pixel: 1 at or above low, 2 at or above high.
+    const __m128i level = _mm_sub_epi16(zero, _mm_add_epi16(_mm_cmpgt_epi16(v, lowV), _mm_cmpgt_epi16(v, highV)));
+    const __m128i out = Select(isWeak, level, cls);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(c + i), _mm_packus_epi16(out, zero));
+  }
+  for (; i < classes.size(); ++i)
+    if (c[i] == kWeak) c[i] = code[i] >= high ? kStrong : code[i] >= low ? kWeak : kNone;
 }
 
 Thresholds RegionThresholds(const DetectorSettings& settings, double lowFloor, double highFloor,
-                            const RegionHistograms& histograms) {
-  if (!settings.relativeThresholds) return ChooseThresholds(lowFloor, highFloor, histograms);
-  const double strongest = Strongest(histograms.ridges);
+                            const std::vector<uint32_t>& histogram) {
+  if (!settings.relativeThresholds) return ChooseThresholds(lowFloor, highFloor, histogram);
+  const double strongest = Strongest(histogram);
   Thresholds t;
   t.low = std::max(lowFloor, settings.lowFraction * strongest);
   t.high = std::max(lowFloor, settings.highFraction * strongest);
@@ -144,9 +152,9 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
   ColourGradient gradient(planes, settings.planeCount, width, height, settings.smoothingRadius);
   std::vector<uint8_t> classes;
   std::vector<uint16_t> codes;
-  RegionHistograms histograms;
-  TraceRidges(gradient, width, height, lowFloor, edgeImageA, edgeImageB, classes, codes, histograms);
-  const Thresholds thresholds = RegionThresholds(settings, lowFloor, highFloor, histograms);
+  std::vector<uint32_t> histogram;
+  TraceRidges(gradient, width, height, lowFloor, edgeImageA, edgeImageB, classes, codes, histogram);
+  const Thresholds thresholds = RegionThresholds(settings, lowFloor, highFloor, histogram);
   ApplyThresholds(thresholds, codes, classes);
   // The raw planes are in halves of the measure.
   CompressResponses(edgeImageA, edgeImageB, classes.size(), float(2 * thresholds.responseScale));

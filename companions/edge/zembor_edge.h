@@ -11,12 +11,11 @@
 //   4. thins the gradient to one-pixel-wide ridges (non-maximum suppression
 //      along the gradient direction);
 //   5. chooses the hysteresis thresholds for the region: never below floors
-//      set by the noise; the high one at least the lower of 0.3 of the
-//      magnitude that 90 % of the region's ridges stay below and the
-//      magnitude that 90 % of its pixels stay below (busy texture raises
-//      both; in a plain region the second stays near the noise, so that a
-//      weak outline beside a strong one keeps its place), the low one at
-//      least 0.35 of the high one;
+//      set by the noise, the high one at least 1.5 times the magnitude that
+//      90 % of the region's pixels stay below (in busy texture, the
+//      texture's own level; in a plain region it stays near the noise, so
+//      that a weak outline beside a strong edge keeps its place), but below
+//      half the strongest magnitude, the low one at least 0.35 of the high one;
 //   6. keeps the ridge pixels above the high threshold and every ridge pixel
 //      above the low threshold that is 8-connected to them (hysteresis),
 //      drops chains shorter than the minimum length, and removes the pixels
@@ -43,7 +42,7 @@
 // to the length 255 c^2 / (c^2 + s^2), so that its direction stays and the
 // map rises strictly. s follows the region: the largest of the high noise
 // floor, 1.5 times the magnitude that 90 % of the pixels stay below (the
-// texture's level) and 1/12 of the strongest ridge (with thresholdMode 1:
+// texture's level) and 1/12 of the strongest magnitude (with thresholdMode 1:
 // 0.65 of the high threshold). A clear outline, well
 // above the texture and the noise, reads at or above the path stage's
 // strong level (the largest magnitude / 2.35) even beside an edge that reads
@@ -75,15 +74,16 @@ struct EdgeDetectParams {
   // [0] Planes used: 0 every plane given, n > 0 at most the first n.
   int32_t channelLimit;  // offset 0
   // [0.3] With thresholdMode 1: low threshold as a fraction of the largest
-  // ridge magnitude of the region (0 < lowFraction <= highFraction <= 1).
+  // gradient magnitude of the region (of every second row; 0 < lowFraction
+  // <= highFraction <= 1).
   double lowFraction;  // offset 8
   // [0] 0: thresholds adapt to the region (step 5 above); 1: they follow the
-  // region's strongest ridge through lowFraction and highFraction. Either
+  // region's strongest gradient through lowFraction and highFraction. Either
   // way they stay at or above the noise floors of lowThreshold and
   // highThreshold.
   int32_t thresholdMode;  // offset 16
   // [0.5] With thresholdMode 1: high threshold as a fraction of the largest
-  // ridge magnitude.
+  // gradient magnitude.
   double highFraction;  // offset 24
   // [-1] Edge chains (8-connected) with fewer pixels are dropped; -1: the
   // detector's choice (6, which removes noise specks), 0: keep all.
