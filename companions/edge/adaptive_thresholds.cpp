@@ -14,10 +14,16 @@ constexpr double kNoiseGain[] = {0.866, 0.413, 0.272, 0.203, 0.162};
 // Most of a textured region's pixels are texture, and few pixels of any
 // region lie on its outlines: the magnitude that kTextureQuantile of the
 // pixels stay below reads the texture, and is near the noise in a plain
-// region. The high threshold is at least kHighShare of it, so that texture
-// seldom seeds an edge, the low one at least kLowShare of the high one.
+// region. The high threshold is at least the lower of it and kHighShare of
+// the magnitude that kRidgeQuantile of the ridges stay below (in busy
+// texture most ridges are texture; in a plain region most are outlines,
+// and a share of them would drop a weaker outline beside a strong one),
+// the low one at least kLowShare of the high one. Outlines in photographs
+// are often weaker than the texture beside them: the thresholds stay low,
+// and the response planes, not the map, tell texture from outlines.
 constexpr double kTextureQuantile = 0.9;
-constexpr double kHighShare = 1.5;
+constexpr double kRidgeQuantile = 0.9;
+constexpr double kHighShare = 0.3;
 constexpr double kLowShare = 0.35;
 // The high threshold stays below this share of the strongest magnitude.
 constexpr double kSeedShare = 0.5;
@@ -62,13 +68,15 @@ double NoiseGradient(double noise, int32_t radius) {
   return noise * kNoiseGain[std::clamp(radius, 0, int32_t(std::size(kNoiseGain)) - 1)];
 }
 
-Thresholds ChooseThresholds(double lowFloor, double highFloor, const std::vector<uint32_t>& histogram) {
+Thresholds ChooseThresholds(double lowFloor, double highFloor, const RegionHistograms& histograms) {
+  const std::vector<uint32_t>& histogram = histograms.pixels;
   const double texture = Quantile(histogram, kTextureQuantile);
   Thresholds t;
   // Where outlines cover more of a small region than texture would, the
-  // statistic reads the outlines: the strongest edges always seed.
+  // statistics read the outlines: the strongest edges always seed.
   const double strongest = Strongest(histogram);
-  t.high = std::max(highFloor, std::min(kHighShare * texture, kSeedShare * strongest));
+  const double ridges = kHighShare * Quantile(histograms.ridges, kRidgeQuantile);
+  t.high = std::max(highFloor, std::min({ridges, texture, kSeedShare * strongest}));
   t.low = std::max(lowFloor, kLowShare * t.high);
   t.responseScale = std::max({highFloor, kTextureScale * texture, kStrongestScale * strongest});
   return t;

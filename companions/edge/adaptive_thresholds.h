@@ -30,9 +30,14 @@ struct Thresholds {
 // smoothing of `radius` passes.
 double NoiseGradient(double noise, int32_t radius);
 
-// From the noise floors (on the measure) and the histogram of the codes of
-// a sample of the region's pixels.
-Thresholds ChooseThresholds(double lowFloor, double highFloor, const std::vector<uint32_t>& histogram);
+// Histograms of the codes of the ridge pixels at or above the low floor and
+// of all pixels, both of a sample of the region's rows.
+struct RegionHistograms {
+  std::vector<uint32_t> ridges, pixels;
+};
+
+// From the noise floors (on the measure) and the region's histograms.
+Thresholds ChooseThresholds(double lowFloor, double highFloor, const RegionHistograms& histograms);
 
 // The largest code of a histogram, on the measure (0 when empty).
 double Strongest(const std::vector<uint32_t>& histogram);

@@ -58,16 +58,24 @@ void CodeRow(const int32_t* magnitude2, int32_t width, uint16_t* codes) {
   for (; x < width; ++x) codes[x] = MagnitudeCode(magnitude2[x]);
 }
 
+// The codes of a classed row's ridge pixels, counted.
+void CountRidges(const uint8_t* classes, const uint16_t* codes, int32_t width, std::vector<uint32_t>& histogram) {
+  for (size_t x = NextWith(classes, 0, size_t(width), kWeak); x < size_t(width);
+       x = NextWith(classes, x + 1, size_t(width), kWeak))
+    ++histogram[codes[x]];
+}
+
 // Walks the gradient row by row, three rows at a time: writes the raw
 // response planes and the codes of every pixel, marks the ridge pixels at
-// or above `floor` (on the measure) kWeak, and gathers the histogram of the
-// codes of every kHistogramStep-th row.
+// or above `floor` (on the measure) kWeak, and gathers the histograms of
+// the codes of every kHistogramStep-th row.
 void TraceRidges(ColourGradient& gradient, int32_t width, int32_t height, double floor,
                  uint8_t* edgeImageA, uint8_t* edgeImageB, std::vector<uint8_t>& classes,
-                 std::vector<uint16_t>& codes, std::vector<uint32_t>& histogram) {
+                 std::vector<uint16_t>& codes, RegionHistograms& histograms) {
   classes.assign(size_t(width) * size_t(height), kNone);
   codes.resize(classes.size());
-  histogram.assign(size_t(kLargestCode) + 1, 0u);
+  histograms.pixels.assign(size_t(kLargestCode) + 1, 0u);
+  histograms.ridges.assign(histograms.pixels.size(), 0u);
   const auto floor2 = int64_t(std::ceil(16 * floor * floor));
   GradientRow rows[3];
   for (int32_t y = 0; y < height; ++y) {
@@ -78,10 +86,12 @@ void TraceRidges(ColourGradient& gradient, int32_t width, int32_t height, double
     WriteResponses(row.leftCrack.data(), width, edgeImageB + at);
     CodeRow(row.magnitude2.data(), width, codes.data() + at);
     if (y % kHistogramStep == 0)
-      for (int32_t x = 0; x < width; ++x) ++histogram[codes[at + size_t(x)]];
-    if (y >= 2)
-      ClassifyRow(rows[(y - 2) % 3], rows[(y - 1) % 3], row, width, floor2, INT64_MAX,
-                  classes.data() + at - size_t(width));
+      for (int32_t x = 0; x < width; ++x) ++histograms.pixels[codes[at + size_t(x)]];
+    if (y >= 2) {
+      const size_t above = at - size_t(width);
+      ClassifyRow(rows[(y - 2) % 3], rows[(y - 1) % 3], row, width, floor2, INT64_MAX, classes.data() + above);
+      if ((y - 1) % kHistogramStep == 0) CountRidges(classes.data() + above, codes.data() + above, width, histograms.ridges);
+    }
   }
 }
 
@@ -111,9 +121,9 @@ void ApplyThresholds(const Thresholds& t, const std::vector<uint16_t>& codes, st
 }
 
 Thresholds RegionThresholds(const DetectorSettings& settings, double lowFloor, double highFloor,
-                            const std::vector<uint32_t>& histogram) {
-  if (!settings.relativeThresholds) return ChooseThresholds(lowFloor, highFloor, histogram);
-  const double strongest = Strongest(histogram);
+                            const RegionHistograms& histograms) {
+  if (!settings.relativeThresholds) return ChooseThresholds(lowFloor, highFloor, histograms);
+  const double strongest = Strongest(histograms.pixels);
   Thresholds t;
   t.low = std::max(lowFloor, settings.lowFraction * strongest);
   t.high = std::max(lowFloor, settings.highFraction * strongest);
@@ -152,9 +162,9 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
   ColourGradient gradient(planes, settings.planeCount, width, height, settings.smoothingRadius);
   std::vector<uint8_t> classes;
   std::vector<uint16_t> codes;
-  std::vector<uint32_t> histogram;
-  TraceRidges(gradient, width, height, lowFloor, edgeImageA, edgeImageB, classes, codes, histogram);
-  const Thresholds thresholds = RegionThresholds(settings, lowFloor, highFloor, histogram);
+  RegionHistograms histograms;
+  TraceRidges(gradient, width, height, lowFloor, edgeImageA, edgeImageB, classes, codes, histograms);
+  const Thresholds thresholds = RegionThresholds(settings, lowFloor, highFloor, histograms);
   ApplyThresholds(thresholds, codes, classes);
   // The raw planes are in halves of the measure.
   CompressResponses(edgeImageA, edgeImageB, classes.size(), float(2 * thresholds.responseScale));

@@ -11,11 +11,14 @@
 //   4. thins the gradient to one-pixel-wide ridges (non-maximum suppression
 //      along the gradient direction);
 //   5. chooses the hysteresis thresholds for the region: never below floors
-//      set by the noise, the high one at least 1.5 times the magnitude that
-//      90 % of the region's pixels stay below (in busy texture, the
-//      texture's own level; in a plain region it stays near the noise, so
-//      that a weak outline beside a strong edge keeps its place), but below
-//      half the strongest magnitude, the low one at least 0.35 of the high one;
+//      set by the noise; the high one at least the lowest of 0.3 of the
+//      magnitude that 90 % of the region's ridges stay below, the magnitude
+//      that 90 % of its pixels stay below (busy texture raises both; in a
+//      plain region the second stays near the noise, so that a weak outline
+//      beside a strong edge keeps its place) and half the strongest
+//      magnitude; the low one at least 0.35 of the high one. Outlines in
+//      photographs are often weaker than the texture beside them, so the
+//      thresholds stay low and the response planes tell the two apart;
 //   6. keeps the ridge pixels above the high threshold and every ridge pixel
 //      above the low threshold that is 8-connected to them (hysteresis),
 //      drops chains shorter than the minimum length, and removes the pixels
