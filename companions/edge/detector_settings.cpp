@@ -28,11 +28,10 @@ bool ReadSettings(const EdgeDetectParams& params, int32_t channelCount, bool opt
       return false;
     settings.lowFraction = params.lowFraction;
     settings.highFraction = params.highFraction;
-  } else {
-    if (params.lowThreshold < 0 || params.highThreshold < params.lowThreshold) return false;
-    settings.lowSquared = params.lowThreshold;
-    settings.highSquared = params.highThreshold;
   }
+  if (params.lowThreshold < 0 || params.highThreshold < params.lowThreshold) return false;
+  settings.lowSquared = params.lowThreshold;
+  settings.highSquared = params.highThreshold;
   settings.minimumChainLength =
       params.minimumChainLength == -1 ? kDefaultMinimumChainLength : params.minimumChainLength;
   settings.backgroundValue = uint8_t(params.backgroundValue);

@@ -18,7 +18,7 @@ struct DetectorSettings {
   int32_t smoothingRadius = kDefaultSmoothingRadius;  // binomial half-width
   bool relativeThresholds = false;
   double lowFraction = 0, highFraction = 0;  // of the largest magnitude (relative mode)
-  int64_t lowSquared = 0, highSquared = 0;   // on (Sobel / 4)^2 (absolute mode)
+  int64_t lowSquared = 0, highSquared = 0;   // the noise floors, squared, in quarters of the noise gradient
   int32_t minimumChainLength = 0;
   uint8_t backgroundValue = 0, edgeValue = 255;
 };

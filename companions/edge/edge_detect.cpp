@@ -1,11 +1,16 @@
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "adaptive_thresholds.h"
 #include "chain_gaps.h"
 #include "detector_settings.h"
 #include "edge_tracing.h"
 #include "gradient_field.h"
+#include "noise_estimate.h"
+#include "response_mapping.h"
 #include "sse2_lanes.h"
 #include "zembor_edge.h"
 
@@ -16,66 +21,114 @@ constexpr int32_t kBadArgument = 1;
 constexpr int32_t kBadRecord = 2;
 constexpr int32_t kNoMemory = 3;
 
-// The strongest squared magnitude of the region, for relative thresholds.
-int32_t StrongestMagnitude2(ColourGradient& gradient, int32_t height) {
-  GradientRow row;
-  int32_t strongest = 0;
-  for (int32_t y = 0; y < height; ++y) {
-    gradient.Row(y, row);
-    strongest = std::max(strongest, *std::max_element(row.magnitude2.begin(), row.magnitude2.end()));
-  }
-  return strongest;
-}
+// The lowest gradient measure that can be an edge at all, and the lowest
+// high threshold, for planes without any noise.
+constexpr double kLeastLow = 1.0, kLeastHigh = 2.0;
+// The floors in noise gradients (NoiseGradient) for the record's values:
+// lowThreshold and highThreshold are squared floors in quarters of it.
+constexpr double kFloorUnit = 0.5;
+// The region's statistics need only a sample of its rows.
+constexpr int32_t kHistogramStep = 2;
 
-// Thresholds on the squared Sobel magnitude (Sobel / 4 squared, times 16).
-void Thresholds(const DetectorSettings& settings, ColourGradient& gradient, int32_t height,
-                int64_t& low2, int64_t& high2) {
-  if (!settings.relativeThresholds) {
-    low2 = 16 * settings.lowSquared;
-    high2 = 16 * settings.highSquared;
-    return;
-  }
-  const int32_t strongest = StrongestMagnitude2(gradient, height);
-  low2 = int64_t(settings.lowFraction * settings.lowFraction * strongest);
-  high2 = int64_t(settings.highFraction * settings.highFraction * strongest);
-}
-
-// A crack derivative (a 1-2-1 sum of one-pixel differences) halved, so that
-// it measures like the Sobel response / 4 on a smooth ramp (twice the slope)
-// and a step of h grey levels under the default smoothing measures about
-// 0.6 h; capped at 255.
+// Crack derivatives (a 1-2-1 sum of one-pixel differences, twice the slope
+// on a smooth ramp, about 0.6 h across a step of h under the default
+// smoothing, in halves of a grey level) capped at 255.
 void WriteResponses(const int16_t* __restrict crack, int32_t width, uint8_t* __restrict out) {
-  // Sixteen at a time: the derivatives are 0 ... 1020, and the pack caps at 255.
-  const __m128i one = _mm_set1_epi16(1);
   int32_t x = 0;
   for (; x + 16 <= width; x += 16) {
-    const __m128i lo = LoadLanes(crack + x), hi = LoadLanes(crack + x + 8);
-    const __m128i halved = _mm_packus_epi16(_mm_srai_epi16(_mm_add_epi16(lo, one), 1),
-                                            _mm_srai_epi16(_mm_add_epi16(hi, one), 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), halved);
+    const __m128i capped = _mm_packus_epi16(LoadLanes(crack + x), LoadLanes(crack + x + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), capped);
   }
-  for (; x < width; ++x) {
-    const int32_t magnitude = (int32_t(crack[x]) + 1) >> 1;
-    out[x] = uint8_t(magnitude > 255 ? 255 : magnitude);
-  }
+  for (; x < width; ++x) out[x] = uint8_t(crack[x] > 255 ? 255 : crack[x]);
 }
 
-// Walks the gradient row by row, three rows at a time: writes the response
-// planes and classes the ridge pixels of the middle row.
-void TraceRidges(ColourGradient& gradient, int32_t width, int32_t height, int64_t low2,
-                 int64_t high2, uint8_t* edgeImageA, uint8_t* edgeImageB,
-                 std::vector<uint8_t>& classes) {
+// The codes of a row's pixels, four square roots at a time.
+void CodeRow(const int32_t* magnitude2, int32_t width, uint16_t* codes) {
+  const __m128 scale = _mm_set1_ps(kCodeScale / 4.0f), half = _mm_set1_ps(0.5f);
+  int32_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    __m128i four[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128 root = _mm_sqrt_ps(_mm_cvtepi32_ps(LoadLanes(magnitude2 + x + 4 * h)));
+      four[h] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(root, scale), half));
+    }
+    // Codes stay below 2^15, so the signed pack keeps them.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + x), _mm_packs_epi32(four[0], four[1]));
+  }
+  for (; x < width; ++x) codes[x] = MagnitudeCode(magnitude2[x]);
+}
+
+// The codes of a classed row's ridge pixels, counted.
+void CountRidges(const uint8_t* classes, const uint16_t* codes, int32_t width, std::vector<uint32_t>& histogram) {
+  for (size_t x = NextWith(classes, 0, size_t(width), kWeak); x < size_t(width);
+       x = NextWith(classes, x + 1, size_t(width), kWeak))
+    ++histogram[codes[x]];
+}
+
+// Walks the gradient row by row, three rows at a time: writes the raw
+// response planes and the codes of every pixel, marks the ridge pixels at
+// or above `floor` (on the measure) kWeak, and gathers the histograms of
+// the codes of every kHistogramStep-th row.
+void TraceRidges(ColourGradient& gradient, int32_t width, int32_t height, double floor,
+                 uint8_t* edgeImageA, uint8_t* edgeImageB, std::vector<uint8_t>& classes,
+                 std::vector<uint16_t>& codes, RegionHistograms& histograms) {
   classes.assign(size_t(width) * size_t(height), kNone);
+  codes.resize(classes.size());
+  histograms.pixels.assign(size_t(kLargestCode) + 1, 0u);
+  histograms.ridges.assign(histograms.pixels.size(), 0u);
+  const auto floor2 = int64_t(std::ceil(16 * floor * floor));
   GradientRow rows[3];
   for (int32_t y = 0; y < height; ++y) {
     GradientRow& row = rows[y % 3];
     gradient.Row(y, row);
-    WriteResponses(row.topCrack.data(), width, edgeImageA + size_t(y) * size_t(width));
-    WriteResponses(row.leftCrack.data(), width, edgeImageB + size_t(y) * size_t(width));
-    if (y >= 2)
-      ClassifyRow(rows[(y - 2) % 3], rows[(y - 1) % 3], row, width, low2, high2,
-                  classes.data() + size_t(y - 1) * size_t(width));
+    const size_t at = size_t(y) * size_t(width);
+    WriteResponses(row.topCrack.data(), width, edgeImageA + at);
+    WriteResponses(row.leftCrack.data(), width, edgeImageB + at);
+    CodeRow(row.magnitude2.data(), width, codes.data() + at);
+    if (y % kHistogramStep == 0)
+      for (int32_t x = 0; x < width; ++x) ++histograms.pixels[codes[at + size_t(x)]];
+    if (y >= 2) {
+      const size_t above = at - size_t(width);
+      ClassifyRow(rows[(y - 2) % 3], rows[(y - 1) % 3], row, width, floor2, INT64_MAX, classes.data() + above);
+      if ((y - 1) % kHistogramStep == 0) CountRidges(classes.data() + above, codes.data() + above, width, histograms.ridges);
+    }
   }
+}
+
+// The ridge pixels strong at or above `high`, dropped below `low`, eight
+// at a time.
+void ApplyThresholds(const Thresholds& t, const std::vector<uint16_t>& codes, std::vector<uint8_t>& classes) {
+  const auto low = int16_t(std::min<double>(kLargestCode, std::ceil(t.low * kCodeScale)));
+  const auto high = int16_t(std::min<double>(kLargestCode, std::ceil(t.high * kCodeScale)));
+  static_assert(kLargestCode < 32768, "codes compare as signed 16-bit lanes");
+  static_assert(kNone == 0 && kWeak == 1 && kStrong == 2, "classes are counted up from weak");
+  uint8_t* c = classes.data();
+  const uint16_t* code = codes.data();
+  const __m128i lowV = _mm_set1_epi16(int16_t(low - 1)), highV = _mm_set1_epi16(int16_t(high - 1));
+  const __m128i weak = _mm_set1_epi16(kWeak), zero = _mm_setzero_si128();
+  size_t i = 0;
+  for (; i + 8 <= classes.size(); i += 8) {
+    const __m128i cls = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + i)), zero);
+    const __m128i isWeak = _mm_cmpeq_epi16(cls, weak);
+    const __m128i v = LoadLanes(code + i);
+    // A ridge pixel: 1 at or above low, 2 at or above high.
+    const __m128i level = _mm_sub_epi16(zero, _mm_add_epi16(_mm_cmpgt_epi16(v, lowV), _mm_cmpgt_epi16(v, highV)));
+    const __m128i out = Select(isWeak, level, cls);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(c + i), _mm_packus_epi16(out, zero));
+  }
+  for (; i < classes.size(); ++i)
+    if (c[i] == kWeak) c[i] = code[i] >= high ? kStrong : code[i] >= low ? kWeak : kNone;
+}
+
+Thresholds RegionThresholds(const DetectorSettings& settings, double lowFloor, double highFloor,
+                            const RegionHistograms& histograms) {
+  if (!settings.relativeThresholds) return ChooseThresholds(lowFloor, highFloor, histograms);
+  const double strongest = Strongest(histograms.pixels);
+  Thresholds t;
+  t.low = std::max(lowFloor, settings.lowFraction * strongest);
+  t.high = std::max(lowFloor, settings.highFraction * strongest);
+  t.responseScale = ResponseScale(t.high);
+  return t;
 }
 
 void WriteMap(const std::vector<uint8_t>& classes, const DetectorSettings& settings, uint8_t* __restrict edgeMap) {
@@ -101,11 +154,21 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
                const EdgeDetectParams& params, bool option) {
   DetectorSettings settings;
   if (!ReadSettings(params, channelCount, option, settings)) return kBadRecord;
+  // The floors from the noise, before the planes are smoothed.
+  const double noise = NoiseGradient(EstimateNoise(planes, settings.planeCount, width, height), settings.smoothingRadius);
+  const double lowFloor = std::max(kLeastLow, kFloorUnit * noise * std::sqrt(double(settings.lowSquared)));
+  const double highFloor = std::max(kLeastHigh, kFloorUnit * noise * std::sqrt(double(settings.highSquared)));
+
   ColourGradient gradient(planes, settings.planeCount, width, height, settings.smoothingRadius);
-  int64_t low2 = 0, high2 = 0;
-  Thresholds(settings, gradient, height, low2, high2);
   std::vector<uint8_t> classes;
-  TraceRidges(gradient, width, height, low2, high2, edgeImageA, edgeImageB, classes);
+  std::vector<uint16_t> codes;
+  RegionHistograms histograms;
+  TraceRidges(gradient, width, height, lowFloor, edgeImageA, edgeImageB, classes, codes, histograms);
+  const Thresholds thresholds = RegionThresholds(settings, lowFloor, highFloor, histograms);
+  ApplyThresholds(thresholds, codes, classes);
+  // The raw planes are in halves of the measure.
+  CompressResponses(edgeImageA, edgeImageB, classes.size(), float(2 * thresholds.responseScale));
+
   TraceHysteresis(width, height, settings.minimumChainLength, classes);
   ThinEdges(width, height, classes);
   // A bridge may leave a pixel beside it that the chain no longer needs.

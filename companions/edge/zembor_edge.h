@@ -2,22 +2,34 @@
 // own folder. One export, Ix_ImageEdgesDetect.
 //
 // The detector, per call:
-//   1. smooths every plane it uses with a binomial kernel (a sampled Gaussian;
+//   1. estimates the noise of the planes (the median of a fine residual that
+//      cancels smooth shading, the largest over the planes);
+//   2. smooths every plane it uses with a binomial kernel (a sampled Gaussian;
 //      radius 3, sigma 1.22, unless the record or `option` says otherwise);
-//   2. takes the 3x3 Sobel derivatives of each smoothed plane and keeps, per
+//   3. takes the 3x3 Sobel derivatives of each smoothed plane and keeps, per
 //      pixel, those of the plane with the strongest gradient;
-//   3. thins the gradient to one-pixel-wide ridges (non-maximum suppression
+//   4. thins the gradient to one-pixel-wide ridges (non-maximum suppression
 //      along the gradient direction);
-//   4. keeps the ridge pixels above the high threshold and every ridge pixel
+//   5. chooses the hysteresis thresholds for the region: never below floors
+//      set by the noise; the high one at least the lowest of 0.3 of the
+//      magnitude that 90 % of the region's ridges stay below, the magnitude
+//      that 90 % of its pixels stay below (busy texture raises both; in a
+//      plain region the second stays near the noise, so that a weak outline
+//      beside a strong edge keeps its place) and half the strongest
+//      magnitude; the low one at least 0.35 of the high one. Outlines in
+//      photographs are often weaker than the texture beside them, so the
+//      thresholds stay low and the response planes tell the two apart;
+//   6. keeps the ridge pixels above the high threshold and every ridge pixel
 //      above the low threshold that is 8-connected to them (hysteresis),
 //      drops chains shorter than the minimum length, and removes the pixels
 //      the edges do not need (staircase corners, one-pixel bumps), so that
 //      the edges are one pixel wide and stay 8-connected;
-//   5. closes the gaps of one or two pixels that thinning leaves at the tips
+//   7. closes the gaps of one or two pixels that thinning leaves at the tips
 //      of acute corners, joining two chain ends that face each other.
 //
 // Gradient magnitudes are measured in grey levels of step contrast: the Sobel
-// response divided by 4, so that a sharp step of h grey levels measures h.
+// response divided by 4, so that a sharp step of h grey levels measures h,
+// and a smooth ramp twice its slope.
 //
 // Outputs, each `width * height` bytes, row-major:
 //   edgeMap     backgroundValue, or edgeValue at edge pixels (0 and 255 for
@@ -29,10 +41,17 @@
 //               horizontal boundary); the largest over the planes;
 //   edgeImageB  at (x, y): the horizontal derivative across its left crack,
 //               |I(x, y) - I(x - 1, y)|, weighted 1-2-1 over rows, likewise.
-// Both are the weighted sum halved and capped at 255: twice the slope on a
-// smooth ramp, about 0.6 h across a step of h under the default smoothing,
-// 0 on the first row (A) and column (B). Being centred on cracks rather than
-// on pixels, a step between two rows peaks on the crack between them, where
+// Both are then compressed together: the pair (A, B), of length c, is scaled
+// to the length 255 c^2 / (c^2 + s^2), so that its direction stays and the
+// map rises strictly. s follows the region: the largest of the high noise
+// floor, 1.5 times the magnitude that 90 % of the pixels stay below (the
+// texture's level) and 1/12 of the strongest magnitude (with thresholdMode 1:
+// 0.65 of the high threshold). A clear outline, well
+// above the texture and the noise, reads at or above the path stage's
+// strong level (the largest magnitude / 2.35) even beside an edge that reads
+// 255, while texture and noise read weak. A and B are 0 on
+// the first row (A) and column (B). Being centred on cracks rather than on
+// pixels, a step between two rows peaks on the crack between them, where
 // Morvend's path runs: a horizontal crack whose left end is corner (x, y)
 // reads A and B at pixel (x, y), a vertical one whose upper end is (x, y)
 // reads B and A there. With A vertical and B horizontal, its crack costs make
@@ -58,10 +77,13 @@ struct EdgeDetectParams {
   // [0] Planes used: 0 every plane given, n > 0 at most the first n.
   int32_t channelLimit;  // offset 0
   // [0.3] With thresholdMode 1: low threshold as a fraction of the largest
-  // gradient magnitude of the region (0 < lowFraction <= highFraction <= 1).
+  // gradient magnitude of the region (of every second row; 0 < lowFraction
+  // <= highFraction <= 1).
   double lowFraction;  // offset 8
-  // [0] 0: thresholds are lowThreshold and highThreshold; 1: they follow the
-  // region's strongest gradient through lowFraction and highFraction.
+  // [0] 0: thresholds adapt to the region (step 5 above); 1: they follow the
+  // region's strongest gradient through lowFraction and highFraction. Either
+  // way they stay at or above the noise floors of lowThreshold and
+  // highThreshold.
   int32_t thresholdMode;  // offset 16
   // [0.5] With thresholdMode 1: high threshold as a fraction of the largest
   // gradient magnitude.
@@ -77,14 +99,15 @@ struct EdgeDetectParams {
   int32_t backgroundValue;  // offset 40
   // [255] Edge-map value of edge pixels, 0 ... 255.
   int32_t edgeValue;  // offset 44
-  // [25] With thresholdMode 0: hysteresis low threshold on the squared
-  // gradient magnitude (25: magnitude 5 grey levels).
+  // [25] The low threshold's noise floor, squared, in quarters of the
+  // noise's gradient (the standard deviation of one derivative of the
+  // noise after smoothing): 25 puts it at 2.5 of that, above which about
+  // 4 % of noise pixels rise. Never below a magnitude of 1 grey level.
   int32_t lowThreshold;  // offset 48
-  // [200] With thresholdMode 0: hysteresis high threshold on the squared
-  // magnitude (200: about 14 grey levels). Outlines of 60 grey levels of
-  // contrast under a camera blur of a pixel measure about 27 and come out
-  // whole; sensor noise of 8 grey levels measures about 2 after smoothing,
-  // so it rarely passes the low threshold and never the high one.
+  // [200] The high threshold's noise floor, likewise: 200 puts it at about
+  // 7.1 of the noise's gradient, which noise alone almost never reaches
+  // (sensor noise of 8 grey levels: a magnitude of about 11.5). Never below
+  // 2 grey levels. lowThreshold <= highThreshold.
   int32_t highThreshold;  // offset 52
 };
 static_assert(sizeof(EdgeDetectParams) == 56, "detector record is 56 bytes");
