@@ -7,7 +7,9 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -54,38 +56,53 @@ class BusyThreads {
   std::vector<std::thread> threads_;
 };
 
-// The calling thread's OpenMP limit for the case: 0 leaves the default.
-struct ThreadLimit {
-  int saved = omp_get_max_threads();
-  explicit ThreadLimit(int64_t threads) {
-    if (threads > 0) omp_set_num_threads(int(threads));
-  }
-  ~ThreadLimit() { omp_set_num_threads(saved); }
-};
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
+}
 
+// Milliseconds of one call; with `oneThread` the calling thread's OpenMP
+// limit is 1 for the call, as a host would set it.
+double TimedCall(WholeCall& call, const SmearParams& params, bool oneThread, int32_t& code) {
+  const int saved = omp_get_max_threads();
+  if (oneThread) omp_set_num_threads(1);
+  PathVector path;
+  const auto begin = std::chrono::steady_clock::now();
+  code = std::max(code, call.Call(params, path));
+  const auto end = std::chrono::steady_clock::now();
+  omp_set_num_threads(saved);
+  return std::chrono::duration<double, std::milli>(end - begin).count();
+}
+
+// Each iteration makes one call with the library's own team and one on one
+// thread, in turn, so that both meet the same load; the counters are the
+// medians of both and their ratio (the iteration time is the pair's).
 void BM_LoadedCall(benchmark::State& state) {
   const bool grey = state.range(0) != 0;
   WholeCall& call = SpeedCall();
   const SmearParams params = SpeedStroke(kRoi, grey);
-  ThreadLimit limit(state.range(2));
   BusyThreads load(state.range(1));
+  std::vector<double> team, single;
   int32_t code = 0;
   for (auto _ : state) {
-    PathVector path;
-    code = call.Call(params, path);
+    team.push_back(TimedCall(call, params, false, code));
+    single.push_back(TimedCall(call, params, true, code));
   }
   if (code != 0) state.SkipWithError(("result code " + std::to_string(code)).c_str());
+  state.counters["team_ms"] = Median(team);
+  state.counters["one_thread_ms"] = Median(single);
+  state.counters["team_over_one"] = Median(team) / Median(single);
 }
 
 void LoadCases(benchmark::internal::Benchmark* b) {
   const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
   for (int64_t grey : {0, 1})
-    for (int64_t busy : {int64_t(0), cores / 2, cores})
-      for (int64_t threads : {0, 1}) b->Args({grey, busy, threads});
+    for (int64_t busy : {int64_t(0), cores / 2, cores}) b->Args({grey, busy});
 }
 BENCHMARK(BM_LoadedCall)
-    ->ArgNames({"grey", "busy", "threads"})
+    ->ArgNames({"grey", "busy"})
     ->Apply(LoadCases)
+    ->Iterations(41)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

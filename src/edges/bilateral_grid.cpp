@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "entry/parallel_team.h"
+
 #if defined(__SSE2__)
 #include <xmmintrin.h>
 #endif
@@ -66,7 +68,7 @@ std::vector<int32_t> FirstColumns(int32_t width, int32_t sizeX, float sampling) 
 // thread owns whole grid columns, and within a cell the pixels add up in
 // the order column by column, row by row, whatever the thread count.
 void Splat(const FloatImage& input, float vmin, float spaceSampling, float rangeSampling,
-           BilateralGrid& a, BilateralGrid& b) {
+           BilateralGrid& a, BilateralGrid& b, int32_t threads) {
   const int32_t h = input.height;
   std::vector<int32_t> gridRow(static_cast<size_t>(h));
   for (int32_t y = 0; y < h; ++y) gridRow[size_t(y)] = GridIndex(float(y), spaceSampling);
@@ -74,7 +76,7 @@ void Splat(const FloatImage& input, float vmin, float spaceSampling, float range
   const size_t columnCells = a.ColumnCells();
   const int32_t sizeZ = a.sizeZ;
 
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(threads)
   for (int32_t gx = 0; gx < a.sizeX; ++gx) {
     GridCell* cellsA = a.cells.data() + size_t(gx) * columnCells;
     std::memset(static_cast<void*>(cellsA), 0, columnCells * sizeof(GridCell));
@@ -177,16 +179,16 @@ void NormaliseColumn(BilateralGrid& grid, int32_t gx) {
 // the neighbouring columns, so each waits for the one before; the passes
 // along y and z and the normalisation read only column gx itself, so one
 // loop runs them back to back per column, while it is in cache.
-void BlurAndNormalise(BilateralGrid& a, BilateralGrid& b) {
+void BlurAndNormalise(BilateralGrid& a, BilateralGrid& b, int32_t threads) {
   const size_t xStep = a.ColumnCells(), yStep = size_t(a.sizeZ);
   for (int pass = 0; pass < 2; ++pass) {
     std::swap(a.cells, b.cells);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(threads)
     for (int32_t gx = 1; gx < a.sizeX - 1; ++gx) BlurColumnAlongXOrY(b, a, gx, xStep);
   }
   // The exchanges of the four remaining passes, done up front: pass 3
   // reads `a` and writes `b`, pass 4 reads `b` and writes `a`, and so on.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(threads)
   for (int32_t gx = 1; gx < a.sizeX - 1; ++gx) {
     BlurColumnAlongXOrY(a, b, gx, yStep);
     BlurColumnAlongXOrY(b, a, gx, yStep);
@@ -218,7 +220,7 @@ struct SliceRow {
 // The products and the sum run in the order i (x), j (y), k (z), each term
 // (wx * wy) * wz * value, whatever is worked out ahead per row or column.
 void Slice(const FloatImage& input, float vmin, float spaceSampling, float rangeSampling,
-           const BilateralGrid& a, FloatImage& output) {
+           const BilateralGrid& a, FloatImage& output, int32_t threads) {
   const int32_t h = input.height;
   const size_t sizeZ = size_t(a.sizeZ);
   std::vector<SliceRow> rows(static_cast<size_t>(h));
@@ -228,7 +230,7 @@ void Slice(const FloatImage& input, float vmin, float spaceSampling, float range
   }
   const int32_t lastZ = a.sizeZ - 1;
 
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(threads)
   for (int32_t x = 0; x < input.width; ++x) {
     const Corner cx = Locate(float(x) / spaceSampling + 2.0f, a.sizeX);
     const GridCell* column0 = a.cells.data() + size_t(cx.i0) * a.ColumnCells();
@@ -279,15 +281,17 @@ void BilateralFilter(const FloatImage& input, float spaceSampling, float rangeSa
   const int32_t sizeY = int32_t(float(h - 1) / spaceSampling) + 5;
   const int32_t sizeZ = int32_t(range / rangeSampling) + 5;
 
-  BilateralGrid a(sizeX, sizeY, sizeZ), b(sizeX, sizeY, sizeZ);
-  Splat(input, vmin, spaceSampling, rangeSampling, a, b);
-  BlurAndNormalise(a, b);
+  // One team for the three steps, sized by the image (the grid follows it).
+  const TeamRun team(ParallelLoop::kBilateralGrid, int64_t(w) * int64_t(h));
+  BilateralGrid a(sizeX, sizeY, sizeZ, KeptBuffer::kGridA), b(sizeX, sizeY, sizeZ, KeptBuffer::kGridB);
+  Splat(input, vmin, spaceSampling, rangeSampling, a, b, team.Threads());
+  BlurAndNormalise(a, b, team.Threads());
   // In place: an output that already holds enough room keeps its storage,
   // whose pages are then already mapped.
   output.width = w;
   output.height = h;
   output.values.assign(size_t(w) * size_t(h), 0.0f);
-  Slice(input, vmin, spaceSampling, rangeSampling, a, output);
+  Slice(input, vmin, spaceSampling, rangeSampling, a, output, team.Threads());
 }
 
 }  // namespace morvend
