@@ -32,6 +32,8 @@ struct LoopHistory {
   bool trialUpwards = false;
 };
 
+int32_t forcedTeamSize = 0;  // 0: chosen by the loop
+
 std::array<LoopHistory, kParallelLoopCount>& Histories() {
   static std::array<LoopHistory, kParallelLoopCount> histories{};
   return histories;
@@ -76,8 +78,12 @@ int32_t TeamForWork(ParallelLoop loop, int64_t work) {
 }
 
 TeamRun::TeamRun(ParallelLoop loop, int64_t work) : loop_(loop), work_(work), threads_(1), timed_(false) {
+  if (platform::InForkedChild()) return;
+  if (forcedTeamSize > 0) {
+    threads_ = forcedTeamSize;
+    return;
+  }
   int32_t largest = TeamForWork(loop, work);
-  if (platform::InForkedChild()) largest = 1;
   largest = std::min(largest, std::max(omp_get_max_threads(), 1));
   if (largest <= 1) return;  // nothing to choose: not timed
   LoopHistory& history = Histories()[size_t(loop)];
@@ -92,6 +98,9 @@ TeamRun::~TeamRun() {
   // A clock that did not advance says nothing; keep the means positive.
   Record(Histories()[size_t(loop_)], IndexOfSize(threads_), std::max(seconds, 1e-9) / double(work_));
 }
+
+ForcedTeamSize::ForcedTeamSize(int32_t threads) : saved_(forcedTeamSize) { forcedTeamSize = std::max(threads, 0); }
+ForcedTeamSize::~ForcedTeamSize() { forcedTeamSize = saved_; }
 
 void ResetTeamHistory() { Histories() = {}; }
 

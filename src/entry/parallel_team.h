@@ -55,6 +55,20 @@ class TeamRun {
 // history of the loop and the host's limit are asked.
 int32_t TeamForWork(ParallelLoop loop, int64_t work);
 
+// While it lives, every loop runs on exactly `threads` threads whatever its
+// work (tests and benchmarks: the same results for any team); a forked
+// child still runs on one.
+class ForcedTeamSize {
+ public:
+  explicit ForcedTeamSize(int32_t threads);
+  ~ForcedTeamSize();
+  ForcedTeamSize(const ForcedTeamSize&) = delete;
+  ForcedTeamSize& operator=(const ForcedTeamSize&) = delete;
+
+ private:
+  int32_t saved_;
+};
+
 // Forgets what the loops have measured (for tests).
 void ResetTeamHistory();
 

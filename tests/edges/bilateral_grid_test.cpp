@@ -1,12 +1,13 @@
 // The bilateral grid, value for value.
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <cmath>
 #include <random>
 
 #include "edges/bilateral_grid.h"
 #include "edges/grid_smoother.h"
+#include "entry/parallel_team.h"
+#include "entry/working_memory.h"
 
 namespace morvend {
 namespace {
@@ -126,15 +127,57 @@ TEST(BilateralGrid, OneThreadAndManyGiveTheSameResult) {
   std::mt19937 random(11);
   FloatImage in(211, 157);
   for (float& v : in.values) v = float(random() % 256) / 255.0f;
-  const int threads = omp_get_max_threads();
-  omp_set_num_threads(1);
   FloatImage single;
-  BilateralFilter(in, kSpaceSampling, kRangeSampling, single);
-  omp_set_num_threads(std::max(threads, 7));
-  FloatImage many;
-  BilateralFilter(in, kSpaceSampling, kRangeSampling, many);
-  omp_set_num_threads(threads);
-  EXPECT_EQ(single.values, many.values);
+  {
+    const ForcedTeamSize one(1);
+    BilateralFilter(in, kSpaceSampling, kRangeSampling, single);
+  }
+  // Uneven shares too: 211 columns over 3 or 7 threads.
+  for (const int32_t threads : {2, 3, 7, 8}) {
+    const ForcedTeamSize team(threads);
+    FloatImage many;
+    BilateralFilter(in, kSpaceSampling, kRangeSampling, many);
+    EXPECT_EQ(single.values, many.values) << threads;
+  }
+}
+
+TEST(BilateralGrid, TeamFollowsTheImageSize) {
+  EXPECT_EQ(TeamForWork(ParallelLoop::kBilateralGrid, 1), 1);
+  EXPECT_EQ(TeamForWork(ParallelLoop::kBilateralGrid, 64 * 64), 1);  // small work: no team
+  EXPECT_GT(TeamForWork(ParallelLoop::kBilateralGrid, 400 * 400), 1);
+  EXPECT_EQ(TeamForWork(ParallelLoop::kBilateralGrid, 1600 * 1600), kLargestTeam);
+}
+
+size_t KeptSmoothingBytes() {
+  return KeptBytes<std::vector<float>>(KeptBuffer::kSmootherInput) +
+         KeptBytes<std::vector<float>>(KeptBuffer::kSmootherOutput) +
+         KeptBytes<GridCells>(KeptBuffer::kGridA) + KeptBytes<GridCells>(KeptBuffer::kGridB);
+}
+
+// What is kept between runs follows the recent runs: a large run's memory
+// goes once kRecentRequests smaller runs have followed it, and a run of
+// the same size as the one before runs in its memory, taking nothing fresh.
+TEST(GridSmoother, KeepsTheMemoryOfTheLargestRecentRunOnly) {
+  Plane large(300, 200), small(120, 90);
+  for (size_t i = 0; i < large.bytes.size(); ++i) large.bytes[i] = uint8_t(i * 13);
+  for (size_t i = 0; i < small.bytes.size(); ++i) small.bytes[i] = uint8_t(i * 7);
+  const auto keptFor = [](int32_t w, int32_t h) {  // two float planes, two grids
+    const size_t cells = size_t(int32_t(float(w - 1) / 1.5f) + 5) * size_t(int32_t(float(h - 1) / 1.5f) + 5) * 5;
+    return 2 * size_t(w) * size_t(h) * sizeof(float) + 2 * cells * sizeof(GridCell);
+  };
+  Smoothed(large);
+  EXPECT_EQ(KeptSmoothingBytes(), keptFor(300, 200));
+  const Plane first = Smoothed(small);
+  EXPECT_EQ(KeptSmoothingBytes(), keptFor(300, 200));  // the large run is recent
+  for (size_t run = 1; run < kRecentRequests; ++run) EXPECT_EQ(Smoothed(small).bytes, first.bytes);
+  EXPECT_EQ(KeptSmoothingBytes(), 0u);  // too large for any recent run: given back
+  Smoothed(small);
+  EXPECT_EQ(KeptSmoothingBytes(), keptFor(120, 90));
+  const float* plane = SlotOf<std::vector<float>>(KeptBuffer::kSmootherInput).kept.data();
+  const GridCell* grid = SlotOf<GridCells>(KeptBuffer::kGridA).kept.data();
+  EXPECT_EQ(Smoothed(small).bytes, first.bytes);
+  EXPECT_EQ(SlotOf<std::vector<float>>(KeptBuffer::kSmootherInput).kept.data(), plane);
+  EXPECT_EQ(SlotOf<GridCells>(KeptBuffer::kGridA).kept.data(), grid);
 }
 
 TEST(GridSmoother, RefusesAnEmptyImage) {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "entry/parallel_team.h"
 #include "route/shortest_path.h"
 #include "route_fixture.h"
 
@@ -92,7 +92,7 @@ TEST_F(RunSearchTest, OneThreadAndManyGiveTheSameGraphAndRoute) {
     std::vector<Point2d> route;
   };
   const auto outcome = [&](int32_t threads) {
-    omp_set_num_threads(threads);
+    const ForcedTeamSize team(threads);  // whatever the graph's size
     Outcome o;
     EXPECT_EQ(Build(s, e), 0);
     o.startLinks = Links(StartNode());
@@ -103,7 +103,6 @@ TEST_F(RunSearchTest, OneThreadAndManyGiveTheSameGraphAndRoute) {
     EXPECT_EQ(ExtractPath(Nodes(), state.predecessor, o.route), 0);
     return o;
   };
-  const int32_t defaultThreads = omp_get_max_threads();
   const Outcome one = outcome(1);
   EXPECT_GE(one.startLinks.size(), 3u);
   EXPECT_GE(one.endLinks.size(), 3u);
@@ -115,7 +114,6 @@ TEST_F(RunSearchTest, OneThreadAndManyGiveTheSameGraphAndRoute) {
     EXPECT_EQ(many.cost, one.cost) << run;
     ASSERT_EQ(many.route.size(), one.route.size()) << run;
   }
-  omp_set_num_threads(defaultThreads);
   // The route runs along the ring in unit steps.
   for (size_t i = 1; i < one.route.size(); ++i) {
     EXPECT_EQ(std::fabs(one.route[i].x - one.route[i - 1].x) +
