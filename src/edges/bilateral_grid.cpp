@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include <omp.h>
+
 #include "entry/parallel_team.h"
 
 #if defined(__SSE2__)
@@ -106,54 +108,65 @@ inline void BlurCells(const float* __restrict source, float* __restrict target, 
     target[i] = ((source[i - step] + source[i + step]) + 2.0f * source[i]) * 0.25f;
 }
 
-// Grid columns as runs of floats (value, weight interleaved).
-inline const float* Floats(const BilateralGrid& grid) {
-  return reinterpret_cast<const float*>(grid.cells.data());
+// The kernel across three columns: ((left + right) + 2 centre) / 4, the
+// same sums as BlurCells with the neighbours one column away.
+inline void BlurAcross(const float* __restrict left, const float* __restrict centre,
+                       const float* __restrict right, float* __restrict target, size_t count) {
+  for (size_t i = 0; i < count; ++i) target[i] = ((left[i] + right[i]) + 2.0f * centre[i]) * 0.25f;
 }
-inline float* Floats(BilateralGrid& grid) { return reinterpret_cast<float*>(grid.cells.data()); }
 
-// The 1-2-1 kernel over the rows gy = 1 ... sizeY - 2 of grid column gx,
-// along x (step: one grid column) or y (step: sizeZ). Those rows are one
-// run of cells; the z border cells inside it come out as exactly 0, since
-// along x and y they only ever meet other z border cells, which stay 0.
-void BlurColumnAlongXOrY(const BilateralGrid& source, BilateralGrid& target, int32_t gx,
-                         size_t cellStep) {
-  const size_t start = 2 * (size_t(gx) * source.ColumnCells() + size_t(source.sizeZ));
-  const size_t floats = 2 * size_t(source.sizeY - 2) * size_t(source.sizeZ);
-  BlurCells(Floats(source) + start, Floats(target) + start, floats, 2 * cellStep);
+// One grid column as floats (value, weight interleaved, rows gy = 0 ...
+// sizeY - 1 of sizeZ cells each), and the run of its interior rows gy = 1
+// ... sizeY - 2, which every pass covers whole: the z border cells inside
+// the run come out as exactly 0 along x and y, since there they only ever
+// meet other z border cells, which stay 0.
+struct ColumnShape {
+  size_t floats;    // the whole column
+  size_t runStart;  // first float of row 1
+  size_t runFloats;
+  size_t sizeZ;
+  size_t rowFloats;  // one row: the step along y
+};
+
+ColumnShape ShapeOf(const BilateralGrid& grid) {
+  const size_t sizeZ = size_t(grid.sizeZ);
+  return {2 * grid.ColumnCells(), 2 * sizeZ, 2 * size_t(grid.sizeY - 2) * sizeZ, sizeZ, 2 * sizeZ};
+}
+
+inline const float* Column(const BilateralGrid& grid, int32_t gx) {
+  return reinterpret_cast<const float*>(grid.cells.data()) + 2 * size_t(gx) * grid.ColumnCells();
+}
+inline float* Column(BilateralGrid& grid, int32_t gx) {
+  return reinterpret_cast<float*>(grid.cells.data()) + 2 * size_t(gx) * grid.ColumnCells();
 }
 
 // The kernel along z over the interior cells 1 ... sizeZ - 2 of each
-// (gx, gy) of grid column gx, so that the z border cells stay 0. The rows
-// gy = 1 ... sizeY - 2 are one run of cells: the kernel goes over the whole
-// run in one loop that vectorises (a border cell's neighbours lie in the
-// run or in the border rows, all inside the column), and the border cells
-// it wrote are set back to 0. Interior cells get the same sums as cell by
-// cell.
-void BlurColumnAlongZ(const BilateralGrid& source, BilateralGrid& target, int32_t gx) {
-  const size_t sizeZ = size_t(source.sizeZ);
-  const size_t first = size_t(gx) * source.ColumnCells() + sizeZ;  // cell (gx, 1, 0)
-  const size_t cells = size_t(source.sizeY - 2) * sizeZ;
-  BlurCells(Floats(source) + 2 * first, Floats(target) + 2 * first, 2 * cells, 2);
-  GridCell* run = target.cells.data() + first;
-  for (size_t gy = 0; gy < cells; gy += sizeZ) {
+// (gx, gy) of a column, so that the z border cells stay 0. The kernel goes
+// over the whole run in one loop that vectorises (a border cell's
+// neighbours lie in the run or in the border rows, all inside the column),
+// and the border cells it wrote are set back to 0. Interior cells get the
+// same sums as cell by cell.
+void BlurAlongZ(const ColumnShape& shape, const float* source, float* target) {
+  BlurCells(source + shape.runStart, target + shape.runStart, shape.runFloats, 2);
+  GridCell* run = reinterpret_cast<GridCell*>(target + shape.runStart);
+  const size_t cells = shape.runFloats / 2;
+  for (size_t gy = 0; gy < cells; gy += shape.sizeZ) {
     run[gy] = GridCell{0.0f, 0.0f};
-    run[gy + sizeZ - 1] = GridCell{0.0f, 0.0f};
+    run[gy + shape.sizeZ - 1] = GridCell{0.0f, 0.0f};
   }
 }
 
-// Value and weight of the interior cells of grid column gx divided by the
-// weight (by 1 where nothing arrived). Cells outside the interior hold
-// (0, 0), which dividing by 1 leaves as they are, so the loop runs over the
-// rows gy = 1 ... sizeY - 2 as one run, z border cells included.
-void NormaliseColumn(BilateralGrid& grid, int32_t gx) {
-  const size_t sizeZ = size_t(grid.sizeZ);
-  GridCell* run = grid.cells.data() + size_t(gx) * grid.ColumnCells() + sizeZ;
-  const size_t cells = size_t(grid.sizeY - 2) * sizeZ;
+// Value and weight of the interior cells of a column divided by the weight
+// (by 1 where nothing arrived). Cells outside the interior hold (0, 0),
+// which dividing by 1 leaves as they are, so the loop runs over the whole
+// run, z border cells included.
+void NormaliseColumn(const ColumnShape& shape, float* column) {
+  GridCell* run = reinterpret_cast<GridCell*>(column + shape.runStart);
+  const size_t cells = shape.runFloats / 2;
   size_t i = 0;
 #if defined(__SSE2__)
   // Two cells at a time: each weight is spread over its own cell's two lanes.
-  float* floats = reinterpret_cast<float*>(run);
+  float* floats = column + shape.runStart;
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
   for (; i + 2 <= cells; i += 2) {
     const __m128 pair = _mm_loadu_ps(floats + 2 * i);
@@ -171,30 +184,57 @@ void NormaliseColumn(BilateralGrid& grid, int32_t gx) {
   }
 }
 
-// Six passes of the 1-2-1 kernel, two per axis in the order x, y, z, then
-// the normalisation. Before each pass the grids exchange contents, so the
-// pass reads the latest data from `b` and writes `a`; after the sixth, `a`
-// holds the result. Each pass is a loop over the interior grid columns gx
-// in which iteration gx writes only column gx. The two passes along x read
-// the neighbouring columns, so each waits for the one before; the passes
-// along y and z and the normalisation read only column gx itself, so one
-// loop runs them back to back per column, while it is in cache.
-void BlurAndNormalise(BilateralGrid& a, BilateralGrid& b, int32_t threads) {
-  const size_t xStep = a.ColumnCells(), yStep = size_t(a.sizeZ);
-  for (int pass = 0; pass < 2; ++pass) {
-    std::swap(a.cells, b.cells);
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int32_t gx = 1; gx < a.sizeX - 1; ++gx) BlurColumnAlongXOrY(b, a, gx, xStep);
+// The first pass along x of column gx into `target`: zero for the border
+// columns, which the blur never writes.
+void FirstPassAlongX(const BilateralGrid& splat, const ColumnShape& shape, int32_t gx, float* target) {
+  if (gx <= 0 || gx >= splat.sizeX - 1) {
+    std::fill_n(target + shape.runStart, shape.runFloats, 0.0f);
+    return;
   }
-  // The exchanges of the four remaining passes, done up front: pass 3
-  // reads `a` and writes `b`, pass 4 reads `b` and writes `a`, and so on.
-#pragma omp parallel for schedule(static) num_threads(threads)
-  for (int32_t gx = 1; gx < a.sizeX - 1; ++gx) {
-    BlurColumnAlongXOrY(a, b, gx, yStep);
-    BlurColumnAlongXOrY(b, a, gx, yStep);
-    BlurColumnAlongZ(a, b, gx);
-    BlurColumnAlongZ(b, a, gx);
-    NormaliseColumn(a, gx);
+  BlurAcross(Column(splat, gx - 1) + shape.runStart, Column(splat, gx) + shape.runStart,
+             Column(splat, gx + 1) + shape.runStart, target + shape.runStart, shape.runFloats);
+}
+
+// Six passes of the 1-2-1 kernel, two per axis in the order x, y, z, then
+// the normalisation, from the splatted grid `splat` into `result` (whose
+// border cells the splat cleared). Each pass reads only the previous
+// pass's output, so one sweep over the grid columns runs all of them back
+// to back per column while it is in cache: the first pass along x for
+// column gx + 1 into a ring of three columns, the second along x for
+// column gx from that ring, then along y and z and the normalisation. Each
+// thread sweeps one contiguous block of columns and works out the first
+// pass of the two columns beside its block itself; every cell gets the
+// same sums as pass after pass over the whole grid.
+void BlurAndNormalise(const BilateralGrid& splat, BilateralGrid& result, int32_t threads) {
+  const ColumnShape shape = ShapeOf(splat);
+  const int32_t interior = splat.sizeX - 2;
+#pragma omp parallel num_threads(threads)
+  {
+    const int32_t team = omp_get_num_threads(), member = omp_get_thread_num();
+    const int32_t first = 1 + int32_t(int64_t(interior) * member / team);
+    const int32_t last = 1 + int32_t(int64_t(interior) * (member + 1) / team);
+    // Ring of three first-pass columns, then two columns for the passes
+    // along y and z; their border rows stay 0 as the passes read them.
+    std::vector<float> scratch(5 * shape.floats, 0.0f);
+    float* ring[3] = {scratch.data(), scratch.data() + shape.floats, scratch.data() + 2 * shape.floats};
+    float* along = scratch.data() + 3 * shape.floats;
+    float* spare = scratch.data() + 4 * shape.floats;
+    const auto slot = [&](int32_t gx) { return ring[size_t(gx) % 3]; };
+    if (first < last) {
+      FirstPassAlongX(splat, shape, first - 1, slot(first - 1));
+      FirstPassAlongX(splat, shape, first, slot(first));
+    }
+    for (int32_t gx = first; gx < last; ++gx) {
+      FirstPassAlongX(splat, shape, gx + 1, slot(gx + 1));
+      BlurAcross(slot(gx - 1) + shape.runStart, slot(gx) + shape.runStart, slot(gx + 1) + shape.runStart,
+                 along + shape.runStart, shape.runFloats);
+      float* out = Column(result, gx);
+      BlurCells(along + shape.runStart, spare + shape.runStart, shape.runFloats, shape.rowFloats);
+      BlurCells(spare + shape.runStart, out + shape.runStart, shape.runFloats, shape.rowFloats);
+      BlurAlongZ(shape, out, spare);
+      BlurAlongZ(shape, spare, out);
+      NormaliseColumn(shape, out);
+    }
   }
 }
 
@@ -285,13 +325,13 @@ void BilateralFilter(const FloatImage& input, float spaceSampling, float rangeSa
   const TeamRun team(ParallelLoop::kBilateralGrid, int64_t(w) * int64_t(h));
   BilateralGrid a(sizeX, sizeY, sizeZ, KeptBuffer::kGridA), b(sizeX, sizeY, sizeZ, KeptBuffer::kGridB);
   Splat(input, vmin, spaceSampling, rangeSampling, a, b, team.Threads());
-  BlurAndNormalise(a, b, team.Threads());
+  BlurAndNormalise(a, b, team.Threads());  // the result in `b`
   // In place: an output that already holds enough room keeps its storage,
   // whose pages are then already mapped.
   output.width = w;
   output.height = h;
   output.values.assign(size_t(w) * size_t(h), 0.0f);
-  Slice(input, vmin, spaceSampling, rangeSampling, a, output, team.Threads());
+  Slice(input, vmin, spaceSampling, rangeSampling, b, output, team.Threads());
 }
 
 }  // namespace morvend
