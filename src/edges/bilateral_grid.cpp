@@ -65,20 +65,32 @@ std::vector<int32_t> FirstColumns(int32_t width, int32_t sizeX, float sampling) 
   return first;
 }
 
+// What the splat works out once per image: the grid row of every image
+// row, and the first image column of every grid column.
+struct SplatTables {
+  std::vector<int32_t> gridRow;
+  std::vector<int32_t> firstColumn;
+};
+
+SplatTables MakeSplatTables(const FloatImage& input, int32_t sizeX, float spaceSampling) {
+  SplatTables tables{std::vector<int32_t>(static_cast<size_t>(input.height)),
+                     FirstColumns(input.width, sizeX, spaceSampling)};
+  for (int32_t y = 0; y < input.height; ++y) tables.gridRow[size_t(y)] = GridIndex(float(y), spaceSampling);
+  return tables;
+}
+
 // Clears grid `a` and adds every pixel into it; clears the cells of grid `b`
-// that the blur never writes (the first pass writes all others). Each
-// thread owns whole grid columns, and within a cell the pixels add up in
-// the order column by column, row by row, whatever the thread count.
-void Splat(const FloatImage& input, float vmin, float spaceSampling, float rangeSampling,
-           BilateralGrid& a, BilateralGrid& b, int32_t threads) {
+// that the blur never writes. A loop shared among the team: each thread
+// owns whole grid columns, and within a cell the pixels add up in the order
+// column by column, row by row, whatever the thread count.
+void Splat(const FloatImage& input, const SplatTables& tables, float vmin, float rangeSampling,
+           BilateralGrid& a, BilateralGrid& b) {
   const int32_t h = input.height;
-  std::vector<int32_t> gridRow(static_cast<size_t>(h));
-  for (int32_t y = 0; y < h; ++y) gridRow[size_t(y)] = GridIndex(float(y), spaceSampling);
-  const std::vector<int32_t> first = FirstColumns(input.width, a.sizeX, spaceSampling);
   const size_t columnCells = a.ColumnCells();
   const int32_t sizeZ = a.sizeZ;
+  const std::vector<int32_t>& first = tables.firstColumn;
 
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp for schedule(static)
   for (int32_t gx = 0; gx < a.sizeX; ++gx) {
     GridCell* cellsA = a.cells.data() + size_t(gx) * columnCells;
     std::memset(static_cast<void*>(cellsA), 0, columnCells * sizeof(GridCell));
@@ -94,7 +106,7 @@ void Splat(const FloatImage& input, float vmin, float spaceSampling, float range
       for (int32_t y = 0; y < h; ++y) {
         const float v = column[y];
         const int32_t gz = GridIndex(float(v - vmin), rangeSampling);
-        GridCell& cell = cellsA[size_t(gridRow[size_t(y)]) * size_t(sizeZ) + size_t(gz)];
+        GridCell& cell = cellsA[size_t(tables.gridRow[size_t(y)]) * size_t(sizeZ) + size_t(gz)];
         cell.value += v;
         cell.weight += 1.0f;
       }
@@ -195,46 +207,48 @@ void FirstPassAlongX(const BilateralGrid& splat, const ColumnShape& shape, int32
              Column(splat, gx + 1) + shape.runStart, target + shape.runStart, shape.runFloats);
 }
 
+// Scratch columns of one thread's sweep: a ring of three first-pass
+// columns, then two for the passes along y and z.
+constexpr size_t kScratchColumns = 5;
+
 // Six passes of the 1-2-1 kernel, two per axis in the order x, y, z, then
 // the normalisation, from the splatted grid `splat` into `result` (whose
 // border cells the splat cleared). Each pass reads only the previous
 // pass's output, so one sweep over the grid columns runs all of them back
 // to back per column while it is in cache: the first pass along x for
-// column gx + 1 into a ring of three columns, the second along x for
-// column gx from that ring, then along y and z and the normalisation. Each
-// thread sweeps one contiguous block of columns and works out the first
-// pass of the two columns beside its block itself; every cell gets the
-// same sums as pass after pass over the whole grid.
-void BlurAndNormalise(const BilateralGrid& splat, BilateralGrid& result, int32_t threads) {
+// column gx + 1 into the ring, the second along x for column gx from the
+// ring, then along y and z and the normalisation. Each thread of the team
+// sweeps one contiguous block of columns (its share of a static schedule)
+// and works out the first pass of the two columns beside its block itself;
+// every cell gets the same sums as pass after pass over the whole grid.
+// `scratch`: kScratchColumns columns for each thread.
+void BlurAndNormalise(const BilateralGrid& splat, BilateralGrid& result, float* scratch) {
   const ColumnShape shape = ShapeOf(splat);
   const int32_t interior = splat.sizeX - 2;
-#pragma omp parallel num_threads(threads)
-  {
-    const int32_t team = omp_get_num_threads(), member = omp_get_thread_num();
-    const int32_t first = 1 + int32_t(int64_t(interior) * member / team);
-    const int32_t last = 1 + int32_t(int64_t(interior) * (member + 1) / team);
-    // Ring of three first-pass columns, then two columns for the passes
-    // along y and z; their border rows stay 0 as the passes read them.
-    std::vector<float> scratch(5 * shape.floats, 0.0f);
-    float* ring[3] = {scratch.data(), scratch.data() + shape.floats, scratch.data() + 2 * shape.floats};
-    float* along = scratch.data() + 3 * shape.floats;
-    float* spare = scratch.data() + 4 * shape.floats;
-    const auto slot = [&](int32_t gx) { return ring[size_t(gx) % 3]; };
-    if (first < last) {
-      FirstPassAlongX(splat, shape, first - 1, slot(first - 1));
-      FirstPassAlongX(splat, shape, first, slot(first));
-    }
-    for (int32_t gx = first; gx < last; ++gx) {
-      FirstPassAlongX(splat, shape, gx + 1, slot(gx + 1));
-      BlurAcross(slot(gx - 1) + shape.runStart, slot(gx) + shape.runStart, slot(gx + 1) + shape.runStart,
-                 along + shape.runStart, shape.runFloats);
-      float* out = Column(result, gx);
-      BlurCells(along + shape.runStart, spare + shape.runStart, shape.runFloats, shape.rowFloats);
-      BlurCells(spare + shape.runStart, out + shape.runStart, shape.runFloats, shape.rowFloats);
-      BlurAlongZ(shape, out, spare);
-      BlurAlongZ(shape, spare, out);
-      NormaliseColumn(shape, out);
-    }
+  const int32_t team = omp_get_num_threads(), member = omp_get_thread_num();
+  const int32_t first = 1 + int32_t(int64_t(interior) * member / team);
+  const int32_t last = 1 + int32_t(int64_t(interior) * (member + 1) / team);
+  float* own = scratch + size_t(member) * kScratchColumns * shape.floats;
+  // Their border rows stay 0, as the passes along y read them.
+  std::fill_n(own, kScratchColumns * shape.floats, 0.0f);
+  float* ring[3] = {own, own + shape.floats, own + 2 * shape.floats};
+  float* along = own + 3 * shape.floats;
+  float* spare = own + 4 * shape.floats;
+  const auto slot = [&](int32_t gx) { return ring[size_t(gx) % 3]; };
+  if (first < last) {
+    FirstPassAlongX(splat, shape, first - 1, slot(first - 1));
+    FirstPassAlongX(splat, shape, first, slot(first));
+  }
+  for (int32_t gx = first; gx < last; ++gx) {
+    FirstPassAlongX(splat, shape, gx + 1, slot(gx + 1));
+    BlurAcross(slot(gx - 1) + shape.runStart, slot(gx) + shape.runStart, slot(gx + 1) + shape.runStart,
+               along + shape.runStart, shape.runFloats);
+    float* out = Column(result, gx);
+    BlurCells(along + shape.runStart, spare + shape.runStart, shape.runFloats, shape.rowFloats);
+    BlurCells(spare + shape.runStart, out + shape.runStart, shape.runFloats, shape.rowFloats);
+    BlurAlongZ(shape, out, spare);
+    BlurAlongZ(shape, spare, out);
+    NormaliseColumn(shape, out);
   }
 }
 
@@ -255,22 +269,27 @@ struct SliceRow {
   float weight0, weight1;
 };
 
-// Trilinear reading of the normalised value sums at each pixel's position.
-// Each image column is one iteration and writes only its own output column.
-// The products and the sum run in the order i (x), j (y), k (z), each term
-// (wx * wy) * wz * value, whatever is worked out ahead per row or column.
-void Slice(const FloatImage& input, float vmin, float spaceSampling, float rangeSampling,
-           const BilateralGrid& a, FloatImage& output, int32_t threads) {
-  const int32_t h = input.height;
-  const size_t sizeZ = size_t(a.sizeZ);
-  std::vector<SliceRow> rows(static_cast<size_t>(h));
-  for (int32_t y = 0; y < h; ++y) {
-    const Corner cy = Locate(float(y) / spaceSampling + 2.0f, a.sizeY);
+std::vector<SliceRow> MakeSliceRows(int32_t height, float spaceSampling, const BilateralGrid& grid) {
+  std::vector<SliceRow> rows(static_cast<size_t>(height));
+  const size_t sizeZ = size_t(grid.sizeZ);
+  for (int32_t y = 0; y < height; ++y) {
+    const Corner cy = Locate(float(y) / spaceSampling + 2.0f, grid.sizeY);
     rows[size_t(y)] = {size_t(cy.i0) * sizeZ, size_t(cy.i1) * sizeZ, 1.0f - cy.t, cy.t};
   }
+  return rows;
+}
+
+// Trilinear reading of the normalised value sums at each pixel's position,
+// a loop shared among the team: each image column is one iteration and
+// writes only its own output column. The products and the sum run in the
+// order i (x), j (y), k (z), each term (wx * wy) * wz * value, whatever is
+// worked out ahead per row or column.
+void Slice(const FloatImage& input, const std::vector<SliceRow>& rows, float vmin, float spaceSampling,
+           float rangeSampling, const BilateralGrid& a, FloatImage& output) {
+  const int32_t h = input.height;
   const int32_t lastZ = a.sizeZ - 1;
 
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp for schedule(static)
   for (int32_t x = 0; x < input.width; ++x) {
     const Corner cx = Locate(float(x) / spaceSampling + 2.0f, a.sizeX);
     const GridCell* column0 = a.cells.data() + size_t(cx.i0) * a.ColumnCells();
@@ -321,17 +340,29 @@ void BilateralFilter(const FloatImage& input, float spaceSampling, float rangeSa
   const int32_t sizeY = int32_t(float(h - 1) / spaceSampling) + 5;
   const int32_t sizeZ = int32_t(range / rangeSampling) + 5;
 
-  // One team for the three steps, sized by the image (the grid follows it).
-  const TeamRun team(ParallelLoop::kBilateralGrid, int64_t(w) * int64_t(h));
   BilateralGrid a(sizeX, sizeY, sizeZ, KeptBuffer::kGridA), b(sizeX, sizeY, sizeZ, KeptBuffer::kGridB);
-  Splat(input, vmin, spaceSampling, rangeSampling, a, b, team.Threads());
-  BlurAndNormalise(a, b, team.Threads());  // the result in `b`
+  const SplatTables splatTables = MakeSplatTables(input, sizeX, spaceSampling);
+  const std::vector<SliceRow> sliceRows = MakeSliceRows(h, spaceSampling, b);
   // In place: an output that already holds enough room keeps its storage,
-  // whose pages are then already mapped.
+  // whose pages are then already mapped. The slice writes every value.
   output.width = w;
   output.height = h;
-  output.values.assign(size_t(w) * size_t(h), 0.0f);
-  Slice(input, vmin, spaceSampling, rangeSampling, b, output, team.Threads());
+  output.values.resize(size_t(w) * size_t(h), 0.0f);
+
+  // One team for the three steps, sized by the image (the grid follows
+  // it): woken once, the steps apart by barriers. All memory is had before
+  // the team starts, so that nothing inside it can throw.
+  const TeamRun team(ParallelLoop::kBilateralGrid, int64_t(w) * int64_t(h));
+  std::vector<float> scratch = TakeKept<std::vector<float>>(
+      KeptBuffer::kBlurColumns, size_t(team.Threads()) * kScratchColumns * ShapeOf(a).floats);
+#pragma omp parallel num_threads(team.Threads())
+  {
+    Splat(input, splatTables, vmin, rangeSampling, a, b);  // ends at the loop's barrier
+    BlurAndNormalise(a, b, scratch.data());                 // the result in `b`
+#pragma omp barrier
+    Slice(input, sliceRows, vmin, spaceSampling, rangeSampling, b, output);
+  }
+  GiveBack(KeptBuffer::kBlurColumns, std::move(scratch));
 }
 
 }  // namespace morvend

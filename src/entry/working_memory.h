@@ -25,8 +25,9 @@ enum class KeptBuffer : int32_t {
   kSmootherOutput,  // grey-edges smoothing: output plane
   kGridA,           // the two bilateral grids
   kGridB,
+  kBlurColumns,     // the blur's columns in cache, a few per thread
 };
-constexpr int32_t kKeptBufferCount = 4;
+constexpr int32_t kKeptBufferCount = 5;
 constexpr size_t kRecentRequests = 4;
 
 template <typename Vector>
