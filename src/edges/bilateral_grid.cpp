@@ -9,6 +9,7 @@
 #include "entry/parallel_team.h"
 
 #if defined(__SSE2__)
+#include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -262,65 +263,131 @@ inline Corner Locate(float f, int32_t size) {
   return {i0, std::min(i0 + 1, size - 1), f - float(i0)};
 }
 
-// A grid row of the slice: where the two rows iy0, iy1 of a grid column
-// start (in cells) and their weights.
-struct SliceRow {
-  size_t offset0, offset1;
-  float weight0, weight1;
+// The grid rows of the slice, per image row y: where the two rows iy0, iy1
+// of a grid column start (in cells) and their weights.
+struct SliceRows {
+  std::vector<int32_t> offset0, offset1;
+  std::vector<float> weight0, weight1;
 };
 
-std::vector<SliceRow> MakeSliceRows(int32_t height, float spaceSampling, const BilateralGrid& grid) {
-  std::vector<SliceRow> rows(static_cast<size_t>(height));
-  const size_t sizeZ = size_t(grid.sizeZ);
+SliceRows MakeSliceRows(int32_t height, float spaceSampling, const BilateralGrid& grid) {
+  const auto count = static_cast<size_t>(height);
+  SliceRows rows{std::vector<int32_t>(count), std::vector<int32_t>(count), std::vector<float>(count),
+                 std::vector<float>(count)};
   for (int32_t y = 0; y < height; ++y) {
     const Corner cy = Locate(float(y) / spaceSampling + 2.0f, grid.sizeY);
-    rows[size_t(y)] = {size_t(cy.i0) * sizeZ, size_t(cy.i1) * sizeZ, 1.0f - cy.t, cy.t};
+    rows.offset0[size_t(y)] = cy.i0 * grid.sizeZ;
+    rows.offset1[size_t(y)] = cy.i1 * grid.sizeZ;
+    rows.weight0[size_t(y)] = 1.0f - cy.t;
+    rows.weight1[size_t(y)] = cy.t;
   }
   return rows;
 }
 
+// One image column of the slice: the two grid columns it lies between and
+// their weights.
+struct SliceColumn {
+  const GridCell* column0;
+  const GridCell* column1;
+  float wx0, wx1;
+};
+
+// Pixel y of the column: the eight cells weighted by the product of their
+// axes' weights, summed in the order i (x), j (y), k (z), each term
+// (wx * wy) * wz * value.
+inline float SlicePixel(const SliceColumn& c, const SliceRows& rows, size_t y, float v, float vmin,
+                        float rangeSampling, int32_t lastZ) {
+  const float fz = float(v - vmin) / rangeSampling + 2.0f;
+  const int32_t z0 = std::min(int32_t(fz), lastZ);
+  const int32_t z1 = std::min(z0 + 1, lastZ);
+  const float tz = fz - float(z0);
+  const float wz0 = 1.0f - tz, wz1 = tz;
+  const GridCell* c00 = c.column0 + rows.offset0[y];
+  const GridCell* c01 = c.column0 + rows.offset1[y];
+  const GridCell* c10 = c.column1 + rows.offset0[y];
+  const GridCell* c11 = c.column1 + rows.offset1[y];
+  const float w00 = c.wx0 * rows.weight0[y], w01 = c.wx0 * rows.weight1[y];
+  const float w10 = c.wx1 * rows.weight0[y], w11 = c.wx1 * rows.weight1[y];
+  float sum = 0.0f;
+  sum += w00 * wz0 * c00[z0].value;
+  sum += w00 * wz1 * c00[z1].value;
+  sum += w01 * wz0 * c01[z0].value;
+  sum += w01 * wz1 * c01[z1].value;
+  sum += w10 * wz0 * c10[z0].value;
+  sum += w10 * wz1 * c10[z1].value;
+  sum += w11 * wz0 * c11[z0].value;
+  sum += w11 * wz1 * c11[z1].value;
+  return sum;
+}
+
+#if defined(__SSE2__)
+// min(a, b) of int32 lanes (SSE2 has no such instruction).
+inline __m128i MinEpi32(__m128i a, __m128i b) {
+  const __m128i greater = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
+}
+
+// Value component of the cells base[offset[k] + z[k]] of four lanes.
+inline __m128 Values(const GridCell* base, const int32_t* offset, __m128i z) {
+  alignas(16) int32_t lane[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lane), z);
+  return _mm_setr_ps(base[offset[0] + lane[0]].value, base[offset[1] + lane[1]].value,
+                     base[offset[2] + lane[2]].value, base[offset[3] + lane[3]].value);
+}
+
+// SlicePixel for the four pixels y ... y + 3, lane by lane the same
+// operations in the same order.
+inline __m128 SliceFour(const SliceColumn& c, const SliceRows& rows, size_t y, __m128 v, __m128 vmin,
+                        __m128 rangeSampling, __m128i lastZ) {
+  const __m128 fz = _mm_add_ps(_mm_div_ps(_mm_sub_ps(v, vmin), rangeSampling), _mm_set1_ps(2.0f));
+  const __m128i z0 = MinEpi32(_mm_cvttps_epi32(fz), lastZ);
+  const __m128i z1 = MinEpi32(_mm_add_epi32(z0, _mm_set1_epi32(1)), lastZ);
+  const __m128 tz = _mm_sub_ps(fz, _mm_cvtepi32_ps(z0));
+  const __m128 wz0 = _mm_sub_ps(_mm_set1_ps(1.0f), tz), wz1 = tz;
+  const __m128 wy0 = _mm_loadu_ps(&rows.weight0[y]), wy1 = _mm_loadu_ps(&rows.weight1[y]);
+  const __m128 w00 = _mm_mul_ps(_mm_set1_ps(c.wx0), wy0), w01 = _mm_mul_ps(_mm_set1_ps(c.wx0), wy1);
+  const __m128 w10 = _mm_mul_ps(_mm_set1_ps(c.wx1), wy0), w11 = _mm_mul_ps(_mm_set1_ps(c.wx1), wy1);
+  const int32_t* o0 = &rows.offset0[y];
+  const int32_t* o1 = &rows.offset1[y];
+  __m128 sum = _mm_setzero_ps();
+  const auto add = [&](__m128 weight, __m128 wz, const GridCell* base, const int32_t* offset, __m128i z) {
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_mul_ps(weight, wz), Values(base, offset, z)));
+  };
+  add(w00, wz0, c.column0, o0, z0);
+  add(w00, wz1, c.column0, o0, z1);
+  add(w01, wz0, c.column0, o1, z0);
+  add(w01, wz1, c.column0, o1, z1);
+  add(w10, wz0, c.column1, o0, z0);
+  add(w10, wz1, c.column1, o0, z1);
+  add(w11, wz0, c.column1, o1, z0);
+  add(w11, wz1, c.column1, o1, z1);
+  return sum;
+}
+#endif
+
 // Trilinear reading of the normalised value sums at each pixel's position,
 // a loop shared among the team: each image column is one iteration and
-// writes only its own output column. The products and the sum run in the
-// order i (x), j (y), k (z), each term (wx * wy) * wz * value, whatever is
-// worked out ahead per row or column.
-void Slice(const FloatImage& input, const std::vector<SliceRow>& rows, float vmin, float spaceSampling,
+// writes only its own output column; with SSE2 four pixels at a time.
+void Slice(const FloatImage& input, const SliceRows& rows, float vmin, float spaceSampling,
            float rangeSampling, const BilateralGrid& a, FloatImage& output) {
-  const int32_t h = input.height;
+  const auto h = size_t(input.height);
   const int32_t lastZ = a.sizeZ - 1;
 
 #pragma omp for schedule(static)
   for (int32_t x = 0; x < input.width; ++x) {
     const Corner cx = Locate(float(x) / spaceSampling + 2.0f, a.sizeX);
-    const GridCell* column0 = a.cells.data() + size_t(cx.i0) * a.ColumnCells();
-    const GridCell* column1 = a.cells.data() + size_t(cx.i1) * a.ColumnCells();
-    const float wx0 = 1.0f - cx.t, wx1 = cx.t;
-    const float* in = &input.values[size_t(x) * size_t(h)];
-    float* out = &output.values[size_t(x) * size_t(h)];
-    for (int32_t y = 0; y < h; ++y) {
-      const SliceRow& row = rows[size_t(y)];
-      const float fz = float(in[y] - vmin) / rangeSampling + 2.0f;
-      const int32_t z0 = std::min(int32_t(fz), lastZ);
-      const int32_t z1 = std::min(z0 + 1, lastZ);
-      const float tz = fz - float(z0);
-      const float wz0 = 1.0f - tz, wz1 = tz;
-      const GridCell* c00 = column0 + row.offset0;
-      const GridCell* c01 = column0 + row.offset1;
-      const GridCell* c10 = column1 + row.offset0;
-      const GridCell* c11 = column1 + row.offset1;
-      const float w00 = wx0 * row.weight0, w01 = wx0 * row.weight1;
-      const float w10 = wx1 * row.weight0, w11 = wx1 * row.weight1;
-      float sum = 0.0f;
-      sum += w00 * wz0 * c00[z0].value;
-      sum += w00 * wz1 * c00[z1].value;
-      sum += w01 * wz0 * c01[z0].value;
-      sum += w01 * wz1 * c01[z1].value;
-      sum += w10 * wz0 * c10[z0].value;
-      sum += w10 * wz1 * c10[z1].value;
-      sum += w11 * wz0 * c11[z0].value;
-      sum += w11 * wz1 * c11[z1].value;
-      out[y] = sum;
-    }
+    const SliceColumn column{a.cells.data() + size_t(cx.i0) * a.ColumnCells(),
+                             a.cells.data() + size_t(cx.i1) * a.ColumnCells(), 1.0f - cx.t, cx.t};
+    const float* in = &input.values[size_t(x) * h];
+    float* out = &output.values[size_t(x) * h];
+    size_t y = 0;
+#if defined(__SSE2__)
+    const __m128 vMin = _mm_set1_ps(vmin), vRange = _mm_set1_ps(rangeSampling);
+    const __m128i vLast = _mm_set1_epi32(lastZ);
+    for (; y + 4 <= h; y += 4)
+      _mm_storeu_ps(out + y, SliceFour(column, rows, y, _mm_loadu_ps(in + y), vMin, vRange, vLast));
+#endif
+    for (; y < h; ++y) out[y] = SlicePixel(column, rows, y, in[y], vmin, rangeSampling, lastZ);
   }
 }
 
@@ -342,7 +409,7 @@ void BilateralFilter(const FloatImage& input, float spaceSampling, float rangeSa
 
   BilateralGrid a(sizeX, sizeY, sizeZ, KeptBuffer::kGridA), b(sizeX, sizeY, sizeZ, KeptBuffer::kGridB);
   const SplatTables splatTables = MakeSplatTables(input, sizeX, spaceSampling);
-  const std::vector<SliceRow> sliceRows = MakeSliceRows(h, spaceSampling, b);
+  const SliceRows sliceRows = MakeSliceRows(h, spaceSampling, b);
   // In place: an output that already holds enough room keeps its storage,
   // whose pages are then already mapped. The slice writes every value.
   output.width = w;
