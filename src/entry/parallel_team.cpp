@@ -18,8 +18,8 @@ constexpr int64_t kItemsPerThread[kParallelLoopCount] = {
 };
 
 // Every so many runs, one run tries a neighbouring team size; more often
-// while some size has not been measured, so that a new process soon knows
-// what pays.
+// while a neighbour has not been measured, so that a new process soon
+// knows what pays.
 constexpr uint32_t kTrialEvery = 8;
 constexpr uint32_t kFirstTrialsEvery = 2;
 // Weight of the newest run in a size's running mean of time per item.
@@ -49,8 +49,7 @@ int32_t IndexOfSize(int32_t threads) {
 int32_t ChooseSize(LoopHistory& history, int32_t largest) {
   const int32_t best = std::min(history.chosen, largest);
   const int32_t up = std::min(best + 1, largest), down = std::max(best - 1, 0);
-  const bool unmeasured = std::any_of(history.secondsPerItem.begin(), history.secondsPerItem.begin() + largest + 1,
-                                      [](double m) { return m == 0.0; });
+  const bool unmeasured = history.secondsPerItem[size_t(up)] == 0.0 || history.secondsPerItem[size_t(down)] == 0.0;
   if (++history.runs % (unmeasured ? kFirstTrialsEvery : kTrialEvery) != 0) return best;
   // A trial: an unmeasured neighbour first, else alternately up and down.
   if (history.secondsPerItem[size_t(up)] == 0.0) return up;
