@@ -10,11 +10,12 @@
 namespace morvend {
 namespace {
 
-// Fewest items worth a thread of its own: below this the wake-up of one
-// more worker costs about what it saves (tens of microseconds).
+// Fewest items worth a thread of its own, about half a millisecond of work
+// on one thread: below that, a worker that finds no free core at once in a
+// busy host costs more than it can save.
 constexpr int64_t kItemsPerThread[kParallelLoopCount] = {
-    32 * 1024,  // grid pixels: about 0.5 ms on one thread
-    2 * 1024,   // corners: about 0.05 ms on one thread
+    32 * 1024,  // grid pixels
+    16 * 1024,  // corners
 };
 
 // Every so many runs, one run tries a neighbouring team size; more often
@@ -22,12 +23,36 @@ constexpr int64_t kItemsPerThread[kParallelLoopCount] = {
 // knows what pays.
 constexpr uint32_t kTrialEvery = 8;
 constexpr uint32_t kFirstTrialsEvery = 2;
-// Weight of the newest run in a size's running mean of time per item.
-constexpr double kNewestWeight = 0.5;
+// A size's estimate is the median of its last three runs' time per item:
+// one run slowed by the host (a worker that found no core in time) does not
+// move it, two in a row do.
+constexpr size_t kSamples = 3;
+// Per step up in team size, how much faster per item a team must be.
+constexpr double kLargerTeamMargin = 0.05;
+
+struct SizeSamples {
+  std::array<double, kSamples> secondsPerItem{};
+  size_t count = 0;  // runs recorded, up to kSamples
+  size_t next = 0;
+
+  bool Measured() const { return count != 0; }
+  void Add(double value) {
+    secondsPerItem[next] = value;
+    next = (next + 1) % kSamples;
+    count = std::min(count + 1, kSamples);
+  }
+  // The median of three; of two the larger, of one that one.
+  double Estimate() const {
+    const double a = secondsPerItem[0], b = secondsPerItem[1], c = secondsPerItem[2];
+    if (count == 1) return a;
+    if (count == 2) return std::max(a, b);
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+  }
+};
 
 struct LoopHistory {
-  std::array<double, kTeamSizeCount> secondsPerItem{};  // 0: not measured yet
-  int32_t chosen = kTeamSizeCount - 1;                   // index into kTeamSizes
+  std::array<SizeSamples, kTeamSizeCount> sizes{};
+  int32_t chosen = kTeamSizeCount - 1;  // index into kTeamSizes
   uint32_t runs = 0;
   bool trialUpwards = false;
 };
@@ -49,22 +74,25 @@ int32_t IndexOfSize(int32_t threads) {
 int32_t ChooseSize(LoopHistory& history, int32_t largest) {
   const int32_t best = std::min(history.chosen, largest);
   const int32_t up = std::min(best + 1, largest), down = std::max(best - 1, 0);
-  const bool unmeasured = history.secondsPerItem[size_t(up)] == 0.0 || history.secondsPerItem[size_t(down)] == 0.0;
+  const bool unmeasured = !history.sizes[size_t(up)].Measured() || !history.sizes[size_t(down)].Measured();
   if (++history.runs % (unmeasured ? kFirstTrialsEvery : kTrialEvery) != 0) return best;
   // A trial: an unmeasured neighbour first, else alternately up and down.
-  if (history.secondsPerItem[size_t(up)] == 0.0) return up;
-  if (history.secondsPerItem[size_t(down)] == 0.0) return down;
+  if (!history.sizes[size_t(up)].Measured()) return up;
+  if (!history.sizes[size_t(down)].Measured()) return down;
   history.trialUpwards = !history.trialUpwards;
   return history.trialUpwards ? up : down;
 }
 
 void Record(LoopHistory& history, int32_t size, double secondsPerItem) {
-  double& mean = history.secondsPerItem[size_t(size)];
-  mean = mean == 0.0 ? secondsPerItem : kNewestWeight * secondsPerItem + (1.0 - kNewestWeight) * mean;
+  history.sizes[size_t(size)].Add(secondsPerItem);
   int32_t best = -1;
+  double bestEstimate = 0.0;
   for (int32_t s = 0; s < kTeamSizeCount; ++s) {
-    const double m = history.secondsPerItem[size_t(s)];
-    if (m != 0.0 && (best < 0 || m < history.secondsPerItem[size_t(best)])) best = s;
+    if (!history.sizes[size_t(s)].Measured()) continue;
+    // A larger team must be clearly faster: its spinning workers cost the
+    // host's other threads, which the timing does not see.
+    const double estimate = history.sizes[size_t(s)].Estimate() * (1.0 + kLargerTeamMargin * s);
+    if (best < 0 || estimate < bestEstimate) best = s, bestEstimate = estimate;
   }
   history.chosen = best;
 }
