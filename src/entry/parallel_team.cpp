@@ -122,7 +122,7 @@ TeamRun::TeamRun(ParallelLoop loop, int64_t work) : loop_(loop), work_(work), th
 TeamRun::~TeamRun() {
   if (!timed_) return;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin_).count();
-  // A clock that did not advance says nothing; keep the means positive.
+  // A clock that did not advance says nothing; keep the estimates positive.
   Record(Histories()[size_t(loop_)], IndexOfSize(threads_), std::max(seconds, 1e-9) / double(work_));
 }
 
