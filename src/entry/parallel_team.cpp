@@ -27,8 +27,12 @@ constexpr uint32_t kFirstTrialsEvery = 2;
 // one run slowed by the host (a worker that found no core in time) does not
 // move it, two in a row do.
 constexpr size_t kSamples = 3;
-// Per step up in team size, how much faster per item a team must be.
-constexpr double kLargerTeamMargin = 0.05;
+// Per step up in team size (a doubling), how much less time per item a
+// team must take than its estimate says: its workers spin for a while after
+// the loop, taking cores from the calling thread's next steps and from the
+// host's threads, which the loop's own time does not show. On an idle
+// machine the grid's team of 8 takes about a fifth of one thread's time.
+constexpr double kLargerTeamMargin = 0.25;
 
 struct SizeSamples {
   std::array<double, kSamples> secondsPerItem{};
@@ -89,8 +93,6 @@ void Record(LoopHistory& history, int32_t size, double secondsPerItem) {
   double bestEstimate = 0.0;
   for (int32_t s = 0; s < kTeamSizeCount; ++s) {
     if (!history.sizes[size_t(s)].Measured()) continue;
-    // A larger team must be clearly faster: its spinning workers cost the
-    // host's other threads, which the timing does not see.
     const double estimate = history.sizes[size_t(s)].Estimate() * (1.0 + kLargerTeamMargin * s);
     if (best < 0 || estimate < bestEstimate) best = s, bestEstimate = estimate;
   }
