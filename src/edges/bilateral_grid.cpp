@@ -253,6 +253,100 @@ void BlurAndNormalise(const BilateralGrid& splat, BilateralGrid& result, float* 
   }
 }
 
+// The blur when every pixel was splatted into z index 2 of a grid of five
+// z cells (intensities spanning less than half a range cell: always so for
+// the smoother's 0 ... 1 against 200). Then along x and y only the cells
+// of z index 2 hold anything, the others staying exactly 0, so those passes
+// need only them; the passes along z and the normalisation then fill the
+// five cells of each (gx, gy) from its z = 2 cell alone. Every sum is the
+// one the full passes make, zeros included, so the cells come out the same.
+struct Pair {
+  float value, weight;
+};
+
+inline Pair Kernel(Pair before, Pair centre, Pair after) {
+  return {((before.value + after.value) + 2.0f * centre.value) * 0.25f,
+          ((before.weight + after.weight) + 2.0f * centre.weight) * 0.25f};
+}
+
+inline Pair Normalised(Pair p) {
+  const float d = p.weight == 0.0f ? 1.0f : p.weight;
+  return {p.value / d, p.weight / d};
+}
+
+constexpr int32_t kSingleLayerZ = 2;
+constexpr int32_t kSingleLayerCells = 5;
+
+// The z = 2 cells of the interior rows of splat column gx along x, into
+// `target` (indexed by gy); zero for the border columns.
+void SingleLayerFirstPass(const BilateralGrid& splat, int32_t gx, Pair* target) {
+  const int32_t rows = splat.sizeY;
+  if (gx <= 0 || gx >= splat.sizeX - 1) {
+    std::fill_n(target, size_t(rows), Pair{0.0f, 0.0f});
+    return;
+  }
+  const GridCell* left = splat.cells.data() + size_t(gx - 1) * splat.ColumnCells() + kSingleLayerZ;
+  const GridCell* centre = left + splat.ColumnCells();
+  const GridCell* right = centre + splat.ColumnCells();
+  target[0] = target[rows - 1] = Pair{0.0f, 0.0f};
+  for (int32_t gy = 1; gy < rows - 1; ++gy) {
+    const size_t at = size_t(gy) * kSingleLayerCells;
+    target[gy] = Kernel({left[at].value, left[at].weight}, {centre[at].value, centre[at].weight},
+                        {right[at].value, right[at].weight});
+  }
+}
+
+// The kernel along y over the interior rows; the border rows stay 0.
+void SingleLayerAlongY(const Pair* source, Pair* target, int32_t rows) {
+  target[0] = target[rows - 1] = Pair{0.0f, 0.0f};
+  for (int32_t gy = 1; gy < rows - 1; ++gy) target[gy] = Kernel(source[gy - 1], source[gy], source[gy + 1]);
+}
+
+// The two passes along z and the normalisation of one (gx, gy) from its
+// z = 2 cell, into the five cells at `out`.
+inline void SingleLayerAlongZ(Pair c, GridCell* out) {
+  const Pair zero{0.0f, 0.0f};
+  const Pair t1 = Kernel(zero, zero, c), t2 = Kernel(zero, c, zero), t3 = Kernel(c, zero, zero);
+  const Pair u1 = Kernel(zero, t1, t2), u2 = Kernel(t1, t2, t3), u3 = Kernel(t2, t3, zero);
+  const Pair n0 = Normalised(zero), n1 = Normalised(u1), n2 = Normalised(u2), n3 = Normalised(u3);
+  out[0] = {n0.value, n0.weight};
+  out[1] = {n1.value, n1.weight};
+  out[2] = {n2.value, n2.weight};
+  out[3] = {n3.value, n3.weight};
+  out[4] = {n0.value, n0.weight};
+}
+
+// BlurAndNormalise for a single layer: the same sweep, with columns of
+// sizeY pairs. `scratch`: kScratchColumns grid columns for each thread.
+void BlurAndNormaliseSingleLayer(const BilateralGrid& splat, BilateralGrid& result, float* scratch) {
+  const int32_t rows = splat.sizeY, interior = splat.sizeX - 2;
+  const int32_t team = omp_get_num_threads(), member = omp_get_thread_num();
+  const int32_t first = 1 + int32_t(int64_t(interior) * member / team);
+  const int32_t last = 1 + int32_t(int64_t(interior) * (member + 1) / team);
+  Pair* own = reinterpret_cast<Pair*>(scratch + size_t(member) * kScratchColumns * ShapeOf(splat).floats);
+  Pair* ring[3] = {own, own + rows, own + 2 * rows};
+  Pair* along = own + 3 * rows;
+  Pair* spare = own + 4 * rows;
+  Pair* done = own + 5 * rows;
+  const auto slot = [&](int32_t gx) { return ring[size_t(gx) % 3]; };
+  if (first < last) {
+    SingleLayerFirstPass(splat, first - 1, slot(first - 1));
+    SingleLayerFirstPass(splat, first, slot(first));
+  }
+  for (int32_t gx = first; gx < last; ++gx) {
+    SingleLayerFirstPass(splat, gx + 1, slot(gx + 1));
+    const Pair* l = slot(gx - 1);
+    const Pair* c = slot(gx);
+    const Pair* r = slot(gx + 1);
+    along[0] = along[rows - 1] = Pair{0.0f, 0.0f};
+    for (int32_t gy = 1; gy < rows - 1; ++gy) along[gy] = Kernel(l[gy], c[gy], r[gy]);
+    SingleLayerAlongY(along, spare, rows);
+    SingleLayerAlongY(spare, done, rows);
+    GridCell* out = result.cells.data() + size_t(gx) * result.ColumnCells();
+    for (int32_t gy = 1; gy < rows - 1; ++gy) SingleLayerAlongZ(done[gy], out + size_t(gy) * kSingleLayerCells);
+  }
+}
+
 struct Corner {
   int32_t i0, i1;
   float t;
@@ -409,6 +503,9 @@ void BilateralFilter(const FloatImage& input, float spaceSampling, float rangeSa
 
   BilateralGrid a(sizeX, sizeY, sizeZ, KeptBuffer::kGridA), b(sizeX, sizeY, sizeZ, KeptBuffer::kGridB);
   const SplatTables splatTables = MakeSplatTables(input, sizeX, spaceSampling);
+  // Every z index is GridIndex(v - vmin), which grows with v: all pixels
+  // land in z index 2 when the largest does.
+  const bool singleLayer = sizeZ == kSingleLayerCells && GridIndex(range, rangeSampling) == kSingleLayerZ;
   const SliceRows sliceRows = MakeSliceRows(h, spaceSampling, b);
   // In place: an output that already holds enough room keeps its storage,
   // whose pages are then already mapped. The slice writes every value.
@@ -425,7 +522,11 @@ void BilateralFilter(const FloatImage& input, float spaceSampling, float rangeSa
 #pragma omp parallel num_threads(team.Threads())
   {
     Splat(input, splatTables, vmin, rangeSampling, a, b);  // ends at the loop's barrier
-    BlurAndNormalise(a, b, scratch.data());                 // the result in `b`
+    if (singleLayer) {
+      BlurAndNormaliseSingleLayer(a, b, scratch.data());  // the result in `b`
+    } else {
+      BlurAndNormalise(a, b, scratch.data());
+    }
 #pragma omp barrier
     Slice(input, sliceRows, vmin, spaceSampling, rangeSampling, b, output);
   }
