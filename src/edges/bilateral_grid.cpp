@@ -228,13 +228,54 @@ inline __m128 SliceFour(const SliceColumn& c, const SliceRows& rows, size_t y, _
 }
 #endif
 
+#if defined(__SSE2__)
+// Value sums of z indices 2 and 3 of the cells base + offset[k] of four
+// lanes: the two cells lie side by side, one load of four floats a lane.
+inline void SingleLayerValues(const GridCell* base, const int32_t* offset, __m128& z2, __m128& z3) {
+  const auto quad = [&](int32_t k) {
+    return _mm_loadu_ps(reinterpret_cast<const float*>(base + offset[k] + kSingleLayerZ));
+  };
+  const __m128 low = _mm_shuffle_ps(quad(0), quad(1), _MM_SHUFFLE(2, 0, 2, 0));   // v2 v3 of lanes 0, 1
+  const __m128 high = _mm_shuffle_ps(quad(2), quad(3), _MM_SHUFFLE(2, 0, 2, 0));  // of lanes 2, 3
+  z2 = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+  z3 = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// SliceFour when every pixel lies in z index 2 of a single-layer grid
+// (z0 = 2 and z1 = 3 for all of them): the same terms in the same order.
+inline __m128 SliceFourSingleLayer(const SliceColumn& c, const SliceRows& rows, size_t y, __m128 v,
+                                   __m128 vmin, __m128 rangeSampling) {
+  const __m128 fz = _mm_add_ps(_mm_div_ps(_mm_sub_ps(v, vmin), rangeSampling), _mm_set1_ps(2.0f));
+  const __m128 tz = _mm_sub_ps(fz, _mm_set1_ps(float(kSingleLayerZ)));
+  const __m128 wz0 = _mm_sub_ps(_mm_set1_ps(1.0f), tz), wz1 = tz;
+  const __m128 wy0 = _mm_loadu_ps(&rows.weight0[y]), wy1 = _mm_loadu_ps(&rows.weight1[y]);
+  const __m128 w00 = _mm_mul_ps(_mm_set1_ps(c.wx0), wy0), w01 = _mm_mul_ps(_mm_set1_ps(c.wx0), wy1);
+  const __m128 w10 = _mm_mul_ps(_mm_set1_ps(c.wx1), wy0), w11 = _mm_mul_ps(_mm_set1_ps(c.wx1), wy1);
+  __m128 sum = _mm_setzero_ps();
+  const auto add = [&](__m128 weight, const GridCell* base, const int32_t* offset) {
+    __m128 z2, z3;
+    SingleLayerValues(base, offset, z2, z3);
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_mul_ps(weight, wz0), z2));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_mul_ps(weight, wz1), z3));
+  };
+  add(w00, c.column0, &rows.offset0[y]);
+  add(w01, c.column0, &rows.offset1[y]);
+  add(w10, c.column1, &rows.offset0[y]);
+  add(w11, c.column1, &rows.offset1[y]);
+  return sum;
+}
+#endif
+
 // Trilinear reading of the normalised value sums at each pixel's position,
 // a loop shared among the team: each image column is one iteration and
 // writes only its own output column; with SSE2 four pixels at a time.
 void Slice(const FloatImage& input, const SliceRows& rows, float vmin, float spaceSampling,
-           float rangeSampling, const BilateralGrid& a, FloatImage& output) {
+           float rangeSampling, const BilateralGrid& a, bool singleLayer, FloatImage& output) {
   const auto h = size_t(input.height);
   const int32_t lastZ = a.sizeZ - 1;
+#if !defined(__SSE2__)
+  (void)singleLayer;  // only the vector path has a form of its own for it
+#endif
 
 #pragma omp for schedule(static)
   for (int32_t x = 0; x < input.width; ++x) {
@@ -247,6 +288,10 @@ void Slice(const FloatImage& input, const SliceRows& rows, float vmin, float spa
 #if defined(__SSE2__)
     const __m128 vMin = _mm_set1_ps(vmin), vRange = _mm_set1_ps(rangeSampling);
     const __m128i vLast = _mm_set1_epi32(lastZ);
+    if (singleLayer) {
+      for (; y + 4 <= h; y += 4)
+        _mm_storeu_ps(out + y, SliceFourSingleLayer(column, rows, y, _mm_loadu_ps(in + y), vMin, vRange));
+    }
     for (; y + 4 <= h; y += 4)
       _mm_storeu_ps(out + y, SliceFour(column, rows, y, _mm_loadu_ps(in + y), vMin, vRange, vLast));
 #endif
@@ -297,7 +342,7 @@ void BilateralFilter(const FloatImage& input, float spaceSampling, float rangeSa
       BlurAndNormalise(a, b, scratch.data());
     }
 #pragma omp barrier
-    Slice(input, sliceRows, vmin, spaceSampling, rangeSampling, b, output);
+    Slice(input, sliceRows, vmin, spaceSampling, rangeSampling, b, singleLayer, output);
   }
   GiveBack(KeptBuffer::kBlurColumns, std::move(scratch));
 }
