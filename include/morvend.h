@@ -67,12 +67,13 @@
 // Teams and memory kept between calls. Each of the two loops picks its own
 // team: none for small work, at most 8 threads, and the size that was
 // fastest on the loop's recent runs in this process, so a busy host soon
-// gets calls on the calling thread alone; a host that limits its OpenMP
-// threads (omp_set_num_threads, OMP_NUM_THREADS) limits them too. Results
-// are the same for any team. A child forked after a call runs its calls on
+// gets calls on the calling thread alone. OMP_NUM_THREADS limits them too
+// (and, where the host shares the library's OpenMP runtime, as on Linux,
+// omp_set_num_threads on the calling thread). Results are the same for any
+// team. A child forked after a call runs its calls on
 // one thread. Calls with greyEdges keep their smoothing buffers on the
-// library's heap for the next call: about 44 bytes per pixel of the region
-// of interest (28 MB for 800 x 800), never more than the largest of the
+// library's heap for the next call: about 45 bytes per pixel of the region
+// of interest (29 MB for 800 x 800), never more than the largest of the
 // last four such calls needed, freed when the module is unloaded (at
 // process end). Calls without greyEdges keep nothing; blocks of the host's
 // allocator are always given back.
