@@ -7,21 +7,10 @@
 #include <memory>
 
 #include "bench_support.h"
+#include "speed_strokes.h"
 
 namespace morvend::bench {
 namespace {
-
-struct Layout {
-  int32_t image;   // image side
-  int32_t stroke;  // stroke length along the disc's top
-};
-
-// ROI side 400 (clamped by the image), 800 (minimum reach) and 1600.
-Layout LayoutFor(int32_t roi) {
-  if (roi == 400) return {400, 150};
-  if (roi == 800) return {1000, 300};
-  return {1800, 800};
-}
 
 WholeCall& CallFor(int32_t roi, int32_t channels) {
   static std::map<std::pair<int32_t, int32_t>, std::unique_ptr<WholeCall>> calls;
@@ -33,11 +22,6 @@ WholeCall& CallFor(int32_t roi, int32_t channels) {
   return *slot;
 }
 
-IntPoint OnTop(int32_t side, double dx) {
-  const double cx = side / 2.0, cy = side / 2.0 + side * 0.3, r = side * 0.3;
-  return {int32_t(std::lround(cx + dx)), int32_t(std::lround(cy - std::sqrt(r * r - dx * dx)))};
-}
-
 void BM_AlgSmear(benchmark::State& state) {
   const int32_t roi = int32_t(state.range(0));
   const int32_t channels = int32_t(state.range(1));
@@ -45,13 +29,11 @@ void BM_AlgSmear(benchmark::State& state) {
   const bool continued = state.range(3) != 0;
   WholeCall& call = CallFor(roi, channels);
   const Layout layout = LayoutFor(roi);
-  const double half = layout.stroke / 2.0;
-
-  SmearParams params{OnTop(layout.image, -half), OnTop(layout.image, half), uint8_t(grey), 0, 0, 0, 6, 10};
+  const SmearParams params = SpeedStroke(roi, grey);
   PathVector path;
   if (continued) {
     // A first stroke ending where the measured one starts.
-    SmearParams first{OnTop(layout.image, -half - 120), OnTop(layout.image, -half), uint8_t(grey), 0, 0, 0, 6, 10};
+    const SmearParams first = SpeedStroke(roi, grey, 120);
     std::vector<Point2d> chain;
     PathVector none;
     if (call.Call(first, none, &chain) != 0) {

@@ -83,6 +83,20 @@
 // kept from call to call, bounded by the largest recent call, and are
 // released when the module is unloaded (at the end of the process).
 //
+// Teams and memory kept between calls. Each of the two loops picks its own
+// team: none for small work, at most 8 threads, and the size that was
+// fastest on the loop's recent runs in this process, so a busy host soon
+// gets calls on the calling thread alone. OMP_NUM_THREADS limits them too
+// (and, where the host shares the library's OpenMP runtime, as on Linux,
+// omp_set_num_threads on the calling thread). Results are the same for any
+// team. A child forked after a call runs its calls on
+// one thread. Calls with greyEdges keep their smoothing buffers on the
+// library's heap for the next call: about 45 bytes per pixel of the region
+// of interest (29 MB for 800 x 800), never more than the largest of the
+// last four such calls needed, freed when the module is unloaded (at
+// process end). Calls without greyEdges keep nothing; blocks of the host's
+// allocator are always given back.
+//
 // Layout. PathVector and the vectors inside ResultHolder are std::vector of
 // the element type; host and library must agree on std::vector's layout
 // (three pointers: first, end, end of capacity), that is, be built with the

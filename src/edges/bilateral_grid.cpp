@@ -4,7 +4,13 @@
 #include <cstring>
 #include <utility>
 
+#include <omp.h>
+
+#include "edges/grid_blur.h"
+#include "entry/parallel_team.h"
+
 #if defined(__SSE2__)
+#include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -61,20 +67,32 @@ std::vector<int32_t> FirstColumns(int32_t width, int32_t sizeX, float sampling) 
   return first;
 }
 
+// What the splat works out once per image: the grid row of every image
+// row, and the first image column of every grid column.
+struct SplatTables {
+  std::vector<int32_t> gridRow;
+  std::vector<int32_t> firstColumn;
+};
+
+SplatTables MakeSplatTables(const FloatImage& input, int32_t sizeX, float spaceSampling) {
+  SplatTables tables{std::vector<int32_t>(static_cast<size_t>(input.height)),
+                     FirstColumns(input.width, sizeX, spaceSampling)};
+  for (int32_t y = 0; y < input.height; ++y) tables.gridRow[size_t(y)] = GridIndex(float(y), spaceSampling);
+  return tables;
+}
+
 // Clears grid `a` and adds every pixel into it; clears the cells of grid `b`
-// that the blur never writes (the first pass writes all others). Each
-// thread owns whole grid columns, and within a cell the pixels add up in
-// the order column by column, row by row, whatever the thread count.
-void Splat(const FloatImage& input, float vmin, float spaceSampling, float rangeSampling,
+// that the blur never writes. A loop shared among the team: each thread
+// owns whole grid columns, and within a cell the pixels add up in the order
+// column by column, row by row, whatever the thread count.
+void Splat(const FloatImage& input, const SplatTables& tables, float vmin, float rangeSampling,
            BilateralGrid& a, BilateralGrid& b) {
   const int32_t h = input.height;
-  std::vector<int32_t> gridRow(static_cast<size_t>(h));
-  for (int32_t y = 0; y < h; ++y) gridRow[size_t(y)] = GridIndex(float(y), spaceSampling);
-  const std::vector<int32_t> first = FirstColumns(input.width, a.sizeX, spaceSampling);
   const size_t columnCells = a.ColumnCells();
   const int32_t sizeZ = a.sizeZ;
+  const std::vector<int32_t>& first = tables.firstColumn;
 
-#pragma omp parallel for schedule(static)
+#pragma omp for schedule(static)
   for (int32_t gx = 0; gx < a.sizeX; ++gx) {
     GridCell* cellsA = a.cells.data() + size_t(gx) * columnCells;
     std::memset(static_cast<void*>(cellsA), 0, columnCells * sizeof(GridCell));
@@ -90,109 +108,11 @@ void Splat(const FloatImage& input, float vmin, float spaceSampling, float range
       for (int32_t y = 0; y < h; ++y) {
         const float v = column[y];
         const int32_t gz = GridIndex(float(v - vmin), rangeSampling);
-        GridCell& cell = cellsA[size_t(gridRow[size_t(y)]) * size_t(sizeZ) + size_t(gz)];
+        GridCell& cell = cellsA[size_t(tables.gridRow[size_t(y)]) * size_t(sizeZ) + size_t(gz)];
         cell.value += v;
         cell.weight += 1.0f;
       }
     }
-  }
-}
-
-inline void BlurCells(const float* __restrict source, float* __restrict target, size_t count,
-                      size_t step) {
-  for (size_t i = 0; i < count; ++i)
-    target[i] = ((source[i - step] + source[i + step]) + 2.0f * source[i]) * 0.25f;
-}
-
-// Grid columns as runs of floats (value, weight interleaved).
-inline const float* Floats(const BilateralGrid& grid) {
-  return reinterpret_cast<const float*>(grid.cells.data());
-}
-inline float* Floats(BilateralGrid& grid) { return reinterpret_cast<float*>(grid.cells.data()); }
-
-// The 1-2-1 kernel over the rows gy = 1 ... sizeY - 2 of grid column gx,
-// along x (step: one grid column) or y (step: sizeZ). Those rows are one
-// run of cells; the z border cells inside it come out as exactly 0, since
-// along x and y they only ever meet other z border cells, which stay 0.
-void BlurColumnAlongXOrY(const BilateralGrid& source, BilateralGrid& target, int32_t gx,
-                         size_t cellStep) {
-  const size_t start = 2 * (size_t(gx) * source.ColumnCells() + size_t(source.sizeZ));
-  const size_t floats = 2 * size_t(source.sizeY - 2) * size_t(source.sizeZ);
-  BlurCells(Floats(source) + start, Floats(target) + start, floats, 2 * cellStep);
-}
-
-// The kernel along z over the interior cells 1 ... sizeZ - 2 of each
-// (gx, gy) of grid column gx, so that the z border cells stay 0. The rows
-// gy = 1 ... sizeY - 2 are one run of cells: the kernel goes over the whole
-// run in one loop that vectorises (a border cell's neighbours lie in the
-// run or in the border rows, all inside the column), and the border cells
-// it wrote are set back to 0. Interior cells get the same sums as cell by
-// cell.
-void BlurColumnAlongZ(const BilateralGrid& source, BilateralGrid& target, int32_t gx) {
-  const size_t sizeZ = size_t(source.sizeZ);
-  const size_t first = size_t(gx) * source.ColumnCells() + sizeZ;  // cell (gx, 1, 0)
-  const size_t cells = size_t(source.sizeY - 2) * sizeZ;
-  BlurCells(Floats(source) + 2 * first, Floats(target) + 2 * first, 2 * cells, 2);
-  GridCell* run = target.cells.data() + first;
-  for (size_t gy = 0; gy < cells; gy += sizeZ) {
-    run[gy] = GridCell{0.0f, 0.0f};
-    run[gy + sizeZ - 1] = GridCell{0.0f, 0.0f};
-  }
-}
-
-// Value and weight of the interior cells of grid column gx divided by the
-// weight (by 1 where nothing arrived). Cells outside the interior hold
-// (0, 0), which dividing by 1 leaves as they are, so the loop runs over the
-// rows gy = 1 ... sizeY - 2 as one run, z border cells included.
-void NormaliseColumn(BilateralGrid& grid, int32_t gx) {
-  const size_t sizeZ = size_t(grid.sizeZ);
-  GridCell* run = grid.cells.data() + size_t(gx) * grid.ColumnCells() + sizeZ;
-  const size_t cells = size_t(grid.sizeY - 2) * sizeZ;
-  size_t i = 0;
-#if defined(__SSE2__)
-  // Two cells at a time: each weight is spread over its own cell's two lanes.
-  float* floats = reinterpret_cast<float*>(run);
-  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-  for (; i + 2 <= cells; i += 2) {
-    const __m128 pair = _mm_loadu_ps(floats + 2 * i);
-    const __m128 weights = _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(3, 3, 1, 1));
-    const __m128 empty = _mm_cmpeq_ps(weights, zero);
-    const __m128 d = _mm_or_ps(_mm_and_ps(empty, one), _mm_andnot_ps(empty, weights));
-    _mm_storeu_ps(floats + 2 * i, _mm_div_ps(pair, d));
-  }
-#endif
-  for (; i < cells; ++i) {
-    GridCell& cell = run[i];
-    const float d = cell.weight == 0.0f ? 1.0f : cell.weight;
-    cell.value /= d;
-    cell.weight /= d;
-  }
-}
-
-// Six passes of the 1-2-1 kernel, two per axis in the order x, y, z, then
-// the normalisation. Before each pass the grids exchange contents, so the
-// pass reads the latest data from `b` and writes `a`; after the sixth, `a`
-// holds the result. Each pass is a loop over the interior grid columns gx
-// in which iteration gx writes only column gx. The two passes along x read
-// the neighbouring columns, so each waits for the one before; the passes
-// along y and z and the normalisation read only column gx itself, so one
-// loop runs them back to back per column, while it is in cache.
-void BlurAndNormalise(BilateralGrid& a, BilateralGrid& b) {
-  const size_t xStep = a.ColumnCells(), yStep = size_t(a.sizeZ);
-  for (int pass = 0; pass < 2; ++pass) {
-    std::swap(a.cells, b.cells);
-#pragma omp parallel for schedule(static)
-    for (int32_t gx = 1; gx < a.sizeX - 1; ++gx) BlurColumnAlongXOrY(b, a, gx, xStep);
-  }
-  // The exchanges of the four remaining passes, done up front: pass 3
-  // reads `a` and writes `b`, pass 4 reads `b` and writes `a`, and so on.
-#pragma omp parallel for schedule(static)
-  for (int32_t gx = 1; gx < a.sizeX - 1; ++gx) {
-    BlurColumnAlongXOrY(a, b, gx, yStep);
-    BlurColumnAlongXOrY(b, a, gx, yStep);
-    BlurColumnAlongZ(a, b, gx);
-    BlurColumnAlongZ(b, a, gx);
-    NormaliseColumn(a, gx);
   }
 }
 
@@ -206,60 +126,176 @@ inline Corner Locate(float f, int32_t size) {
   return {i0, std::min(i0 + 1, size - 1), f - float(i0)};
 }
 
-// A grid row of the slice: where the two rows iy0, iy1 of a grid column
-// start (in cells) and their weights.
-struct SliceRow {
-  size_t offset0, offset1;
-  float weight0, weight1;
+// The grid rows of the slice, per image row y: where the two rows iy0, iy1
+// of a grid column start (in cells) and their weights.
+struct SliceRows {
+  std::vector<int32_t> offset0, offset1;
+  std::vector<float> weight0, weight1;
 };
 
-// Trilinear reading of the normalised value sums at each pixel's position.
-// Each image column is one iteration and writes only its own output column.
-// The products and the sum run in the order i (x), j (y), k (z), each term
-// (wx * wy) * wz * value, whatever is worked out ahead per row or column.
-void Slice(const FloatImage& input, float vmin, float spaceSampling, float rangeSampling,
-           const BilateralGrid& a, FloatImage& output) {
-  const int32_t h = input.height;
-  const size_t sizeZ = size_t(a.sizeZ);
-  std::vector<SliceRow> rows(static_cast<size_t>(h));
-  for (int32_t y = 0; y < h; ++y) {
-    const Corner cy = Locate(float(y) / spaceSampling + 2.0f, a.sizeY);
-    rows[size_t(y)] = {size_t(cy.i0) * sizeZ, size_t(cy.i1) * sizeZ, 1.0f - cy.t, cy.t};
+SliceRows MakeSliceRows(int32_t height, float spaceSampling, const BilateralGrid& grid) {
+  const auto count = static_cast<size_t>(height);
+  SliceRows rows{std::vector<int32_t>(count), std::vector<int32_t>(count), std::vector<float>(count),
+                 std::vector<float>(count)};
+  for (int32_t y = 0; y < height; ++y) {
+    const Corner cy = Locate(float(y) / spaceSampling + 2.0f, grid.sizeY);
+    rows.offset0[size_t(y)] = cy.i0 * grid.sizeZ;
+    rows.offset1[size_t(y)] = cy.i1 * grid.sizeZ;
+    rows.weight0[size_t(y)] = 1.0f - cy.t;
+    rows.weight1[size_t(y)] = cy.t;
   }
-  const int32_t lastZ = a.sizeZ - 1;
+  return rows;
+}
 
-#pragma omp parallel for schedule(static)
+// One image column of the slice: the two grid columns it lies between and
+// their weights.
+struct SliceColumn {
+  const GridCell* column0;
+  const GridCell* column1;
+  float wx0, wx1;
+};
+
+// Pixel y of the column: the eight cells weighted by the product of their
+// axes' weights, summed in the order i (x), j (y), k (z), each term
+// (wx * wy) * wz * value.
+inline float SlicePixel(const SliceColumn& c, const SliceRows& rows, size_t y, float v, float vmin,
+                        float rangeSampling, int32_t lastZ) {
+  const float fz = float(v - vmin) / rangeSampling + 2.0f;
+  const int32_t z0 = std::min(int32_t(fz), lastZ);
+  const int32_t z1 = std::min(z0 + 1, lastZ);
+  const float tz = fz - float(z0);
+  const float wz0 = 1.0f - tz, wz1 = tz;
+  const GridCell* c00 = c.column0 + rows.offset0[y];
+  const GridCell* c01 = c.column0 + rows.offset1[y];
+  const GridCell* c10 = c.column1 + rows.offset0[y];
+  const GridCell* c11 = c.column1 + rows.offset1[y];
+  const float w00 = c.wx0 * rows.weight0[y], w01 = c.wx0 * rows.weight1[y];
+  const float w10 = c.wx1 * rows.weight0[y], w11 = c.wx1 * rows.weight1[y];
+  float sum = 0.0f;
+  sum += w00 * wz0 * c00[z0].value;
+  sum += w00 * wz1 * c00[z1].value;
+  sum += w01 * wz0 * c01[z0].value;
+  sum += w01 * wz1 * c01[z1].value;
+  sum += w10 * wz0 * c10[z0].value;
+  sum += w10 * wz1 * c10[z1].value;
+  sum += w11 * wz0 * c11[z0].value;
+  sum += w11 * wz1 * c11[z1].value;
+  return sum;
+}
+
+#if defined(__SSE2__)
+// min(a, b) of int32 lanes (SSE2 has no such instruction).
+inline __m128i MinEpi32(__m128i a, __m128i b) {
+  const __m128i greater = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
+}
+
+// Value component of the cells base[offset[k] + z[k]] of four lanes.
+inline __m128 Values(const GridCell* base, const int32_t* offset, __m128i z) {
+  alignas(16) int32_t lane[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lane), z);
+  return _mm_setr_ps(base[offset[0] + lane[0]].value, base[offset[1] + lane[1]].value,
+                     base[offset[2] + lane[2]].value, base[offset[3] + lane[3]].value);
+}
+
+// SlicePixel for the four pixels y ... y + 3, lane by lane the same
+// operations in the same order.
+inline __m128 SliceFour(const SliceColumn& c, const SliceRows& rows, size_t y, __m128 v, __m128 vmin,
+                        __m128 rangeSampling, __m128i lastZ) {
+  const __m128 fz = _mm_add_ps(_mm_div_ps(_mm_sub_ps(v, vmin), rangeSampling), _mm_set1_ps(2.0f));
+  const __m128i z0 = MinEpi32(_mm_cvttps_epi32(fz), lastZ);
+  const __m128i z1 = MinEpi32(_mm_add_epi32(z0, _mm_set1_epi32(1)), lastZ);
+  const __m128 tz = _mm_sub_ps(fz, _mm_cvtepi32_ps(z0));
+  const __m128 wz0 = _mm_sub_ps(_mm_set1_ps(1.0f), tz), wz1 = tz;
+  const __m128 wy0 = _mm_loadu_ps(&rows.weight0[y]), wy1 = _mm_loadu_ps(&rows.weight1[y]);
+  const __m128 w00 = _mm_mul_ps(_mm_set1_ps(c.wx0), wy0), w01 = _mm_mul_ps(_mm_set1_ps(c.wx0), wy1);
+  const __m128 w10 = _mm_mul_ps(_mm_set1_ps(c.wx1), wy0), w11 = _mm_mul_ps(_mm_set1_ps(c.wx1), wy1);
+  const int32_t* o0 = &rows.offset0[y];
+  const int32_t* o1 = &rows.offset1[y];
+  __m128 sum = _mm_setzero_ps();
+  const auto add = [&](__m128 weight, __m128 wz, const GridCell* base, const int32_t* offset, __m128i z) {
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_mul_ps(weight, wz), Values(base, offset, z)));
+  };
+  add(w00, wz0, c.column0, o0, z0);
+  add(w00, wz1, c.column0, o0, z1);
+  add(w01, wz0, c.column0, o1, z0);
+  add(w01, wz1, c.column0, o1, z1);
+  add(w10, wz0, c.column1, o0, z0);
+  add(w10, wz1, c.column1, o0, z1);
+  add(w11, wz0, c.column1, o1, z0);
+  add(w11, wz1, c.column1, o1, z1);
+  return sum;
+}
+#endif
+
+#if defined(__SSE2__)
+// Value sums of z indices 2 and 3 of the cells base + offset[k] of four
+// lanes: the two cells lie side by side, one load of four floats a lane.
+inline void SingleLayerValues(const GridCell* base, const int32_t* offset, __m128& z2, __m128& z3) {
+  const auto quad = [&](int32_t k) {
+    return _mm_loadu_ps(reinterpret_cast<const float*>(base + offset[k] + kSingleLayerZ));
+  };
+  const __m128 low = _mm_shuffle_ps(quad(0), quad(1), _MM_SHUFFLE(2, 0, 2, 0));   // v2 v3 of lanes 0, 1
+  const __m128 high = _mm_shuffle_ps(quad(2), quad(3), _MM_SHUFFLE(2, 0, 2, 0));  // of lanes 2, 3
+  z2 = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+  z3 = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// SliceFour when every pixel lies in z index 2 of a single-layer grid
+// (z0 = 2 and z1 = 3 for all of them): the same terms in the same order.
+inline __m128 SliceFourSingleLayer(const SliceColumn& c, const SliceRows& rows, size_t y, __m128 v,
+                                   __m128 vmin, __m128 rangeSampling) {
+  const __m128 fz = _mm_add_ps(_mm_div_ps(_mm_sub_ps(v, vmin), rangeSampling), _mm_set1_ps(2.0f));
+  const __m128 tz = _mm_sub_ps(fz, _mm_set1_ps(float(kSingleLayerZ)));
+  const __m128 wz0 = _mm_sub_ps(_mm_set1_ps(1.0f), tz), wz1 = tz;
+  const __m128 wy0 = _mm_loadu_ps(&rows.weight0[y]), wy1 = _mm_loadu_ps(&rows.weight1[y]);
+  const __m128 w00 = _mm_mul_ps(_mm_set1_ps(c.wx0), wy0), w01 = _mm_mul_ps(_mm_set1_ps(c.wx0), wy1);
+  const __m128 w10 = _mm_mul_ps(_mm_set1_ps(c.wx1), wy0), w11 = _mm_mul_ps(_mm_set1_ps(c.wx1), wy1);
+  __m128 sum = _mm_setzero_ps();
+  const auto add = [&](__m128 weight, const GridCell* base, const int32_t* offset) {
+    __m128 z2, z3;
+    SingleLayerValues(base, offset, z2, z3);
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_mul_ps(weight, wz0), z2));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_mul_ps(weight, wz1), z3));
+  };
+  add(w00, c.column0, &rows.offset0[y]);
+  add(w01, c.column0, &rows.offset1[y]);
+  add(w10, c.column1, &rows.offset0[y]);
+  add(w11, c.column1, &rows.offset1[y]);
+  return sum;
+}
+#endif
+
+// Trilinear reading of the normalised value sums at each pixel's position,
+// a loop shared among the team: each image column is one iteration and
+// writes only its own output column; with SSE2 four pixels at a time.
+void Slice(const FloatImage& input, const SliceRows& rows, float vmin, float spaceSampling,
+           float rangeSampling, const BilateralGrid& a, bool singleLayer, FloatImage& output) {
+  const auto h = size_t(input.height);
+  const int32_t lastZ = a.sizeZ - 1;
+#if !defined(__SSE2__)
+  (void)singleLayer;  // only the vector path has a form of its own for it
+#endif
+
+#pragma omp for schedule(static)
   for (int32_t x = 0; x < input.width; ++x) {
     const Corner cx = Locate(float(x) / spaceSampling + 2.0f, a.sizeX);
-    const GridCell* column0 = a.cells.data() + size_t(cx.i0) * a.ColumnCells();
-    const GridCell* column1 = a.cells.data() + size_t(cx.i1) * a.ColumnCells();
-    const float wx0 = 1.0f - cx.t, wx1 = cx.t;
-    const float* in = &input.values[size_t(x) * size_t(h)];
-    float* out = &output.values[size_t(x) * size_t(h)];
-    for (int32_t y = 0; y < h; ++y) {
-      const SliceRow& row = rows[size_t(y)];
-      const float fz = float(in[y] - vmin) / rangeSampling + 2.0f;
-      const int32_t z0 = std::min(int32_t(fz), lastZ);
-      const int32_t z1 = std::min(z0 + 1, lastZ);
-      const float tz = fz - float(z0);
-      const float wz0 = 1.0f - tz, wz1 = tz;
-      const GridCell* c00 = column0 + row.offset0;
-      const GridCell* c01 = column0 + row.offset1;
-      const GridCell* c10 = column1 + row.offset0;
-      const GridCell* c11 = column1 + row.offset1;
-      const float w00 = wx0 * row.weight0, w01 = wx0 * row.weight1;
-      const float w10 = wx1 * row.weight0, w11 = wx1 * row.weight1;
-      float sum = 0.0f;
-      sum += w00 * wz0 * c00[z0].value;
-      sum += w00 * wz1 * c00[z1].value;
-      sum += w01 * wz0 * c01[z0].value;
-      sum += w01 * wz1 * c01[z1].value;
-      sum += w10 * wz0 * c10[z0].value;
-      sum += w10 * wz1 * c10[z1].value;
-      sum += w11 * wz0 * c11[z0].value;
-      sum += w11 * wz1 * c11[z1].value;
-      out[y] = sum;
+    const SliceColumn column{a.cells.data() + size_t(cx.i0) * a.ColumnCells(),
+                             a.cells.data() + size_t(cx.i1) * a.ColumnCells(), 1.0f - cx.t, cx.t};
+    const float* in = &input.values[size_t(x) * h];
+    float* out = &output.values[size_t(x) * h];
+    size_t y = 0;
+#if defined(__SSE2__)
+    const __m128 vMin = _mm_set1_ps(vmin), vRange = _mm_set1_ps(rangeSampling);
+    const __m128i vLast = _mm_set1_epi32(lastZ);
+    if (singleLayer) {
+      for (; y + 4 <= h; y += 4)
+        _mm_storeu_ps(out + y, SliceFourSingleLayer(column, rows, y, _mm_loadu_ps(in + y), vMin, vRange));
     }
+    for (; y + 4 <= h; y += 4)
+      _mm_storeu_ps(out + y, SliceFour(column, rows, y, _mm_loadu_ps(in + y), vMin, vRange, vLast));
+#endif
+    for (; y < h; ++y) out[y] = SlicePixel(column, rows, y, in[y], vmin, rangeSampling, lastZ);
   }
 }
 
@@ -279,15 +315,36 @@ void BilateralFilter(const FloatImage& input, float spaceSampling, float rangeSa
   const int32_t sizeY = int32_t(float(h - 1) / spaceSampling) + 5;
   const int32_t sizeZ = int32_t(range / rangeSampling) + 5;
 
-  BilateralGrid a(sizeX, sizeY, sizeZ), b(sizeX, sizeY, sizeZ);
-  Splat(input, vmin, spaceSampling, rangeSampling, a, b);
-  BlurAndNormalise(a, b);
+  BilateralGrid a(sizeX, sizeY, sizeZ, KeptBuffer::kGridA), b(sizeX, sizeY, sizeZ, KeptBuffer::kGridB);
+  const SplatTables splatTables = MakeSplatTables(input, sizeX, spaceSampling);
+  // Every z index is GridIndex(v - vmin), which grows with v: all pixels
+  // land in z index 2 when the largest does.
+  const bool singleLayer = sizeZ == kSingleLayerCells && GridIndex(range, rangeSampling) == kSingleLayerZ;
+  const SliceRows sliceRows = MakeSliceRows(h, spaceSampling, b);
   // In place: an output that already holds enough room keeps its storage,
-  // whose pages are then already mapped.
+  // whose pages are then already mapped. The slice writes every value.
   output.width = w;
   output.height = h;
-  output.values.assign(size_t(w) * size_t(h), 0.0f);
-  Slice(input, vmin, spaceSampling, rangeSampling, a, output);
+  output.values.resize(size_t(w) * size_t(h), 0.0f);
+
+  // One team for the three steps, sized by the image (the grid follows
+  // it): woken once, the steps apart by barriers. All memory is had before
+  // the team starts, so that nothing inside it can throw.
+  const TeamRun team(ParallelLoop::kBilateralGrid, int64_t(w) * int64_t(h));
+  std::vector<float> scratch = TakeKept<std::vector<float>>(
+      KeptBuffer::kBlurColumns, size_t(team.Threads()) * kScratchColumns * ColumnFloats(a));
+#pragma omp parallel num_threads(team.Threads())
+  {
+    Splat(input, splatTables, vmin, rangeSampling, a, b);  // ends at the loop's barrier
+    if (singleLayer) {
+      BlurAndNormaliseSingleLayer(a, b, scratch.data());  // the result in `b`
+    } else {
+      BlurAndNormalise(a, b, scratch.data());
+    }
+#pragma omp barrier
+    Slice(input, sliceRows, vmin, spaceSampling, rangeSampling, b, singleLayer, output);
+  }
+  GiveBack(KeptBuffer::kBlurColumns, std::move(scratch));
 }
 
 }  // namespace morvend

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "entry/working_memory.h"
+
 namespace morvend {
 
 // A float image stored column by column: pixel (x, y) is element x * height + y.
@@ -43,15 +45,24 @@ struct UninitialisedAllocator : std::allocator<T> {
   void construct(U*) {}
 };
 
-// Cell (gx, gy, gz) is element (gx * sizeY + gy) * sizeZ + gz.
+using GridCells = std::vector<GridCell, UninitialisedAllocator<GridCell>>;
+
+// Cell (gx, gy, gz) is element (gx * sizeY + gy) * sizeZ + gz. The cells
+// are the working memory kept in `slot` between calls (working_memory.h):
+// taken when the grid is made, given back when it goes.
 struct BilateralGrid {
   int32_t sizeX = 0;
   int32_t sizeY = 0;
   int32_t sizeZ = 0;
-  std::vector<GridCell, UninitialisedAllocator<GridCell>> cells;
+  KeptBuffer slot;
+  GridCells cells;
 
-  BilateralGrid(int32_t x, int32_t y, int32_t z)
-      : sizeX(x), sizeY(y), sizeZ(z), cells(size_t(x) * size_t(y) * size_t(z)) {}
+  BilateralGrid(int32_t x, int32_t y, int32_t z, KeptBuffer keptIn)
+      : sizeX(x), sizeY(y), sizeZ(z), slot(keptIn),
+        cells(TakeKept<GridCells>(keptIn, size_t(x) * size_t(y) * size_t(z))) {}
+  ~BilateralGrid() { GiveBack(slot, std::move(cells)); }
+  BilateralGrid(const BilateralGrid&) = delete;
+  BilateralGrid& operator=(const BilateralGrid&) = delete;
   size_t Index(int32_t gx, int32_t gy, int32_t gz) const {
     return (size_t(gx) * size_t(sizeY) + size_t(gy)) * size_t(sizeZ) + size_t(gz);
   }

@@ -9,6 +9,7 @@
 #endif
 
 #include "edges/bilateral_grid.h"
+#include "entry/working_memory.h"
 
 namespace morvend {
 namespace {
@@ -130,6 +131,16 @@ void StoreBytes(const float* values, size_t count, uint8_t* bytes) {
 
 }  // namespace
 
+GridSmoother::~GridSmoother() { GiveBackPlanes(); }
+
+void GridSmoother::GiveBackPlanes() {
+  if (input_.empty()) return;
+  GiveBack(KeptBuffer::kSmootherInput, std::move(input_[0]));
+  GiveBack(KeptBuffer::kSmootherOutput, std::move(output_[0]));
+  input_.clear();
+  output_.clear();
+}
+
 bool GridSmoother::Load(uint8_t* const* rows, int32_t width, int32_t height, int32_t channelCount) {
   if (width <= 0 || height <= 0) return false;
   width_ = width;
@@ -139,9 +150,12 @@ bool GridSmoother::Load(uint8_t* const* rows, int32_t width, int32_t height, int
   const size_t planes = size_t(std::max(channelCount, 1));
   // Each plane made in place: assigning copies of one zero plane would
   // write every plane twice.
+  GiveBackPlanes();
   input_.assign(planes, {});
   output_.assign(planes, {});
-  for (size_t c = 0; c < planes; ++c) {
+  input_[0] = TakeKept<Plane>(KeptBuffer::kSmootherInput, size_t(area_));
+  output_[0] = TakeKept<Plane>(KeptBuffer::kSmootherOutput, size_t(area_));
+  for (size_t c = 1; c < planes; ++c) {
     input_[c].resize(size_t(area_), 0.0f);
     output_[c].resize(size_t(area_), 0.0f);
   }

@@ -13,8 +13,15 @@ namespace morvend {
 constexpr float kSpaceSampling = 1.5f;  // image pixels per grid cell along x and y
 constexpr float kRangeSampling = 200.0f;  // intensity units (0 ... 1) per grid cell along z
 
+// The first channel's two planes are the working memory kept between calls
+// (working_memory.h): taken by Load, given back when the smoother goes.
 class GridSmoother {
  public:
+  GridSmoother() = default;
+  ~GridSmoother();
+  GridSmoother(const GridSmoother&) = delete;
+  GridSmoother& operator=(const GridSmoother&) = delete;
+
   // Records the sizes, allocates an input and an output plane per channel
   // and converts channel 0 (`rows`, `height` rows of `width` bytes) to
   // floats 0 ... 255. False when width or height is not positive.
@@ -26,6 +33,9 @@ class GridSmoother {
   void Store(const ByteImage& destination) const;
 
  private:
+  using Plane = std::vector<float>;
+  void GiveBackPlanes();
+
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t area_ = 0;

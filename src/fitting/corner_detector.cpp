@@ -37,10 +37,78 @@ void ConfigureCornerDetector(CornerDetector& detector, int32_t window, size_t po
   detector.suppressionRadius = window <= 10 ? 4 : int32_t(int64_t(window) * 3 / 10);
 }
 
-bool PrincipalDirection(double s1, double s2, double sx, double sy, Point2d& direction) {
+namespace {
+
+// The first two tests of PrincipalDirection: whether the sums single out a
+// line at all.
+bool HasPrincipalDirection(double s1, double s2, double sx, double sy) {
   const double eps = FitEpsilon;
   if (std::fabs(s1) < eps && std::fabs(s2) < eps) return false;
-  if (std::fabs((sx * sx - sy * sy) * s1 + 2.0 * sx * sy * s2) < eps) return false;
+  return !(std::fabs((sx * sx - sy * sy) * s1 + 2.0 * sx * sy * s2) < eps);
+}
+
+// Relative slack of the bounds below: far more than the rounding of the
+// few operations they stand for, far less than any tolerance that matters.
+constexpr double kBoundSlack = 1e-9;
+
+// The arm's straightness test without revisiting every offset at every
+// step. An offset d lies within |d| of any line through the centre, so
+// offsets shorter than the tolerance can never fail (kept out of `far`).
+// The others were last tested exactly against the direction `reference`,
+// none farther than `referenceDistance` from its line; against a direction
+// u they lie at most referenceDistance + reach * |u - reference| from u's
+// line (reach: the longest offset). Only when that bound reaches the
+// tolerance are they all tested again, exactly as one by one, so the arm
+// stops at the same point as with a full test at every step.
+struct StraightnessTest {
+  double tolerance;
+  std::vector<int32_t>& far;  // indices of offsets that may fail
+  const double* ox;
+  const double* oy;
+  double reach = 0.0;
+  Point2d reference{};
+  double referenceDistance = 0.0;
+  bool tested = false;  // whether `reference` holds a direction yet
+
+  // Records offset j; false when it alone proves nothing about the arm.
+  void Add(int32_t j) {
+    const double length = std::sqrt(ox[j] * ox[j] + oy[j] * oy[j]);
+    if (length * (1.0 + kBoundSlack) < tolerance) return;  // also false for NaN
+    far.push_back(j);
+    reach = std::max(reach, length);
+    if (!(length == length)) reach = length;  // NaN: no bound holds
+    if (tested) referenceDistance = std::max(referenceDistance, Distance(j, reference));
+  }
+  double Distance(int32_t k, Point2d u) const { return std::fabs(ox[k] * u.y - oy[k] * u.x); }
+  bool AllNear() const { return far.empty(); }
+
+  // Whether every offset lies within the tolerance of the line along u.
+  bool Holds(Point2d u) {
+    if (far.empty()) return true;
+    if (tested) {
+      const double turn = std::fabs(u.x - reference.x) + std::fabs(u.y - reference.y);
+      const double bound = referenceDistance + reach * (turn + kBoundSlack);
+      if (bound * (1.0 + kBoundSlack) < tolerance) return true;  // false for NaN
+    }
+    double farthest = 0.0;
+    for (const int32_t k : far) {
+      const double distance = Distance(k, u);
+      if (distance > tolerance) return false;
+      // A NaN distance passes the test but leaves nothing to bound by.
+      farthest = distance == distance ? std::max(farthest, distance) : tolerance;
+    }
+    reference = u;
+    referenceDistance = farthest;
+    tested = true;
+    return true;
+  }
+};
+
+}  // namespace
+
+bool PrincipalDirection(double s1, double s2, double sx, double sy, Point2d& direction) {
+  if (!HasPrincipalDirection(s1, s2, sx, sy)) return false;
+  const double eps = FitEpsilon;
   Point2d u{1.0, 0.0};
   if (!(std::fabs(s2) < eps)) {
     const double q = 2.0 * s1 / s2;
@@ -63,6 +131,9 @@ bool PrincipalDirection(double s1, double s2, double sx, double sy, Point2d& dir
   return true;
 }
 
+// Grows the arm one point at a time; each step costs O(1) but for the rare
+// exact retests of the straightness test, and while every offset is shorter
+// than the tolerance the direction is worked out only for the last step.
 Arm MeasureArm(CornerDetector& detector, const std::vector<Point2d>& chain, int32_t i, int32_t side) {
   const int64_t count = int64_t(chain.size());
   const Point2d centre = chain[size_t(i)];
@@ -77,6 +148,11 @@ Arm MeasureArm(CornerDetector& detector, const std::vector<Point2d>& chain, int3
   double sx = ox[0];
   double sy = oy[0];
   if (detector.armLimit <= 1) return arm;
+  detector.farOffsets.clear();
+  StraightnessTest straight{detector.armTolerance, detector.farOffsets, ox, oy};
+  straight.Add(0);
+  double accepted[4] = {};  // sums of the last accepted step, direction not yet taken
+  bool directionPending = false;
   for (int32_t j = 1;; ++j) {
     const int64_t index = int64_t(i) + int64_t(side) * (j + 1);
     if (j >= count || index < 0 || index >= count) break;  // arms never wrap
@@ -87,16 +163,22 @@ Arm MeasureArm(CornerDetector& detector, const std::vector<Point2d>& chain, int3
     s2 += 2.0 * ox[j] * oy[j];
     sx += ox[j];
     sy += oy[j];
-    Point2d u;
-    if (!PrincipalDirection(s1, s2, sx, sy, u)) break;
-    bool straight = true;
-    for (int32_t k = 0; k <= j && straight; ++k)
-      straight = !(std::fabs(ox[k] * u.y - oy[k] * u.x) > detector.armTolerance);
-    if (!straight) break;
-    arm.direction = u;
+    if (!HasPrincipalDirection(s1, s2, sx, sy)) break;
+    straight.Add(j);
+    if (straight.AllNear()) {
+      accepted[0] = s1, accepted[1] = s2, accepted[2] = sx, accepted[3] = sy;
+      directionPending = true;
+    } else {
+      Point2d u;
+      PrincipalDirection(s1, s2, sx, sy, u);
+      if (!straight.Holds(u)) break;
+      arm.direction = u;
+      directionPending = false;
+    }
     arm.length = j + 1;
     if (arm.length >= detector.armLimit) break;
   }
+  if (directionPending) PrincipalDirection(accepted[0], accepted[1], accepted[2], accepted[3], arm.direction);
   return arm;
 }
 

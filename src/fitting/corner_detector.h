@@ -30,6 +30,7 @@ struct TurnRecord {
 struct CornerDetector {
   int32_t armLimit = 0;                   // most points in one arm: the window
   std::vector<double> offsetX, offsetY;   // the current arm's offsets
+  std::vector<int32_t> farOffsets;        // the current arm's offsets that may leave its line
   double armTolerance = 0.0;              // window / 6 pixels
   int32_t suppressionRadius = 0;          // R
   std::vector<ArmDirections> directions;  // one per chain point

@@ -5,13 +5,11 @@
 #include <cstring>
 #include <limits>
 
+#include "entry/parallel_team.h"
 #include "route/crack_costs.h"
 
 namespace morvend {
 namespace {
-
-// Fewest corners for which the node linking runs over the thread team.
-constexpr int32_t kParallelCorners = 1024;
 
 struct TerminalDistance {
   float euclidean;
@@ -154,11 +152,12 @@ int32_t LinkNodes(PathSearch& search, const std::vector<Point2d>& corners,
   const Point2d start = search.start, end = search.end;
   const int32_t cornerCount = endIndex - 1;
 
-  // Waking the team costs more than linking a few hundred corners on one
-  // thread (and far more when the machine is busy): small graphs skip the
-  // parallel region. The result is the same either way (the terminal lists
-  // are sorted below).
-#pragma omp parallel for schedule(static) if (cornerCount >= kParallelCorners)
+  // Waking a team costs more than linking a few thousand corners on one
+  // thread (and far more when the machine is busy): the team follows the
+  // work and what teams paid before. The result is the same for any team
+  // (the terminal lists are sorted below).
+  const TeamRun team(ParallelLoop::kNodeLinking, cornerCount);
+#pragma omp parallel for schedule(static) num_threads(team.Threads())
   for (int32_t i = 0; i < cornerCount; ++i) {
     SearchNode& node = nodes[i + 1];
     const Point2d corner = corners[size_t(i)];

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <random>
 
 #include "fitting/corner_detector.h"
 #include "fitting/fit_process_state.h"
@@ -28,6 +30,89 @@ std::vector<int32_t> InteriorCorners(const std::vector<Point2d>& chain, int32_t 
 std::vector<int32_t> InteriorCorners(const std::vector<Point2d>& chain, int32_t window) {
   CornerDetector detector;
   return InteriorCorners(chain, window, detector);
+}
+
+// The arm as first built: every step re-tests all the arm's offsets against
+// the new direction. Kept as the reference for the incremental test.
+Arm ReferenceArm(const CornerDetector& detector, const std::vector<Point2d>& chain, int32_t i,
+                 int32_t side) {
+  const int64_t count = int64_t(chain.size());
+  const Point2d centre = chain[size_t(i)];
+  std::vector<double> ox{chain[size_t(i + side)].x - centre.x};
+  std::vector<double> oy{chain[size_t(i + side)].y - centre.y};
+  Arm arm{{ox[0], oy[0]}, 1};
+  double s1 = ox[0] * ox[0] - oy[0] * oy[0], s2 = 2.0 * ox[0] * oy[0], sx = ox[0], sy = oy[0];
+  if (detector.armLimit <= 1) return arm;
+  for (int32_t j = 1;; ++j) {
+    const int64_t index = int64_t(i) + int64_t(side) * (j + 1);
+    if (j >= count || index < 0 || index >= count) break;
+    ox.push_back(chain[size_t(index)].x - centre.x);
+    oy.push_back(chain[size_t(index)].y - centre.y);
+    s1 += ox[j] * ox[j] - oy[j] * oy[j];
+    s2 += 2.0 * ox[j] * oy[j];
+    sx += ox[j];
+    sy += oy[j];
+    Point2d u;
+    if (!PrincipalDirection(s1, s2, sx, sy, u)) break;
+    bool straight = true;
+    for (int32_t k = 0; k <= j && straight; ++k)
+      straight = !(std::fabs(ox[k] * u.y - oy[k] * u.x) > detector.armTolerance);
+    if (!straight) break;
+    arm.direction = u;
+    arm.length = j + 1;
+    if (arm.length >= detector.armLimit) break;
+  }
+  return arm;
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Seeded chains of the kinds the fitter meets: crack routes of unit steps,
+// smooth curves with noise, and wild ones with repeated points and jumps.
+std::vector<Point2d> RandomChain(uint32_t seed, int32_t count) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<Point2d> chain{{unit(random) * 100, unit(random) * 100}};
+  double heading = unit(random) * 6.283;
+  const int32_t kind = int32_t(seed % 3);
+  while (int32_t(chain.size()) < count) {
+    Point2d step{};
+    if (kind == 0) {  // crack route: unit steps, turning now and then
+      static constexpr Point2d kSteps[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+      if (unit(random) < 0.3) heading += unit(random) < 0.5 ? 1.5708 : -1.5708;
+      step = kSteps[size_t(std::lround(heading / 1.5708)) & 3];
+    } else if (kind == 1) {  // smooth curve with sensor noise
+      heading += (unit(random) - 0.5) * 0.3;
+      step = {std::cos(heading) + (unit(random) - 0.5) * 0.4, std::sin(heading) + (unit(random) - 0.5) * 0.4};
+    } else {  // repeats, jumps and sharp turns
+      const double r = unit(random);
+      if (r < 0.1) step = {0, 0};
+      else if (r < 0.15) step = {(unit(random) - 0.5) * 40, (unit(random) - 0.5) * 40};
+      else step = {unit(random) - 0.5, unit(random) - 0.5};
+    }
+    chain.push_back({chain.back().x + step.x, chain.back().y + step.y});
+  }
+  return chain;
+}
+
+TEST(CornerDetector, IncrementalArmsMatchTheFullRetestForEveryWindow) {
+  FitEpsilon = 1e-7;
+  for (uint32_t seed = 1; seed <= 9; ++seed) {
+    const std::vector<Point2d> chain = RandomChain(seed, 120 + int32_t(seed) * 20);
+    for (const int32_t window : {1, 2, 3, 6, 11, 20, 57, 200, 1000, INT32_MAX}) {
+      CornerDetector detector;
+      ConfigureCornerDetector(detector, window, chain.size());
+      for (int32_t i = 1; i + 1 < int32_t(chain.size()); ++i)
+        for (const int32_t side : {-1, +1}) {
+          const Arm arm = MeasureArm(detector, chain, i, side);
+          const Arm reference = ReferenceArm(detector, chain, i, side);
+          ASSERT_EQ(arm.length, reference.length) << seed << " " << window << " " << i << " " << side;
+          ASSERT_TRUE(SameBits(arm.direction.x, reference.direction.x) &&
+                      SameBits(arm.direction.y, reference.direction.y))
+              << seed << " " << window << " " << i << " " << side;
+        }
+    }
+  }
 }
 
 TEST(CornerDetector, WindowSetsArmsAndSuppression) {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "entry/parallel_team.h"
 #include "route/shortest_path.h"
 #include "route_fixture.h"
 
@@ -13,13 +13,6 @@ namespace morvend {
 namespace {
 
 using RunSearchTest = test::RouteTest;
-
-// Puts the OpenMP thread count back on every way out of a test, a failed
-// ASSERT included, so that later tests run with the default.
-struct ThreadCountGuard {
-  const int saved = omp_get_max_threads();
-  ~ThreadCountGuard() { omp_set_num_threads(saved); }
-};
 
 TEST_F(RunSearchTest, TheRouteFollowsTheEdgeBetweenTheAnchors) {
   MakeRoi(60, 20, 50, 50);
@@ -99,7 +92,7 @@ TEST_F(RunSearchTest, OneThreadAndManyGiveTheSameGraphAndRoute) {
     std::vector<Point2d> route;
   };
   const auto outcome = [&](int32_t threads) {
-    omp_set_num_threads(threads);
+    const ForcedTeamSize team(threads);  // whatever the graph's size
     Outcome o;
     EXPECT_EQ(Build(s, e), kMorvendOk);
     o.startLinks = Links(StartNode());
@@ -110,7 +103,6 @@ TEST_F(RunSearchTest, OneThreadAndManyGiveTheSameGraphAndRoute) {
     EXPECT_TRUE(ExtractPath(Nodes(), state.predecessor, o.route));
     return o;
   };
-  const ThreadCountGuard threadCount;
   const Outcome one = outcome(1);
   EXPECT_GE(one.startLinks.size(), 3u);
   EXPECT_GE(one.endLinks.size(), 3u);
