@@ -114,7 +114,9 @@ bool Overlay(const std::filesystem::path& strokeFile, const std::string& library
       SideBySide(Panel(rgb, p, DenseSamples(chain), {255, 40, 40}, anchors), Panel(rgb, p, peer, {0, 230, 255}, {}));
   std::filesystem::path png = strokeFile;
   png.replace_extension(".png");
-  return tool::WritePng(png.string(), out);
+  if (tool::WritePng(png.string(), out, error)) return true;
+  std::fprintf(stderr, "%s\n", error.c_str());
+  return false;
 }
 
 }  // namespace

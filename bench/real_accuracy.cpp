@@ -259,7 +259,11 @@ void Dump(const std::string& name, host::MemoryImage& image, const Shape& shape,
           const std::vector<Point2d>& ours, const std::vector<Point2d>& peer) {
   const std::string base = settings.dumpFolder + "/" + name;
   tool::Picture picture{image.Width(), image.Height(), 3, image.Pixels()};
-  tool::WritePng(base + ".png", picture);
+  std::string error;
+  auto write = [&](const std::string& path, const tool::Picture& p) {
+    if (!tool::WritePng(path, p, error)) std::fprintf(stderr, "%s\n", error.c_str());
+  };
+  write(base + ".png", picture);
   if (FILE* f = std::fopen((base + ".strokes").c_str(), "w")) {
     std::fprintf(f, "# the strokes given to Morvend, in order; the last one closes the path\n");
     for (const Issued& s : issued)
@@ -276,9 +280,9 @@ void Dump(const std::string& name, host::MemoryImage& image, const Shape& shape,
     return out;
   };
   const Rgb red{255, 40, 40}, yellow{255, 230, 0};
-  tool::WritePng(base + "-morvend.png", overlay(whole, ours, red));
-  tool::WritePng(base + "-peer.png", overlay(whole, peer, yellow));
-  tool::WritePng(base + "-both.png", SideBySide(overlay(half, ours, red), overlay(half, peer, yellow)));
+  write(base + "-morvend.png", overlay(whole, ours, red));
+  write(base + "-peer.png", overlay(whole, peer, yellow));
+  write(base + "-both.png", SideBySide(overlay(half, ours, red), overlay(half, peer, yellow)));
 }
 
 struct Row {
