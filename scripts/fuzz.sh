@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target over whole Alg_Smear calls (clang, modules
+# instrumented, in build/fuzz) and runs it for SECONDS seconds (default 60).
+# Exits 0 when nothing was found; otherwise non-zero, with the input that
+# broke the call in build/fuzz/artifacts/. Further arguments go to libFuzzer,
+# for example -jobs=4 -workers=4.
+#   scripts/fuzz.sh 600
+#   build/fuzz/fuzz/morvend_fuzz build/fuzz/artifacts/crash-...   (replay one)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+
+scripts/install-deps.sh fuzz
+
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEND_FUZZ=ON \
+  -DMORVEND_BUILD_TESTS=OFF -DMORVEND_BUILD_TOOLS=OFF
+cmake --build build/fuzz -j "$jobs" --target morvend_fuzz
+
+fuzzer=build/fuzz/fuzz/morvend_fuzz
+corpus=build/fuzz/corpus
+mkdir -p "$corpus" build/fuzz/artifacts
+rm -rf build/fuzz/fuzz-work
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Two worker threads are enough to run the parallel loops; the machine stays usable.
+export OMP_NUM_THREADS=${OMP_NUM_THREADS:-2}
+
+# Inputs that once broke a call run first, each once.
+"$fuzzer" -runs=0 fuzz/regressions
+# The grown corpus (build/fuzz/corpus) carries over to the next run; the seeds
+# are read, never written. -timeout bounds one input (a few calls).
+"$fuzzer" -max_total_time="$seconds" -timeout=10 -max_len=256 -rss_limit_mb=4096 \
+  -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 "$@" "$corpus" fuzz/seeds
