@@ -114,7 +114,7 @@ FuzzCase DecodeCase(const uint8_t* data, size_t size) {
   for (uint8_t& b : recordSource) b = in.U8();
   c.recordBytes = RecordBytes(c.record, recordLength, recordSource);
 
-  c.refuseRequest = in.U8();
+  c.refuseRequest = in.U8() % 100;
   const uint8_t faults = in.U8();
   c.failConversion = (faults & 1) != 0;
   if ((faults & 2) != 0) c.failReadChannel = (faults >> 2) & 7;

@@ -18,7 +18,8 @@
 //   29      1      stroke record: b % 4 (none, 16 bytes, wrong size, a folder in its place)
 //   30      1      wrong-size record length: b % 41 (16 becomes 17)
 //   31      16     record bytes (repeated for a longer wrong-size record)
-//   47      1      refused host allocation: the k-th request overall (0: none)
+//   47      1      refused host allocation: the k-th request overall, k = b % 100
+//                  (0: none; a call makes some 20 to 30 requests)
 //   48      1      host faults: bit 0 the colour conversion fails, bit 1 reading channel
 //                  (bits 2..4) fails, bit 5 the holder's `produced` is already set
 //   49      1      strokes: 1 + b % kMaxStrokes (later ones continue the path)

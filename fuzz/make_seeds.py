@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpus (seeds/) in the input layout of fuzz_case.h."""
+import math
 import os
 import struct
 
@@ -30,6 +31,20 @@ def case(channels=1, width=200, height=200, shape=1, centre=(128, 128), size=102
 
 # A disc of radius 41 around (100, 100) in a 200 x 200 image.
 ARC = (1, [59, 100, 100, 59])
+
+
+def circle_nodes(count, radius=41.0, centre=(100.0, 100.0), step_degrees=24.0):
+    """Nodes along the disc's outline, handles along the tangent."""
+    nodes = []
+    for k in range(count):
+        a = math.radians(180.0 + k * step_degrees)
+        x, y = centre[0] + radius * math.cos(a), centre[1] + radius * math.sin(a)
+        tx, ty = -math.sin(a) * 4 * 4, math.cos(a) * 4 * 4  # 4 px, in quarter pixels
+        handles = (round(-tx), round(-ty), round(tx), round(ty))
+        nodes.append(((x, y), handles, 255, 0, 0))
+    return nodes
+
+
 SEEDS = {
     'disc-grey-arc': case(strokes=[ARC]),
     'disc-colour-closed-chain': case(
@@ -53,6 +68,10 @@ SEEDS = {
     'checker-small-conversion-fails': case(
         channels=4, width=9, height=7, shape=5, size=2, faults=0b1, flags=(255, 255, 255, 255),
         corner_scale=0, fit_tolerance_x2=-10, strokes=[(1, [1, 1, 7, 5])]),
+    # A path of ten nodes a third of the way round the disc, continued twice.
+    'disc-long-path-continued': case(
+        channels=3, noise=12, strokes=[(1, [133, 124, 100, 141]), (5, [0, 0, 59, 100])],
+        nodes=circle_nodes(10), path_flags=0),
 }
 
 if __name__ == '__main__':

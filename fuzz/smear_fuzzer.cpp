@@ -139,7 +139,9 @@ void RunCase(const FuzzCase& c) {
 
     SmearParams params = stroke;
     const int32_t code = smear(&services, &params, &path, &result.holder);
-    if (Host().verbose) std::fprintf(stderr, "morvend_fuzz: %s\n", Describe(stroke, code).c_str());
+    if (Host().verbose)
+      std::fprintf(stderr, "morvend_fuzz: %s; host requests so far %lld\n",
+                   Describe(stroke, code).c_str(), static_cast<long long>(allocator.Requests()));
 
     if (std::string broken = CheckCall(code, before, result, path, allocator, pathFinite);
         !broken.empty())
