@@ -23,7 +23,7 @@ constexpr double kSpecial[kSpecialValues] = {
     1e18,
 };
 
-int32_t Side(uint16_t value) { return 1 + int32_t(value % kMaxSide); }
+int32_t Side(uint16_t value, int32_t limit) { return 1 + int32_t(value % limit); }
 
 // A coordinate in the image or the margin around it.
 int32_t NearImage(uint32_t value, int32_t side) {
@@ -99,8 +99,8 @@ FuzzCase DecodeCase(const uint8_t* data, size_t size) {
   FuzzCase c;
   Scene& s = c.scene;
   s.channels = 1 + in.U8() % 5;
-  s.width = Side(in.U16());
-  s.height = Side(in.U16());
+  s.width = Side(in.U16(), kMaxSide);
+  s.height = Side(in.U16(), std::min(kMaxSide, kMaxArea / s.width));
   s.shape = in.U8() % kShapeKinds;
   s.centreX = in.U8(), s.centreY = in.U8(), s.size = in.U8(), s.extra = in.U8();
   s.shapeLevel = in.U8(), s.backgroundLevel = in.U8(), s.noise = in.U8();

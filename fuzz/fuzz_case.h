@@ -5,7 +5,7 @@
 //   offset  bytes  field
 //   0       1      channels: 1 + b % 5
 //   1       2      width:  1 + v % kMaxSide
-//   3       2      height: 1 + v % kMaxSide
+//   3       2      height: 1 + v % min(kMaxSide, kMaxArea / width)
 //   5       1      shape: b % kShapeKinds (flat, disc, rectangle, triangle, stripes, checker)
 //   6       4      shape centre x, centre y, size, extra (fractions of the image, 0..255)
 //   10      1      shape level
@@ -48,8 +48,10 @@
 namespace morvend::fuzz {
 
 // Sizes stay small enough that one instrumented call takes well under a
-// second; a 384-pixel image still exercises a clamped region of interest.
-constexpr int32_t kMaxSide = 384;
+// second. A side may still exceed the region of interest's reach (400 px
+// each way), so that the region lies inside the image, off its origin.
+constexpr int32_t kMaxSide = 1024;
+constexpr int32_t kMaxArea = 384 * 384;
 constexpr int32_t kMaxStrokes = 3;
 constexpr int32_t kMaxNodes = 12;
 constexpr int32_t kStrokeMargin = 24;

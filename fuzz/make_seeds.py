@@ -68,6 +68,10 @@ SEEDS = {
     'checker-small-conversion-fails': case(
         channels=4, width=9, height=7, shape=5, size=2, faults=0b1, flags=(255, 255, 255, 255),
         corner_scale=0, fit_tolerance_x2=-10, strokes=[(1, [1, 1, 7, 5])]),
+    # A wide image: the region of interest starts 365 px into it.
+    'disc-far-right-wide': case(
+        channels=3, width=900, height=120, centre=(222, 128), size=20, noise=4,
+        strokes=[(1, [747, 60, 783, 24]), (5, [0, 0, 819, 60])]),
     # A path of ten nodes a third of the way round the disc, continued twice.
     'disc-long-path-continued': case(
         channels=3, noise=12, strokes=[(1, [133, 124, 100, 141]), (5, [0, 0, 59, 100])],

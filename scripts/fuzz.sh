@@ -18,18 +18,19 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DMORVEND_BUILD_TESTS=OFF -DMORVEND_BUILD_TOOLS=OFF
 cmake --build build/fuzz -j "$jobs" --target morvend_fuzz
 
-fuzzer=build/fuzz/fuzz/morvend_fuzz
-corpus=build/fuzz/corpus
-mkdir -p "$corpus" build/fuzz/artifacts
-rm -rf build/fuzz/fuzz-work
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Two worker threads are enough to run the parallel loops; the machine stays usable.
 export OMP_NUM_THREADS=${OMP_NUM_THREADS:-2}
 
+# From the build folder, where -jobs writes its fuzz-N.log files.
+source=$PWD
+cd build/fuzz
+rm -rf fuzz-work
+mkdir -p corpus artifacts
 # Inputs that once broke a call run first, each once.
-"$fuzzer" -runs=0 fuzz/regressions
+fuzz/morvend_fuzz -runs=0 "$source/fuzz/regressions"
 # The grown corpus (build/fuzz/corpus) carries over to the next run; the seeds
 # are read, never written. -timeout bounds one input (a few calls).
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -max_len=256 -rss_limit_mb=4096 \
-  -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 "$@" "$corpus" fuzz/seeds
+fuzz/morvend_fuzz -max_total_time="$seconds" -timeout=10 -max_len=256 -rss_limit_mb=4096 \
+  -artifact_prefix=artifacts/ -print_final_stats=1 "$@" corpus "$source/fuzz/seeds"
