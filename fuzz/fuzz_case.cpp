@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "byte_reader.h"
@@ -149,19 +150,17 @@ host::MemoryImage DrawScene(const Scene& s) {
   const double reach = 1.0 + s.size / 255.0 * std::max(w, h) / 2.0;
   const double angle = s.extra / 255.0 * 6.283185307179586;
   const int32_t period = 2 + s.size % 32, cell = 1 + s.size % 16;
+  Point2d normals[3];  // of the triangle's sides, turned by `angle`
+  for (int k = 0; k < 3; ++k)
+    normals[k] = {std::cos(angle + k * 2.0943951023931953), std::sin(angle + k * 2.0943951023931953)};
   auto inside = [&](double x, double y) {
     const double dx = x - cx, dy = y - cy;
     switch (s.shape) {
       case 1: return dx * dx + dy * dy < reach * reach;
       case 2: return std::abs(dx) < reach && std::abs(dy) < reach * (0.25 + s.extra / 255.0);
-      case 3: {  // a triangle turned by `angle`
-        bool in = true;
-        for (int k = 0; k < 3; ++k) {
-          const double a = angle + k * 2.0943951023931953;
-          in = in && dx * std::cos(a) + dy * std::sin(a) < reach / 2.0;
-        }
-        return in;
-      }
+      case 3:
+        return std::all_of(std::begin(normals), std::end(normals),
+                           [&](Point2d n) { return dx * n.x + dy * n.y < reach / 2.0; });
       case 4: return int32_t(std::floor((s.extra & 1 ? x : y) / period)) % 2 == 0;
       case 5: return (int32_t(x) / cell + int32_t(y) / cell) % 2 == 0;
       default: return false;
