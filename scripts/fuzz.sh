@@ -3,7 +3,9 @@
 # instrumented, in build/fuzz) and runs it for SECONDS seconds (default 60).
 # Exits 0 when nothing was found; otherwise non-zero, with the input that
 # broke the call in build/fuzz/artifacts/. Further arguments go to libFuzzer,
-# for example -jobs=4 -workers=4.
+# for example -jobs=4 -workers=4. The corpus grown in build/fuzz/corpus
+# carries over to the next run; MORVEND_FUZZ_FRESH=1 starts again from the
+# seeds, so that replaying it does not eat a short run's time.
 #   scripts/fuzz.sh 600
 #   build/fuzz/fuzz/morvend_fuzz build/fuzz/artifacts/crash-...   (replay one)
 set -euo pipefail
@@ -27,10 +29,11 @@ export OMP_NUM_THREADS=${OMP_NUM_THREADS:-2}
 source=$PWD
 cd build/fuzz
 rm -rf fuzz-work
+[ "${MORVEND_FUZZ_FRESH:-0}" = 1 ] && rm -rf corpus
 mkdir -p corpus artifacts
 # Inputs that once broke a call run first, each once.
 fuzz/morvend_fuzz -runs=0 "$source/fuzz/regressions"
-# The grown corpus (build/fuzz/corpus) carries over to the next run; the seeds
-# are read, never written. -timeout bounds one input (a few calls).
+# New inputs go to the corpus; the seeds are read, never written. -timeout
+# bounds one input (a few calls).
 fuzz/morvend_fuzz -max_total_time="$seconds" -timeout=10 -max_len=256 -rss_limit_mb=4096 \
   -artifact_prefix=artifacts/ -print_final_stats=1 "$@" corpus "$source/fuzz/seeds"

@@ -19,7 +19,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
 
 echo "== fuzzing (60 s)"
-scripts/fuzz.sh 60
+MORVEND_FUZZ_FRESH=1 scripts/fuzz.sh 60
 
 if [ -x scripts/test-windows.sh ]; then
   echo "== windows (wine)"
