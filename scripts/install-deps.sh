@@ -3,6 +3,7 @@
 #   install-deps.sh            native build and tests
 #   install-deps.sh windows    also the 32-bit Windows cross build and Wine
 #   install-deps.sh bench      also the benchmark-only dependencies
+#   install-deps.sh fuzz       also clang, its sanitizer and libFuzzer runtimes and OpenMP
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev googletest libbenchmark-dev libstb-dev)
@@ -15,6 +16,7 @@ for extra in "$@"; do
   case "$extra" in
     windows) packages+=(g++-mingw-w64-i686-posix wine wine32:i386) ;;
     bench) packages+=(libopencv-dev opencv-doc python3-skimage) ;;
+    fuzz) packages+=(clang libclang-rt-dev libomp-dev) ;;
   esac
 done
 

@@ -19,6 +19,9 @@ cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
 
+echo "== fuzzing (60 s)"
+MORVEND_FUZZ_CHECK_RECORD=1 MORVEND_FUZZ_FRESH=1 scripts/fuzz.sh 60
+
 if [ -x scripts/test-windows.sh ]; then
   echo "== windows (wine)"
   scripts/test-windows.sh

@@ -13,8 +13,12 @@ namespace {
 
 inline void BlurCells(const float* __restrict source, float* __restrict target, size_t count,
                       size_t step) {
+  // The neighbours as pointers of their own: source[i - step] would wrap the
+  // unsigned index for i < step, and that pointer arithmetic is undefined.
+  const float* before = source - step;
+  const float* after = source + step;
   for (size_t i = 0; i < count; ++i)
-    target[i] = ((source[i - step] + source[i + step]) + 2.0f * source[i]) * 0.25f;
+    target[i] = ((before[i] + after[i]) + 2.0f * source[i]) * 0.25f;
 }
 
 // The kernel across three columns: ((left + right) + 2 centre) / 4, the
