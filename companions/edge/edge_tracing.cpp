@@ -196,15 +196,51 @@ struct RemovableTable {
 
 }  // namespace
 
+namespace {
+
+// The ring masks of pixels x ... x + 15 of a row, one byte each, from the
+// rows above (final), at and below: bit i set when ring neighbour i is an
+// edge pixel.
+inline __m128i RingMasks(const uint8_t* up, const uint8_t* at, const uint8_t* down) {
+  const __m128i edge = _mm_set1_epi8(char(kEdge));
+  auto bit = [&](const uint8_t* p, int i) {
+    return _mm_and_si128(_mm_cmpeq_epi8(LoadLanes(p), edge), _mm_set1_epi8(char(1 << i)));
+  };
+  const __m128i north = _mm_or_si128(_mm_or_si128(bit(up, 0), bit(up + 1, 1)), bit(up - 1, 7));
+  const __m128i side = _mm_or_si128(bit(at + 1, 2), bit(at - 1, 6));
+  const __m128i south = _mm_or_si128(_mm_or_si128(bit(down + 1, 3), bit(down, 4)), bit(down - 1, 5));
+  return _mm_or_si128(_mm_or_si128(north, side), south);
+}
+
+}  // namespace
+
 void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
   static const RemovableTable table;
   const ptrdiff_t w = width;
   const ptrdiff_t ring[8] = {-w, -w + 1, 1, w + 1, w, w - 1, -1, -w - 1};
+  constexpr uint32_t kWest = 1u << 6;
+  const __m128i edge = _mm_set1_epi8(char(kEdge));
+  alignas(16) uint8_t masks[16];
   for (int32_t y = 1; y < height - 1; ++y) {
     uint8_t* row = &classes[size_t(y) * size_t(width)];
-    // kEdge has both low bits, kDropped neither.
-    for (size_t x = NextWith(row, 1, size_t(width - 1), kEdge); x < size_t(width - 1);
-         x = NextWith(row, x + 1, size_t(width - 1), kEdge)) {
+    // In row order, each pixel sees the removals before it: the rows above
+    // are final, and of this row only its west neighbour may have gone. So
+    // sixteen ring masks at a time from the bytes, the west bit cleared
+    // where that neighbour was just removed.
+    size_t x = 1;
+    size_t removedAt = 0;  // the last pixel removed, 0 none (pixel 0 is never an edge)
+    for (; x + 16 <= size_t(width - 1); x += 16) {
+      uint8_t* p = row + x;
+      uint32_t edges = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(LoadLanes(p), edge)));
+      if (edges == 0) continue;
+      _mm_store_si128(reinterpret_cast<__m128i*>(masks), RingMasks(p - w, p, p + w));
+      for (; edges != 0; edges &= edges - 1) {
+        const int i = __builtin_ctz(edges);
+        const uint32_t mask = masks[i] & ~(removedAt + 1 == x + size_t(i) ? kWest : 0u);
+        if (table.removable[mask]) p[i] = kDropped, removedAt = x + size_t(i);
+      }
+    }
+    for (; x < size_t(width - 1); ++x) {
       uint8_t* p = row + x;
       if (*p != kEdge) continue;
       uint32_t mask = 0;
