@@ -237,7 +237,12 @@ void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
       for (; edges != 0; edges &= edges - 1) {
         const int i = __builtin_ctz(edges);
         const uint32_t mask = masks[i] & ~(removedAt + 1 == x + size_t(i) ? kWest : 0u);
-        if (table.removable[mask]) p[i] = kDropped, removedAt = x + size_t(i);
+        // Without a branch (the compiler keeps one for a select here):
+        // whether a pixel goes is anyone's guess.
+        static_assert(kDropped == kEdge + 1, "a removal adds one");
+        const size_t removable = table.removable[mask];
+        p[i] = uint8_t(kEdge + removable);
+        removedAt ^= (removedAt ^ (x + size_t(i))) & (size_t(0) - removable);
       }
     }
     for (; x < size_t(width - 1); ++x) {
