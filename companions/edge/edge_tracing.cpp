@@ -5,6 +5,7 @@
 #include <cstring>
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 #include "sse2_lanes.h"
 
@@ -115,38 +116,67 @@ void ClassifyRow(const GradientRow& above, const GradientRow& row, const Gradien
   for (; x < width - 1; ++x) classes[x] = PixelClass(rows, dx, dy, x, floor, high);
 }
 
+namespace {
+
+// Index of the next byte of `bytes` from `i` on equal to `value` (or `end`).
+inline size_t NextEqual(const uint8_t* bytes, size_t i, size_t end, uint8_t value) {
+  const __m128i spread = _mm_set1_epi8(char(value));
+  for (; i + 16 <= end; i += 16) {
+    const uint32_t hits = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(LoadLanes(bytes + i), spread)));
+    if (hits != 0) return i + size_t(__builtin_ctz(hits));
+  }
+  while (i < end && bytes[i] != value) ++i;
+  return i;
+}
+
+// Which of p's eight neighbours are weak or strong, as bits 0 ... 2 (the
+// row above), 3, 4 (this row, west and east) and 5 ... 7 (the row below):
+// the three rows' bytes compared at once, so that following a chain costs
+// one branch per pixel found rather than one per neighbour.
+inline uint32_t RidgeNeighbours(const uint8_t* p, ptrdiff_t w) {
+  auto four = [](const uint8_t* q) {
+    int32_t v;
+    std::memcpy(&v, q, sizeof v);
+    return v;
+  };
+  const __m128i bytes = _mm_setr_epi32(four(p - w - 1), four(p - 1), four(p + w - 1), 0);
+  // Weak or strong: v - 1 is 0 or 1.
+  const __m128i one = _mm_set1_epi8(1), less = _mm_sub_epi8(bytes, one);
+  const uint32_t hits = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(less, one), less)));
+  // Bytes 0 ... 2 of each row but the middle one.
+  return (hits & 0x7) | (hits >> 4 & 0x1) << 3 | (hits >> 6 & 0x1) << 4 | (hits >> 8 & 0x7) << 5;
+}
+
+}  // namespace
+
 void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
                      std::vector<uint8_t>& classes) {
   const ptrdiff_t w = width;
   const ptrdiff_t neighbours[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
-  std::vector<size_t> stack, chain;
   const size_t area = size_t(width) * size_t(height);
-  // kStrong and kEdge have bit 1 set, kNone, kWeak and kDropped not.
-  static_assert((kStrong & 2) && (kEdge & 2) && !(kWeak & 2) && !(kDropped & 2), "class bits");
-  for (size_t seed = NextWith(classes.data(), 0, area, 2); seed < area;
-       seed = NextWith(classes.data(), seed + 1, area, 2)) {
-    if (classes[seed] != kStrong) continue;
-    stack.assign(1, seed);
-    chain.assign(1, seed);
-    classes[seed] = kEdge;
-    while (!stack.empty()) {
-      const size_t p = stack.back();
-      stack.pop_back();
+  static_assert(kWeak == 1 && kStrong == 2, "weak and strong are the classes 1 and 2");
+  uint8_t* c = classes.data();
+  // The chain being followed, breadth first and its own queue: a pixel's
+  // neighbours are read long after they were written, not stalled behind
+  // those writes. Never longer than the ridge pixels, so never reallocated.
+  std::unique_ptr<uint32_t[]> chain(new uint32_t[area]);
+  for (size_t seed = NextEqual(c, 0, area, kStrong); seed < area; seed = NextEqual(c, seed + 1, area, kStrong)) {
+    size_t length = 1;
+    chain[0] = uint32_t(seed);
+    c[seed] = kEdge;
+    for (size_t next = 0; next < length; ++next) {
+      const size_t p = chain[next];
       // p is never on the frame (the frame is kNone), so its neighbours exist.
-      for (ptrdiff_t d : neighbours) {
-        const size_t q = size_t(ptrdiff_t(p) + d);
-        if (classes[q] == kWeak || classes[q] == kStrong) {
-          classes[q] = kEdge;
-          stack.push_back(q);
-          chain.push_back(q);
-        }
+      for (uint32_t found = RidgeNeighbours(c + p, w); found != 0; found &= found - 1) {
+        const size_t q = size_t(ptrdiff_t(p) + neighbours[__builtin_ctz(found)]);
+        c[q] = kEdge;
+        chain[length++] = uint32_t(q);
       }
     }
-    if (chain.size() < size_t(minimumChainLength))
-      for (size_t p : chain) classes[p] = kDropped;
+    if (length < size_t(minimumChainLength))
+      for (size_t i = 0; i < length; ++i) c[chain[i]] = kDropped;
   }
   // Only edges stay: the weak pixels that no strong one reached go.
-  uint8_t* __restrict c = classes.data();
   for (size_t i = 0; i < area; ++i) c[i] = c[i] == kEdge ? kEdge : kNone;
 }
 
