@@ -230,16 +230,29 @@ namespace {
 
 // The ring masks of pixels x ... x + 15 of a row, one byte each, from the
 // rows above (final), at and below: bit i set when ring neighbour i is an
-// edge pixel.
-inline __m128i RingMasks(const uint8_t* up, const uint8_t* at, const uint8_t* down) {
+// edge pixel. And which of the sixteen may go at all: edge pixels with three
+// or more neighbours or two at a right angle (a removed west neighbour only
+// takes one of three away, or turns a right angle into a chain end).
+struct SixteenRings {
+  __m128i masks;
+  uint32_t candidates;
+};
+
+inline SixteenRings RingMasks(const uint8_t* up, const uint8_t* at, const uint8_t* down) {
   const __m128i edge = _mm_set1_epi8(char(kEdge));
-  auto bit = [&](const uint8_t* p, int i) {
-    return _mm_and_si128(_mm_cmpeq_epi8(LoadLanes(p), edge), _mm_set1_epi8(char(1 << i)));
+  __m128i masks = _mm_setzero_si128(), count = _mm_setzero_si128();
+  auto add = [&](const uint8_t* p, int i) {
+    const __m128i is = _mm_cmpeq_epi8(LoadLanes(p), edge);
+    masks = _mm_or_si128(masks, _mm_and_si128(is, _mm_set1_epi8(char(1 << i))));
+    count = _mm_sub_epi8(count, is);
   };
-  const __m128i north = _mm_or_si128(_mm_or_si128(bit(up, 0), bit(up + 1, 1)), bit(up - 1, 7));
-  const __m128i side = _mm_or_si128(bit(at + 1, 2), bit(at - 1, 6));
-  const __m128i south = _mm_or_si128(_mm_or_si128(bit(down + 1, 3), bit(down, 4)), bit(down - 1, 5));
-  return _mm_or_si128(_mm_or_si128(north, side), south);
+  add(up, 0), add(up + 1, 1), add(at + 1, 2), add(down + 1, 3);
+  add(down, 4), add(down - 1, 5), add(at - 1, 6), add(up - 1, 7);
+  __m128i may = _mm_cmpgt_epi8(count, _mm_set1_epi8(2));
+  for (int rightAngle : {0x05, 0x14, 0x50, 0x41})
+    may = _mm_or_si128(may, _mm_cmpeq_epi8(masks, _mm_set1_epi8(char(rightAngle))));
+  may = _mm_and_si128(may, _mm_cmpeq_epi8(LoadLanes(at), edge));
+  return {masks, uint32_t(_mm_movemask_epi8(may))};
 }
 
 }  // namespace
@@ -261,10 +274,10 @@ void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
     size_t removedAt = 0;  // the last pixel removed, 0 none (pixel 0 is never an edge)
     for (; x + 16 <= size_t(width - 1); x += 16) {
       uint8_t* p = row + x;
-      uint32_t edges = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(LoadLanes(p), edge)));
-      if (edges == 0) continue;
-      _mm_store_si128(reinterpret_cast<__m128i*>(masks), RingMasks(p - w, p, p + w));
-      for (; edges != 0; edges &= edges - 1) {
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(LoadLanes(p), edge)) == 0) continue;
+      const SixteenRings rings = RingMasks(p - w, p, p + w);
+      _mm_store_si128(reinterpret_cast<__m128i*>(masks), rings.masks);
+      for (uint32_t edges = rings.candidates; edges != 0; edges &= edges - 1) {
         const int i = __builtin_ctz(edges);
         const uint32_t mask = masks[i] & ~(removedAt + 1 == x + size_t(i) ? kWest : 0u);
         // Without a branch (the compiler keeps one for a select here):
