@@ -129,22 +129,15 @@ inline size_t NextEqual(const uint8_t* bytes, size_t i, size_t end, uint8_t valu
   return i;
 }
 
-// Which of p's eight neighbours are weak or strong, as bits 0 ... 2 (the
-// row above), 3, 4 (this row, west and east) and 5 ... 7 (the row below):
-// the three rows' bytes compared at once, so that following a chain costs
-// one branch per pixel found rather than one per neighbour.
-inline uint32_t RidgeNeighbours(const uint8_t* p, ptrdiff_t w) {
-  auto four = [](const uint8_t* q) {
-    int32_t v;
-    std::memcpy(&v, q, sizeof v);
-    return v;
-  };
-  const __m128i bytes = _mm_setr_epi32(four(p - w - 1), four(p - 1), four(p + w - 1), 0);
+// Which of p's eight neighbours (in the order of `offsets`) are weak or
+// strong, so that following a chain costs one branch per pixel found
+// rather than one per neighbour. Byte loads: the neighbours were often
+// written a moment ago, and a wider load would wait for those writes.
+inline uint32_t RidgeNeighbours(const uint8_t* p, const ptrdiff_t offsets[8]) {
+  uint32_t found = 0;
   // Weak or strong: v - 1 is 0 or 1.
-  const __m128i one = _mm_set1_epi8(1), less = _mm_sub_epi8(bytes, one);
-  const uint32_t hits = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(less, one), less)));
-  // Bytes 0 ... 2 of each row but the middle one.
-  return (hits & 0x7) | (hits >> 4 & 0x1) << 3 | (hits >> 6 & 0x1) << 4 | (hits >> 8 & 0x7) << 5;
+  for (int i = 0; i < 8; ++i) found |= uint32_t(uint8_t(p[offsets[i]] - 1) < 2) << i;
+  return found;
 }
 
 }  // namespace
@@ -154,11 +147,12 @@ void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
   const ptrdiff_t w = width;
   const ptrdiff_t neighbours[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
   const size_t area = size_t(width) * size_t(height);
-  static_assert(kWeak == 1 && kStrong == 2, "weak and strong are the classes 1 and 2");
+  static_assert(kWeak == 1 && kStrong == 2 && kEdge == 3, "weak and strong are the classes 1 and 2");
   uint8_t* c = classes.data();
   // The chain being followed, breadth first and its own queue: a pixel's
   // neighbours are read long after they were written, not stalled behind
-  // those writes. Never longer than the ridge pixels, so never reallocated.
+  // those writes. Never longer than the ridge pixels (the frame is none of
+  // them), so never reallocated, and the slot after its end always exists.
   std::unique_ptr<uint32_t[]> chain(new uint32_t[area]);
   for (size_t seed = NextEqual(c, 0, area, kStrong); seed < area; seed = NextEqual(c, seed + 1, area, kStrong)) {
     size_t length = 1;
@@ -167,10 +161,16 @@ void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
     for (size_t next = 0; next < length; ++next) {
       const size_t p = chain[next];
       // p is never on the frame (the frame is kNone), so its neighbours exist.
-      for (uint32_t found = RidgeNeighbours(c + p, w); found != 0; found &= found - 1) {
-        const size_t q = size_t(ptrdiff_t(p) + neighbours[__builtin_ctz(found)]);
-        c[q] = kEdge;
-        chain[length++] = uint32_t(q);
+      // Every neighbour written, the found ones kept, without a branch:
+      // how many a pixel has is anyone's guess. Weak (1) and strong (2)
+      // pixels both become kEdge (3) by setting both bits.
+      const uint32_t found = RidgeNeighbours(c + p, neighbours);
+      for (int i = 0; i < 8; ++i) {
+        const uint32_t hit = found >> i & 1;
+        const size_t q = size_t(ptrdiff_t(p) + neighbours[i]);
+        c[q] = uint8_t(c[q] | (kEdge & (0u - hit)));
+        chain[length] = uint32_t(q);
+        length += hit;
       }
     }
     if (length < size_t(minimumChainLength))
