@@ -279,11 +279,13 @@ void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
       _mm_store_si128(reinterpret_cast<__m128i*>(masks), rings.masks);
       for (uint32_t edges = rings.candidates; edges != 0; edges &= edges - 1) {
         const int i = __builtin_ctz(edges);
-        const uint32_t mask = masks[i] & ~(removedAt + 1 == x + size_t(i) ? kWest : 0u);
-        // Without a branch (the compiler keeps one for a select here):
-        // whether a pixel goes is anyone's guess.
+        // Both answers looked up before the west neighbour's fate is known,
+        // so that only a select waits for it; and no branch (the compiler
+        // keeps one for a select here): whether a pixel goes is anyone's guess.
         static_assert(kDropped == kEdge + 1, "a removal adds one");
-        const size_t removable = table.removable[mask];
+        const size_t withWest = table.removable[masks[i]], withoutWest = table.removable[masks[i] & ~kWest];
+        const size_t westGone = size_t(removedAt + 1 == x + size_t(i));
+        const size_t removable = withWest ^ ((withWest ^ withoutWest) & (size_t(0) - westGone));
         p[i] = uint8_t(kEdge + removable);
         removedAt ^= (removedAt ^ (x + size_t(i))) & (size_t(0) - removable);
       }
