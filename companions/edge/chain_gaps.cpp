@@ -32,6 +32,7 @@ struct AheadOffsets {
       const int32_t ra = std::max(std::abs(a.dx), std::abs(a.dy)), rb = std::max(std::abs(b.dx), std::abs(b.dy));
       return ra != rb ? ra < rb : a.dx * a.dx + a.dy * a.dy < b.dx * b.dx + b.dy * b.dy;
     });
+    for (int32_t i = 0; i < n; ++i) rank[__builtin_ctzll(Bit(list[i].dx, list[i].dy))] = uint8_t(i);
     // Not behind the end: at a tip the continuation may lie square to the
     // direction the chain arrives from.
     for (int32_t dy = -1; dy <= 1; ++dy)
@@ -43,6 +44,7 @@ struct AheadOffsets {
   }
   // Per back neighbour (dy + 1) * 3 + dx + 1: the cells of the list ahead of the end.
   uint64_t ahead[9] = {};
+  uint8_t rank[kBlock * kBlock] = {};  // per cell of the list, its place in it
 };
 
 // The cells of the block that a step left, right, up or down keeps inside
@@ -141,8 +143,11 @@ bool CloseAt(uint8_t* p, ptrdiff_t w, const uint8_t* begin, const AheadOffsets& 
   if (candidates == 0) return false;
   candidates &= ~ConnectedInBlock(edges);
   if (candidates == 0) return false;
-  for (const Offset& d : ahead.list) {
-    if ((candidates & Bit(d.dx, d.dy)) == 0) continue;
+  // The candidates in the list's order.
+  uint64_t ranked = 0;
+  for (; candidates != 0; candidates &= candidates - 1) ranked |= uint64_t(1) << ahead.rank[__builtin_ctzll(candidates)];
+  for (; ranked != 0; ranked &= ranked - 1) {
+    const Offset d = ahead.list[__builtin_ctzll(ranked)];
     // Only end to end: an end joined to the middle of another chain
     // (texture beside an outline) would lead the route astray.
     Offset otherBack{};
