@@ -110,12 +110,11 @@ inline uint32_t ChainEnds(const uint8_t* p, ptrdiff_t w) {
   return uint32_t(_mm_movemask_epi8(_mm_and_si128(single, is(p))));
 }
 
-// The single edge neighbour of p, or false when p has none or several.
-bool SingleNeighbour(const uint8_t* p, ptrdiff_t w, Offset& neighbour) {
+// Whether p has exactly one edge neighbour, counted without a branch.
+bool IsChainEnd(const uint8_t* p, ptrdiff_t w) {
   int32_t count = 0;
-  for (int32_t dy = -1; dy <= 1; ++dy)
-    for (int32_t dx = -1; dx <= 1; ++dx)
-      if ((dx != 0 || dy != 0) && p[dy * w + dx] == kEdge) ++count, neighbour = {dx, dy};
+  for (const uint8_t* row : {p - w, p, p + w}) count += (row[-1] == kEdge) + (row[1] == kEdge);
+  count += (p[-w] == kEdge) + (p[w] == kEdge);
   return count == 1;
 }
 
@@ -150,8 +149,7 @@ bool CloseAt(uint8_t* p, ptrdiff_t w, const uint8_t* begin, const AheadOffsets& 
     const Offset d = ahead.list[__builtin_ctzll(ranked)];
     // Only end to end: an end joined to the middle of another chain
     // (texture beside an outline) would lead the route astray.
-    Offset otherBack{};
-    if (!SingleNeighbour(p + d.dy * w + d.dx, w, otherBack)) continue;
+    if (!IsChainEnd(p + d.dy * w + d.dx, w)) continue;
     Bridge(p, w, d);
     return true;
   }
@@ -186,8 +184,7 @@ int32_t CloseChainGaps(int32_t width, int32_t height, std::vector<uint8_t>& clas
       }
     }
     for (; x < end; ++x) {
-      Offset back{};
-      if (row[x] == kEdge && SingleNeighbour(row + x, w, back) && CloseAt(row + x, w, begin, ahead)) ++filled;
+      if (row[x] == kEdge && IsChainEnd(row + x, w) && CloseAt(row + x, w, begin, ahead)) ++filled;
     }
   }
   return filled;
