@@ -146,32 +146,45 @@ void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
                      std::vector<uint8_t>& classes) {
   const ptrdiff_t w = width;
   const ptrdiff_t neighbours[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
+  // Per set of found neighbours (bit i for neighbours[i]), their offsets
+  // packed to the front: the found ones join the chain in two stores.
+  struct PackedOffsets {
+    alignas(16) int32_t offsets[256][8];
+  };
+  std::unique_ptr<PackedOffsets> packed(new PackedOffsets);
+  for (uint32_t found = 0; found < 256; ++found) {
+    int32_t n = 0;
+    for (int i = 0; i < 8; ++i)
+      if (found >> i & 1) packed->offsets[found][n++] = int32_t(neighbours[i]);
+    while (n < 8) packed->offsets[found][n++] = 0;
+  }
   const size_t area = size_t(width) * size_t(height);
-  static_assert(kWeak == 1 && kStrong == 2 && kEdge == 3, "weak and strong are the classes 1 and 2");
+  static_assert(kWeak == 1 && kStrong == 2, "weak and strong are the classes 1 and 2");
   uint8_t* c = classes.data();
+  uint8_t sink = 0;  // where the marks of neighbours not found go
   // The chain being followed, breadth first and its own queue: a pixel's
   // neighbours are read long after they were written, not stalled behind
-  // those writes. Never longer than the ridge pixels (the frame is none of
-  // them), so never reallocated, and the slot after its end always exists.
-  std::unique_ptr<uint32_t[]> chain(new uint32_t[area]);
+  // those writes. Never longer than the ridge pixels, and eight slots past
+  // its end are written each step, so never reallocated.
+  std::unique_ptr<uint32_t[]> chain(new uint32_t[area + 8]);
   for (size_t seed = NextEqual(c, 0, area, kStrong); seed < area; seed = NextEqual(c, seed + 1, area, kStrong)) {
     size_t length = 1;
     chain[0] = uint32_t(seed);
     c[seed] = kEdge;
     for (size_t next = 0; next < length; ++next) {
-      const size_t p = chain[next];
+      const uint32_t p = chain[next];
       // p is never on the frame (the frame is kNone), so its neighbours exist.
-      // Every neighbour written, the found ones kept, without a branch:
-      // how many a pixel has is anyone's guess. Weak (1) and strong (2)
-      // pixels both become kEdge (3) by setting both bits.
+      // Without a branch: how many neighbours a pixel has is anyone's guess.
       const uint32_t found = RidgeNeighbours(c + p, neighbours);
       for (int i = 0; i < 8; ++i) {
-        const uint32_t hit = found >> i & 1;
-        const size_t q = size_t(ptrdiff_t(p) + neighbours[i]);
-        c[q] = uint8_t(c[q] | (kEdge & (0u - hit)));
-        chain[length] = uint32_t(q);
-        length += hit;
+        uint8_t* mark = found >> i & 1 ? c + p + neighbours[i] : &sink;
+        *mark = kEdge;
       }
+      const __m128i at = _mm_set1_epi32(int32_t(p));
+      const int32_t* offsets = packed->offsets[found];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&chain[length]), _mm_add_epi32(at, LoadLanes(offsets)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&chain[length + 4]), _mm_add_epi32(at, LoadLanes(offsets + 4)));
+      length += size_t(__builtin_popcount(found));
     }
     if (length < size_t(minimumChainLength))
       for (size_t i = 0; i < length; ++i) c[chain[i]] = kDropped;
