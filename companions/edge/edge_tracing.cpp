@@ -129,10 +129,10 @@ inline size_t NextEqual(const uint8_t* bytes, size_t i, size_t end, uint8_t valu
   return i;
 }
 
-// Which of p's eight neighbours (in the order of `offsets`) are weak or
-// strong, so that following a chain costs one branch per pixel found
-// rather than one per neighbour. Byte loads: the neighbours were often
-// written a moment ago, and a wider load would wait for those writes.
+// Which of p's eight neighbours (bit i for `offsets[i]`) are weak or
+// strong, as a mask rather than a branch per neighbour. Byte loads: the
+// neighbours were often written a moment ago, and a wider load would wait
+// for those writes.
 inline uint32_t RidgeNeighbours(const uint8_t* p, const ptrdiff_t offsets[8]) {
   uint32_t found = 0;
   // Weak or strong: v - 1 is 0 or 1.
