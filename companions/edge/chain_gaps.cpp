@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "edge_tracing.h"
+#include "sse2_lanes.h"
 
 namespace zembor {
 namespace {
@@ -16,7 +17,7 @@ struct Offset {
   int32_t dx, dy;
 };
 
-inline uint64_t Bit(int32_t dx, int32_t dy) { return uint64_t(1) << ((dy + kReach) * kBlock + dx + kReach); }
+constexpr uint64_t Bit(int32_t dx, int32_t dy) { return uint64_t(1) << ((dy + kReach) * kBlock + dx + kReach); }
 
 // The offsets at Chebyshev distance 2 and 3, the shorter gaps first and
 // within them the nearer pixels, ties in a fixed order.
@@ -31,7 +32,19 @@ struct AheadOffsets {
       const int32_t ra = std::max(std::abs(a.dx), std::abs(a.dy)), rb = std::max(std::abs(b.dx), std::abs(b.dy));
       return ra != rb ? ra < rb : a.dx * a.dx + a.dy * a.dy < b.dx * b.dx + b.dy * b.dy;
     });
+    for (int32_t i = 0; i < n; ++i) rank[__builtin_ctzll(Bit(list[i].dx, list[i].dy))] = uint8_t(i);
+    // Not behind the end: at a tip the continuation may lie square to the
+    // direction the chain arrives from.
+    for (int32_t dy = -1; dy <= 1; ++dy)
+      for (int32_t dx = -1; dx <= 1; ++dx) {
+        uint64_t& cells = ahead[(dy + 1) * 3 + dx + 1];
+        for (const Offset& d : list)
+          if (d.dx * -dx + d.dy * -dy >= 0) cells |= Bit(d.dx, d.dy);
+      }
   }
+  // Per back neighbour (dy + 1) * 3 + dx + 1: the cells of the list ahead of the end.
+  uint64_t ahead[9] = {};
+  uint8_t rank[kBlock * kBlock] = {};  // per cell of the list, its place in it
 };
 
 // The cells of the block that a step left, right, up or down keeps inside
@@ -45,19 +58,39 @@ constexpr uint64_t ColumnCells(int32_t column) {
 constexpr uint64_t kNotFirstColumn = kBlockCells & ~ColumnCells(0);
 constexpr uint64_t kNotLastColumn = kBlockCells & ~ColumnCells(kBlock - 1);
 
+// The eight cells around the centre.
+constexpr uint64_t kRing = Bit(-1, -1) | Bit(0, -1) | Bit(1, -1) | Bit(-1, 0) | Bit(1, 0) | Bit(-1, 1) |
+                           Bit(0, 1) | Bit(1, 1);
+
 // The cells of the block at most one step (8-connected) from `cells`.
 inline uint64_t Grow(uint64_t cells) {
   const uint64_t across = cells | ((cells << 1) & kNotFirstColumn) | ((cells >> 1) & kNotLastColumn);
   return (across | (across << kBlock) | (across >> kBlock)) & kBlockCells;
 }
 
-// The edge pixels of the block around `centre` that are 8-connected to it
-// inside the block.
-uint64_t ConnectedInBlock(const uint8_t* centre, ptrdiff_t w) {
+// Bits 0 ... 6: which of the seven bytes from `p` are edge pixels. One load
+// of eight bytes from p - 1 (p + 6 is never past the classes' end, p - 1
+// only before their start).
+inline uint64_t SevenEdges(const uint8_t* p, const uint8_t* begin) {
+  if (p == begin) {
+    uint64_t bits = 0;
+    for (int32_t i = 0; i < kBlock; ++i) bits |= uint64_t(p[i] == kEdge) << i;
+    return bits;
+  }
+  const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p - 1));
+  return uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(kEdge)))) >> 1) & 0x7F;
+}
+
+// The edge pixels of the block around `centre`.
+inline uint64_t BlockEdges(const uint8_t* centre, ptrdiff_t w, const uint8_t* begin) {
   uint64_t edges = 0;
   for (int32_t dy = -kReach; dy <= kReach; ++dy)
-    for (int32_t dx = -kReach; dx <= kReach; ++dx)
-      if (centre[dy * w + dx] == kEdge) edges |= Bit(dx, dy);
+    edges |= SevenEdges(centre + dy * w - kReach, begin) << ((dy + kReach) * kBlock);
+  return edges;
+}
+
+// The cells of `edges` 8-connected to the centre inside the block.
+inline uint64_t ConnectedInBlock(uint64_t edges) {
   uint64_t reached = Bit(0, 0);
   for (uint64_t before = 0; before != reached;) {
     before = reached;
@@ -66,12 +99,22 @@ uint64_t ConnectedInBlock(const uint8_t* centre, ptrdiff_t w) {
   return reached;
 }
 
-// The single edge neighbour of p, or false when p has none or several.
-bool SingleNeighbour(const uint8_t* p, ptrdiff_t w, Offset& neighbour) {
+// Which of pixels p ... p + 15 are chain ends: edge pixels with exactly
+// one edge neighbour, counted as bytes (an edge byte compares to -1).
+inline uint32_t ChainEnds(const uint8_t* p, ptrdiff_t w) {
+  const __m128i edge = _mm_set1_epi8(char(kEdge));
+  auto is = [&](const uint8_t* q) { return _mm_cmpeq_epi8(LoadLanes(q), edge); };
+  __m128i sum = _mm_add_epi8(is(p - 1), is(p + 1));
+  for (const uint8_t* q : {p - w, p + w}) sum = _mm_add_epi8(sum, _mm_add_epi8(_mm_add_epi8(is(q - 1), is(q)), is(q + 1)));
+  const __m128i single = _mm_cmpeq_epi8(sum, _mm_set1_epi8(-1));
+  return uint32_t(_mm_movemask_epi8(_mm_and_si128(single, is(p))));
+}
+
+// Whether p has exactly one edge neighbour, counted without a branch.
+bool IsChainEnd(const uint8_t* p, ptrdiff_t w) {
   int32_t count = 0;
-  for (int32_t dy = -1; dy <= 1; ++dy)
-    for (int32_t dx = -1; dx <= 1; ++dx)
-      if ((dx != 0 || dy != 0) && p[dy * w + dx] == kEdge) ++count, neighbour = {dx, dy};
+  for (const uint8_t* row : {p - w, p, p + w}) count += (row[-1] == kEdge) + (row[1] == kEdge);
+  count += (p[-w] == kEdge) + (p[w] == kEdge);
   return count == 1;
 }
 
@@ -87,38 +130,61 @@ void Bridge(uint8_t* p, ptrdiff_t w, Offset d) {
 
 }  // namespace
 
+namespace {
+
+// Closes the gap ahead of chain end p, if there is one.
+bool CloseAt(uint8_t* p, ptrdiff_t w, const uint8_t* begin, const AheadOffsets& ahead) {
+  const uint64_t edges = BlockEdges(p, w, begin);
+  // The end's one neighbour.
+  const int cell = __builtin_ctzll(edges & kRing);
+  const int back = (cell / kBlock - kReach + 1) * 3 + cell % kBlock - kReach + 1;
+  uint64_t candidates = edges & ahead.ahead[back];
+  if (candidates == 0) return false;
+  candidates &= ~ConnectedInBlock(edges);
+  if (candidates == 0) return false;
+  // The candidates in the list's order.
+  uint64_t ranked = 0;
+  for (; candidates != 0; candidates &= candidates - 1) ranked |= uint64_t(1) << ahead.rank[__builtin_ctzll(candidates)];
+  for (; ranked != 0; ranked &= ranked - 1) {
+    const Offset d = ahead.list[__builtin_ctzll(ranked)];
+    // Only end to end: an end joined to the middle of another chain
+    // (texture beside an outline) would lead the route astray.
+    if (!IsChainEnd(p + d.dy * w + d.dx, w)) continue;
+    Bridge(p, w, d);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int32_t CloseChainGaps(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
   static const AheadOffsets ahead;
   const ptrdiff_t w = width;
   int32_t filled = 0;
   if (width < kBlock || height < kBlock) return 0;
+  const uint8_t* begin = classes.data();
   // The outermost rows and columns are never edges, so a candidate lies
   // inside the frame and its block inside the image.
   for (int32_t y = kReach; y < height - kReach; ++y) {
     uint8_t* row = &classes[size_t(y) * size_t(width)];
     const size_t end = size_t(width - kReach);
-    for (size_t x = NextWith(row, kReach, end, kEdge); x < end; x = NextWith(row, x + 1, end, kEdge)) {
-      uint8_t* p = row + x;
-      Offset back{};
-      if (*p != kEdge || !SingleNeighbour(p, w, back)) continue;
-      // The block's connected pixels only once a candidate turns up.
-      uint64_t reached = 0;
-      bool reachedKnown = false;
-      for (const Offset& d : ahead.list) {
-        // Not behind the end: at a tip the continuation may lie square to
-        // the direction the chain arrives from.
-        if (d.dx * -back.dx + d.dy * -back.dy < 0) continue;
-        if (p[d.dy * w + d.dx] != kEdge) continue;
-        if (!reachedKnown) reached = ConnectedInBlock(p, w), reachedKnown = true;
-        if ((reached & Bit(d.dx, d.dy)) != 0) continue;
-        // Only end to end: an end joined to the middle of another chain
-        // (texture beside an outline) would lead the route astray.
-        Offset otherBack{};
-        if (!SingleNeighbour(p + d.dy * w + d.dx, w, otherBack)) continue;
-        Bridge(p, w, d);
-        ++filled;
-        break;
+    size_t x = kReach;
+    // Sixteen pixels' end tests at a time; after a bridge, which may touch
+    // these pixels or their neighbours, the rest of them are tested again.
+    for (; x + 16 <= end; x += 16) {
+      for (uint32_t ends = ChainEnds(row + x, w); ends != 0;) {
+        const int i = __builtin_ctz(ends);
+        if (CloseAt(row + x + size_t(i), w, begin, ahead)) {
+          ++filled;
+          ends = ChainEnds(row + x, w) & ~((2u << i) - 1);
+        } else {
+          ends &= ends - 1;
+        }
       }
+    }
+    for (; x < end; ++x) {
+      if (row[x] == kEdge && IsChainEnd(row + x, w) && CloseAt(row + x, w, begin, ahead)) ++filled;
     }
   }
   return filled;

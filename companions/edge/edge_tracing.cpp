@@ -5,6 +5,7 @@
 #include <cstring>
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 #include "sse2_lanes.h"
 
@@ -115,38 +116,80 @@ void ClassifyRow(const GradientRow& above, const GradientRow& row, const Gradien
   for (; x < width - 1; ++x) classes[x] = PixelClass(rows, dx, dy, x, floor, high);
 }
 
+namespace {
+
+// Index of the next byte of `bytes` from `i` on equal to `value` (or `end`).
+inline size_t NextEqual(const uint8_t* bytes, size_t i, size_t end, uint8_t value) {
+  const __m128i spread = _mm_set1_epi8(char(value));
+  for (; i + 16 <= end; i += 16) {
+    const uint32_t hits = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(LoadLanes(bytes + i), spread)));
+    if (hits != 0) return i + size_t(__builtin_ctz(hits));
+  }
+  while (i < end && bytes[i] != value) ++i;
+  return i;
+}
+
+// Which of p's eight neighbours (bit i for `offsets[i]`) are weak or
+// strong, as a mask rather than a branch per neighbour. Byte loads: the
+// neighbours were often written a moment ago, and a wider load would wait
+// for those writes.
+inline uint32_t RidgeNeighbours(const uint8_t* p, const ptrdiff_t offsets[8]) {
+  uint32_t found = 0;
+  // Weak or strong: v - 1 is 0 or 1.
+  for (int i = 0; i < 8; ++i) found |= uint32_t(uint8_t(p[offsets[i]] - 1) < 2) << i;
+  return found;
+}
+
+}  // namespace
+
 void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
                      std::vector<uint8_t>& classes) {
   const ptrdiff_t w = width;
   const ptrdiff_t neighbours[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
-  std::vector<size_t> stack, chain;
+  // Per set of found neighbours (bit i for neighbours[i]), their offsets
+  // packed to the front: the found ones join the chain in two stores.
+  struct PackedOffsets {
+    alignas(16) int32_t offsets[256][8];
+  };
+  std::unique_ptr<PackedOffsets> packed(new PackedOffsets);
+  for (uint32_t found = 0; found < 256; ++found) {
+    int32_t n = 0;
+    for (int i = 0; i < 8; ++i)
+      if (found >> i & 1) packed->offsets[found][n++] = int32_t(neighbours[i]);
+    while (n < 8) packed->offsets[found][n++] = 0;
+  }
   const size_t area = size_t(width) * size_t(height);
-  // kStrong and kEdge have bit 1 set, kNone, kWeak and kDropped not.
-  static_assert((kStrong & 2) && (kEdge & 2) && !(kWeak & 2) && !(kDropped & 2), "class bits");
-  for (size_t seed = NextWith(classes.data(), 0, area, 2); seed < area;
-       seed = NextWith(classes.data(), seed + 1, area, 2)) {
-    if (classes[seed] != kStrong) continue;
-    stack.assign(1, seed);
-    chain.assign(1, seed);
-    classes[seed] = kEdge;
-    while (!stack.empty()) {
-      const size_t p = stack.back();
-      stack.pop_back();
+  static_assert(kWeak == 1 && kStrong == 2, "weak and strong are the classes 1 and 2");
+  uint8_t* c = classes.data();
+  uint8_t sink = 0;  // where the marks of neighbours not found go
+  // The chain being followed, breadth first and its own queue: a pixel's
+  // neighbours are read long after they were written, not stalled behind
+  // those writes. Never longer than the ridge pixels, and eight slots past
+  // its end are written each step, so never reallocated.
+  std::unique_ptr<uint32_t[]> chain(new uint32_t[area + 8]);
+  for (size_t seed = NextEqual(c, 0, area, kStrong); seed < area; seed = NextEqual(c, seed + 1, area, kStrong)) {
+    size_t length = 1;
+    chain[0] = uint32_t(seed);
+    c[seed] = kEdge;
+    for (size_t next = 0; next < length; ++next) {
+      const uint32_t p = chain[next];
       // p is never on the frame (the frame is kNone), so its neighbours exist.
-      for (ptrdiff_t d : neighbours) {
-        const size_t q = size_t(ptrdiff_t(p) + d);
-        if (classes[q] == kWeak || classes[q] == kStrong) {
-          classes[q] = kEdge;
-          stack.push_back(q);
-          chain.push_back(q);
-        }
+      // Without a branch: how many neighbours a pixel has is anyone's guess.
+      const uint32_t found = RidgeNeighbours(c + p, neighbours);
+      for (int i = 0; i < 8; ++i) {
+        uint8_t* mark = found >> i & 1 ? c + p + neighbours[i] : &sink;
+        *mark = kEdge;
       }
+      const __m128i at = _mm_set1_epi32(int32_t(p));
+      const int32_t* offsets = packed->offsets[found];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&chain[length]), _mm_add_epi32(at, LoadLanes(offsets)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&chain[length + 4]), _mm_add_epi32(at, LoadLanes(offsets + 4)));
+      length += size_t(__builtin_popcount(found));
     }
-    if (chain.size() < size_t(minimumChainLength))
-      for (size_t p : chain) classes[p] = kDropped;
+    if (length < size_t(minimumChainLength))
+      for (size_t i = 0; i < length; ++i) c[chain[i]] = kDropped;
   }
   // Only edges stay: the weak pixels that no strong one reached go.
-  uint8_t* __restrict c = classes.data();
   for (size_t i = 0; i < area; ++i) c[i] = c[i] == kEdge ? kEdge : kNone;
 }
 
@@ -196,15 +239,71 @@ struct RemovableTable {
 
 }  // namespace
 
+namespace {
+
+// The ring masks of pixels x ... x + 15 of a row, one byte each, from the
+// rows above (final), at and below: bit i set when ring neighbour i is an
+// edge pixel. And which of the sixteen may go at all: edge pixels with three
+// or more neighbours or two at a right angle (a removed west neighbour only
+// takes one of three away, or turns a right angle into a chain end).
+struct SixteenRings {
+  __m128i masks;
+  uint32_t candidates;
+};
+
+inline SixteenRings RingMasks(const uint8_t* up, const uint8_t* at, const uint8_t* down) {
+  const __m128i edge = _mm_set1_epi8(char(kEdge));
+  __m128i masks = _mm_setzero_si128(), count = _mm_setzero_si128();
+  auto add = [&](const uint8_t* p, int i) {
+    const __m128i is = _mm_cmpeq_epi8(LoadLanes(p), edge);
+    masks = _mm_or_si128(masks, _mm_and_si128(is, _mm_set1_epi8(char(1 << i))));
+    count = _mm_sub_epi8(count, is);
+  };
+  add(up, 0), add(up + 1, 1), add(at + 1, 2), add(down + 1, 3);
+  add(down, 4), add(down - 1, 5), add(at - 1, 6), add(up - 1, 7);
+  __m128i may = _mm_cmpgt_epi8(count, _mm_set1_epi8(2));
+  for (int rightAngle : {0x05, 0x14, 0x50, 0x41})
+    may = _mm_or_si128(may, _mm_cmpeq_epi8(masks, _mm_set1_epi8(char(rightAngle))));
+  may = _mm_and_si128(may, _mm_cmpeq_epi8(LoadLanes(at), edge));
+  return {masks, uint32_t(_mm_movemask_epi8(may))};
+}
+
+}  // namespace
+
 void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
   static const RemovableTable table;
   const ptrdiff_t w = width;
   const ptrdiff_t ring[8] = {-w, -w + 1, 1, w + 1, w, w - 1, -1, -w - 1};
+  constexpr uint32_t kWest = 1u << 6;
+  const __m128i edge = _mm_set1_epi8(char(kEdge));
+  alignas(16) uint8_t masks[16];
   for (int32_t y = 1; y < height - 1; ++y) {
     uint8_t* row = &classes[size_t(y) * size_t(width)];
-    // kEdge has both low bits, kDropped neither.
-    for (size_t x = NextWith(row, 1, size_t(width - 1), kEdge); x < size_t(width - 1);
-         x = NextWith(row, x + 1, size_t(width - 1), kEdge)) {
+    // In row order, each pixel sees the removals before it: the rows above
+    // are final, and of this row only its west neighbour may have gone. So
+    // sixteen ring masks at a time from the bytes, the west bit cleared
+    // where that neighbour was just removed.
+    size_t x = 1;
+    size_t removedAt = 0;  // the last pixel removed, 0 none (pixel 0 is never an edge)
+    for (; x + 16 <= size_t(width - 1); x += 16) {
+      uint8_t* p = row + x;
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(LoadLanes(p), edge)) == 0) continue;
+      const SixteenRings rings = RingMasks(p - w, p, p + w);
+      _mm_store_si128(reinterpret_cast<__m128i*>(masks), rings.masks);
+      for (uint32_t edges = rings.candidates; edges != 0; edges &= edges - 1) {
+        const int i = __builtin_ctz(edges);
+        // Both answers looked up before the west neighbour's fate is known,
+        // so that only a select waits for it; and no branch (the compiler
+        // keeps one for a select here): whether a pixel goes is anyone's guess.
+        static_assert(kDropped == kEdge + 1, "a removal adds one");
+        const size_t withWest = table.removable[masks[i]], withoutWest = table.removable[masks[i] & ~kWest];
+        const size_t westGone = size_t(removedAt + 1 == x + size_t(i));
+        const size_t removable = withWest ^ ((withWest ^ withoutWest) & (size_t(0) - westGone));
+        p[i] = uint8_t(kEdge + removable);
+        removedAt ^= (removedAt ^ (x + size_t(i))) & (size_t(0) - removable);
+      }
+    }
+    for (; x < size_t(width - 1); ++x) {
       uint8_t* p = row + x;
       if (*p != kEdge) continue;
       uint32_t mask = 0;

@@ -79,23 +79,40 @@ inline __m128i OneTwoOne(__m128i a, __m128i b, __m128i c) {
   return _mm_add_epi16(_mm_add_epi16(a, c), _mm_add_epi16(b, b));
 }
 
-inline EightGradients PlaneEight(const uint8_t* up, const uint8_t* mid, const uint8_t* down) {
-  const ColumnSums l = Column(up - 1, mid - 1, down - 1), c = Column(up, mid, down);
-  const ColumnSums r = Column(up + 1, mid + 1, down + 1);
+// One plane's column sums v, e and f of columns -1 ... width of a row, eight
+// at a time (bytes up to column width + 7 are read: the rows are padded).
+void ColumnRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int32_t width, int16_t* v,
+               int16_t* e, int16_t* f) {
+  auto store = [](int16_t* p, __m128i value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), value); };
+  for (int32_t j = 0; j < width + 2; j += 8) {
+    const ColumnSums c = Column(up + j - 1, mid + j - 1, down + j - 1);
+    store(v + j, c.v), store(e + j, c.e), store(f + j, c.f);
+  }
+}
+
+// Pixels x ... x + 7 from the column sums (index 0 is column -1): each sum
+// is made once and read three times, rather than made three times.
+inline EightGradients PlaneEight(const int16_t* v, const int16_t* e, const int16_t* f, int32_t x) {
+  const __m128i vl = LoadLanes(v + x), vc = LoadLanes(v + x + 1), vr = LoadLanes(v + x + 2);
   EightGradients g;
-  g.gx = _mm_sub_epi16(r.v, l.v), g.gy = OneTwoOne(l.e, c.e, r.e);
-  g.top = AbsLanes(OneTwoOne(l.f, c.f, r.f)), g.left = AbsLanes(_mm_sub_epi16(c.v, l.v));
+  g.gx = _mm_sub_epi16(vr, vl), g.gy = OneTwoOne(LoadLanes(e + x), LoadLanes(e + x + 1), LoadLanes(e + x + 2));
+  g.top = AbsLanes(OneTwoOne(LoadLanes(f + x), LoadLanes(f + x + 1), LoadLanes(f + x + 2)));
+  g.left = AbsLanes(_mm_sub_epi16(vc, vl));
   const __m128i lo = _mm_unpacklo_epi16(g.gx, g.gy), hi = _mm_unpackhi_epi16(g.gx, g.gy);
   g.m0 = _mm_madd_epi16(lo, lo), g.m1 = _mm_madd_epi16(hi, hi);
   return g;
 }
 
-// Pixels x ... x + 7 of the row over every plane at once.
-void EightPixels(const uint8_t* const* ups, const uint8_t* const* mids, const uint8_t* const* downs,
-                 int32_t planeCount, int32_t x, GradientRow& row) {
-  EightGradients best = PlaneEight(ups[0] + x, mids[0] + x, downs[0] + x);
+// Pixels x ... x + 7 of the row over every plane at once; plane c's column
+// sums v, e and f start at columns + 3 * c * stride, one stride apart.
+void EightPixels(const int16_t* columns, size_t stride, int32_t planeCount, int32_t x, GradientRow& row) {
+  auto plane = [&](int32_t c) {
+    const int16_t* v = columns + 3 * size_t(c) * stride;
+    return PlaneEight(v, v + stride, v + 2 * stride, x);
+  };
+  EightGradients best = plane(0);
   for (int32_t c = 1; c < planeCount; ++c) {
-    const EightGradients g = PlaneEight(ups[c] + x, mids[c] + x, downs[c] + x);
+    const EightGradients g = plane(c);
     // The earlier plane wins a tie.
     const __m128i keep0 = _mm_cmpgt_epi32(g.m0, best.m0), keep1 = _mm_cmpgt_epi32(g.m1, best.m1);
     const __m128i keep = _mm_packs_epi32(keep0, keep1);
@@ -117,7 +134,7 @@ void EightPixels(const uint8_t* const* ups, const uint8_t* const* mids, const ui
 ColourGradient::ColourGradient(uint8_t* const* planes, int32_t planeCount, int32_t width,
                                int32_t height, int32_t radius)
     : width_(width), height_(height), planeCount_(planeCount), stride_(size_t(width) + 2),
-      rows_(size_t(planeCount) * kSlots * stride_), ups_(size_t(planeCount)), mids_(ups_.size()),
+      rows_(size_t(planeCount) * kSlots * stride_ + kRowPadding), columns_(3 * size_t(planeCount) * ColumnStride()), ups_(size_t(planeCount)), mids_(ups_.size()),
       downs_(ups_.size()) {
   smoothers_.reserve(size_t(planeCount));
   for (int32_t c = 0; c < planeCount; ++c) smoothers_.emplace_back(planes[c], width, height, radius);
@@ -145,9 +162,15 @@ void ColourGradient::Row(int32_t y, GradientRow& row) {
     mids_[size_t(c)] = plane + size_t(y % kSlots) * stride_;
     downs_[size_t(c)] = plane + size_t(down % kSlots) * stride_;
   }
-  // Eight pixels read bytes x - 1 ... x + 8, the last one the repeated end.
+  const size_t stride = ColumnStride();
+  for (int32_t c = 0; c < planeCount_; ++c) {
+    int16_t* v = columns_.data() + 3 * size_t(c) * stride;
+    const size_t i = size_t(c);
+    ColumnRow(ups_[i], mids_[i], downs_[i], width_, v, v + stride, v + 2 * stride);
+  }
+  // Eight pixels read column sums x - 1 ... x + 8, the last one the repeated end.
   int32_t x = 0;
-  for (; x + 8 <= width_; x += 8) EightPixels(ups_.data(), mids_.data(), downs_.data(), planeCount_, x, row);
+  for (; x + 8 <= width_; x += 8) EightPixels(columns_.data(), stride, planeCount_, x, row);
   for (int32_t c = 0; c < planeCount_; ++c) {
     const size_t i = size_t(c);
     if (c == 0)

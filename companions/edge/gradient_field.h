@@ -46,7 +46,13 @@ class ColourGradient {
   int32_t width_, height_, planeCount_;
   size_t stride_;  // width_ + 2: a repeated pixel at each end of a row
   std::vector<RowSmoother> smoothers_;
-  std::vector<uint8_t> rows_;  // planeCount_ * kSlots smoothed rows
+  // Column sums are made eight at a time, from the repeated pixel before a
+  // row to a little past the one after it.
+  static constexpr size_t kRowPadding = 16;
+  size_t ColumnStride() const { return (size_t(width_) + 2 + 7) / 8 * 8; }
+
+  std::vector<uint8_t> rows_;  // planeCount_ * kSlots smoothed rows, then kRowPadding bytes
+  std::vector<int16_t> columns_;  // per plane the column sums of the row being made
   int32_t held_[kSlots] = {-1, -1, -1, -1};  // row held in each slot
   std::vector<const uint8_t*> ups_, mids_, downs_;  // per plane: pixel 0 of rows y - 1 ... y + 1
 };
