@@ -41,7 +41,7 @@ std::vector<std::string> Render(const Fixture& f) {
 struct Case {
   const char* what;
   std::vector<std::string> before;
-  std::vector<std::string> after;  // equal to `before` when nothing is joined
+  std::vector<std::string> after;  // empty when nothing is to be joined
 };
 
 TEST(JoinStaggeredEnds, JoinsARidgeThatStepsSidewaysOnly) {
@@ -84,13 +84,7 @@ TEST(JoinStaggeredEnds, JoinsARidgeThatStepsSidewaysOnly) {
         "#######...",
         "..........",
         ".........."},
-       {"..........",
-        "..........",
-        "#######...",
-        "..........",
-        "#######...",
-        "..........",
-        ".........."}},
+       {}},
       {"a chain that ends beside the middle of another",
        {"..........",
         "..........",
@@ -100,20 +94,13 @@ TEST(JoinStaggeredEnds, JoinsARidgeThatStepsSidewaysOnly) {
         ".....#....",
         ".....#....",
         ".....#...."},
-       {"..........",
-        "..........",
-        "..........",
-        "##########",
-        "..........",
-        ".....#....",
-        ".....#....",
-        ".....#...."}},
+       {}},
   };
   for (const Case& c : cases) {
     Fixture f = Parse(c.before);
     const int32_t joined = zembor::JoinStaggeredEnds(f.width, f.height, f.classes);
-    EXPECT_EQ(Render(f), c.after) << c.what;
-    EXPECT_EQ(joined, c.before == c.after ? 0 : 1) << c.what;
+    EXPECT_EQ(Render(f), c.after.empty() ? c.before : c.after) << c.what;
+    EXPECT_EQ(joined, c.after.empty() ? 0 : 1) << c.what;
   }
 }
 
