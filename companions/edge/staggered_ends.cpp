@@ -83,13 +83,13 @@ int32_t JoinStaggeredEnds(int32_t width, int32_t height, std::vector<uint8_t>& c
       for (const Offset& d : ring.list) {
         uint8_t* q = p + d.dy * w + d.dx;
         if (*q != kEdge) continue;
-        // Ends that continue each other point towards each other, or at
-        // worst a step past: a chain arriving beside the end, or behind it,
-        // is another edge.
+        // The two ends of one chain that stepped sideways point exactly
+        // against each other, each one step past the other. Ends ahead of
+        // each other are the gap closing's; ends at any other angle belong
+        // to other edges (texture beside an outline).
         Offset qBack{};
         if (!SingleNeighbour(q, w, qBack)) continue;
-        const Offset qOut{-qBack.dx, -qBack.dy};
-        if (Dot(out, qOut) >= 0 || Dot(d, out) < -1 || -Dot(d, qOut) < -1) continue;
+        if (qBack.dx != out.dx || qBack.dy != out.dy || Dot(d, out) != -1) continue;
         if (!reachedKnown) reached = ConnectedInBlock(p, w), reachedKnown = true;
         if ((reached & Bit(d.dx, d.dy)) != 0) continue;
         // A pixel beside both.

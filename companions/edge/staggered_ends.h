@@ -13,9 +13,9 @@ namespace zembor {
 
 // At every chain end p (a kEdge pixel with exactly one kEdge neighbour), when
 // another chain end q two pixels away (Chebyshev distance) is not connected
-// to p within the 5 x 5 block around p, the two ends point in opposing
-// directions, and neither lies more than a step behind the other, sets the
-// pixel between them kEdge. At most one join per end, ends taken in row
+// to p within the 5 x 5 block around p, the two ends point exactly against
+// each other, and each lies one step past the other, sets a pixel beside
+// both kEdge. At most one join per end, ends taken in row
 // order, the nearer end first. Returns the number of joins.
 int32_t JoinStaggeredEnds(int32_t width, int32_t height, std::vector<uint8_t>& classes);
 
