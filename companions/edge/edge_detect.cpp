@@ -11,6 +11,7 @@
 #include "gradient_field.h"
 #include "noise_estimate.h"
 #include "response_mapping.h"
+#include "staggered_ends.h"
 #include "sse2_lanes.h"
 #include "zembor_edge.h"
 
@@ -173,6 +174,7 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
   ThinEdges(width, height, classes);
   // A bridge may leave a pixel beside it that the chain no longer needs.
   if (CloseChainGaps(width, height, classes) > 0) ThinEdges(width, height, classes);
+  if (JoinStaggeredEnds(width, height, classes) > 0) ThinEdges(width, height, classes);
   WriteMap(classes, settings, edgeMap);
   return 0;
 }

@@ -112,12 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
         DigestCase{100, 37, 4, Scene::kShapes, 10, 4, 0, false, 0xd06ed0a383a8d384ull},
         DigestCase{129, 65, 3, Scene::kNoise, 11, -1, 0, true, 0xd21f2c150c44e1b2ull},
         DigestCase{200, 200, 1, Scene::kShapes, 12, -1, 0, false, 0x4d96a9a9724f59caull},
-        DigestCase{200, 200, 3, Scene::kTexture, 13, -1, 0, false, 0x1f547da6007ce448ull},
-        DigestCase{801, 333, 1, Scene::kTexture, 14, -1, 0, false, 0x73269a563ae96c4dull},
-        DigestCase{801, 333, 3, Scene::kTexture, 15, -1, 0, false, 0xe75fecc1cca11c57ull},
+        DigestCase{200, 200, 3, Scene::kTexture, 13, -1, 0, false, 0x9f1ea3e84e80d39bull},
+        DigestCase{801, 333, 1, Scene::kTexture, 14, -1, 0, false, 0xdfed9b0df567aebcull},
+        DigestCase{801, 333, 3, Scene::kTexture, 15, -1, 0, false, 0xa41881371f974748ull},
         DigestCase{801, 333, 4, Scene::kShapes, 16, 3, 1, true, 0x5f07ef4204ce9867ull},
         DigestCase{333, 801, 2, Scene::kNoise, 17, -1, 0, false, 0x3e3d36bbeb9629b0ull},
-        DigestCase{800, 800, 3, Scene::kTexture, 18, -1, 0, false, 0xad246937d3a02bf9ull}));
+        DigestCase{800, 800, 3, Scene::kTexture, 18, -1, 0, false, 0xfa66831b73abbe23ull}));
 
 }  // namespace
 }  // namespace morvend
