@@ -70,16 +70,15 @@ void FollowOnTexture(benchmark::State& state, int32_t flatHalfSize, int32_t expe
   for (auto _ : state) {
     state.PauseTiming();
     std::memcpy(context.edgeMap.Block(), detected.data(), detected.size());
-    std::vector<Point2d> contourPoints;
-    Point2d snapStart{0, 0}, snapEnd{0, 0};
+    ContourResult contour;
     state.ResumeTiming();
-    const int32_t code = FollowContour(context, contourPoints, snapStart, snapEnd);
-    benchmark::DoNotOptimize(contourPoints.data());
+    const int32_t code = FollowContour(context, contour);
+    benchmark::DoNotOptimize(contour.points.data());
     if (code != expectedCode) {
       state.SkipWithError("unexpected result code");
       break;
     }
-    points = contourPoints.size();
+    points = contour.points.size();
   }
   FreeImage(&allocator, context.edgeMap);
   size_t set = 0;

@@ -14,8 +14,7 @@ constexpr int32_t kAttempts = 3;  // the detected map, then dilated once, then t
 
 }  // namespace
 
-int32_t FollowContour(SmearContext& context, std::vector<Point2d>& contourPoints,
-                      Point2d& snapStart, Point2d& snapEnd) {
+int32_t FollowContour(SmearContext& context, ContourResult& contour) {
   // Declared in the order of making, so that every way out, an exception
   // included, releases them in reverse.
   ScopedByteImage labels(context.allocator);
@@ -34,7 +33,8 @@ int32_t FollowContour(SmearContext& context, std::vector<Point2d>& contourPoints
                                            labels.get(), context.roiWidth, context.roiHeight,
                                            secondRecords))
       return code;
-    ChooseRegion(regions, firstRecords, secondRecords, snapStart, snapEnd, contourPoints, retry);
+    ChooseRegion(regions, firstRecords, secondRecords, contour.snapStart, contour.snapEnd,
+                 contour.points, retry);
     if (!retry) return kMorvendOk;
     if (attempt == kAttempts) return kMorvendNoContour;
     // The label image is free until the next scan clears it: scratch for the

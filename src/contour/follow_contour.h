@@ -8,10 +8,16 @@
 
 namespace morvend {
 
-// Fills the region's pixels (ROI coordinates) and the two anchors; 0, or
-// 2 (allocation refused), 4 (no usable contour), 5 (empty search window).
-int32_t FollowContour(SmearContext& context, std::vector<Point2d>& contourPoints,
-                      Point2d& snapStart, Point2d& snapEnd);
+struct ContourResult {
+  std::vector<Point2d> points;  // the region's pixels, ROI coordinates
+  Point2d snapStart{0, 0};      // the anchors the route runs between
+  Point2d snapEnd{0, 0};
+};
+
+// Fills `contour`; kMorvendOk, or kMorvendAllocatorRefused, kMorvendNoContour
+// (no usable contour) or kMorvendEmptyWindow (empty search window). A retry
+// dilates the context's edge map in place.
+int32_t FollowContour(SmearContext& context, ContourResult& contour);
 
 }  // namespace morvend
 

@@ -25,37 +25,35 @@ struct SearchGuard {
 int32_t RunPipeline(SmearContext& context, std::vector<Point2d>& produced) {
   if (int32_t code = BuildEdgeMap(context)) return code;
 
-  std::vector<Point2d> contourPoints;
-  Point2d snapStart{0, 0}, snapEnd{0, 0};
-  if (int32_t code = FollowContour(context, contourPoints, snapStart, snapEnd)) return code;
+  ContourResult contour;
+  if (int32_t code = FollowContour(context, contour)) return code;
 
   std::vector<IntPoint> joinPoints;
   if (!JoinExistingPath(context, joinPoints)) return kMorvendFailure;
 
   ScopedByteImage mask(context.allocator);
-  if (!BuildBlockingMask(context, joinPoints, snapStart, mask.get())) return kMorvendFailure;
+  if (!BuildBlockingMask(context, joinPoints, contour.snapStart, mask.get()))
+    return kMorvendFailure;
 
   PathSearch search;
   SearchGuard searchGuard{search};
-  Init(search, contourPoints, context.roiRect, snapStart, snapEnd, context.edgeImageA,
-       context.edgeImageB, mask.get());
+  Init(search, contour.points, context.roiRect, contour.snapStart, contour.snapEnd,
+       context.edgeImageA, context.edgeImageB, mask.get());
   if (!Prepare(search, context.allocator)) return kMorvendFailure;
   std::vector<Point2d> route;
   if (int32_t code = RunSearch(search, route)) return code;
 
-  std::vector<Point2d> merged;
-  merged.reserve(route.size());
-  const bool mergeFlag = MergeWithPath(context, route, merged);
+  const MergeResult merge = MergeWithPath(context, route);
 
   std::vector<Point2d> fitted;
-  FitCurve(merged, fitted, context.singlePiece, context.fitTolerance, context.cornerScale);
+  FitCurve(merge.points, fitted, context.singlePiece, context.fitTolerance, context.cornerScale);
   // No fitted segment (corner detection with a window below 1): nothing new
   // to deliver, and the assembly would read points that do not exist.
   if (fitted.size() < 4) return kMorvendFailure;
 
   std::vector<Point2d> assembled;
-  AssemblePath(context, fitted, mergeFlag, assembled);
-  if (!WriteOutput(context, assembled, mergeFlag, produced)) return kMorvendFailure;
+  AssemblePath(context, fitted, merge, assembled);
+  if (!WriteOutput(context, assembled, merge, produced)) return kMorvendFailure;
   // Only a stroke that reached the path is remembered: the next call walks
   // back along what this one delivered.
   RememberDeliveredStroke(context);

@@ -29,7 +29,6 @@ struct SmearContext {
   int32_t cornerScale = 6;
   int32_t imageWidth = 0;
   int32_t imageHeight = 0;
-  int32_t joinNodeIndex = 0;
   bool hasPath = false;
   ByteImage edgeMap;
   ByteImage edgeImageA;
@@ -51,9 +50,6 @@ struct SmearContext {
   double fitTolerance = 5.0;
   IntPoint strokeStart{0, 0};  // ROI-relative after Setup
   IntPoint strokeEnd{0, 0};    // ROI-relative after Setup
-  Point2d joinAnchor{0, 0};
-  Point2d joinHandle{0, 0};
-  bool joinCorner = false;
   IntRect roiRect{0, 0, 0, 0};
   PathVector* pathVector = nullptr;
 };

@@ -57,7 +57,7 @@ void KeepNewestInRoi(const std::vector<IntPoint>& pixels, const IntRect& roi,
 
 }  // namespace
 
-bool JoinExistingPath(SmearContext& context, std::vector<IntPoint>& joinPoints) {
+bool JoinExistingPath(const SmearContext& context, std::vector<IntPoint>& joinPoints) {
   joinPoints.clear();
   const PathVector* path = context.pathVector;
   if (path == nullptr || path->empty()) return true;

@@ -15,7 +15,7 @@ constexpr size_t kMaxJoinPositions = 400;  // newest tail pixels considered
 // stroke's length (from the stroke record); the path library rasterises a
 // copy of it, so the caller's path is never changed. True (also for an empty
 // path), or false with no join points when the path library fails or throws.
-bool JoinExistingPath(SmearContext& context, std::vector<IntPoint>& joinPoints);
+bool JoinExistingPath(const SmearContext& context, std::vector<IntPoint>& joinPoints);
 
 }  // namespace morvend
 

@@ -13,12 +13,10 @@ constexpr double kOppositeTolerance = 1e-6;  // radians from a straight angle
 
 Point2d Minus(Point2d a, Point2d b) { return {a.x - b.x, a.y - b.y}; }
 
-void WriteJoinFields(SmearContext& context, const PathVector& path) {
+JoinNode JoinNodeOf(const PathVector& path) {
   const PathNode& node = path[path.size() - 2];
-  context.joinNodeIndex = static_cast<int32_t>(path.size() - 2);
-  context.joinAnchor = node.anchor;
-  context.joinHandle = Minus(node.outHandle, node.anchor);
-  context.joinCorner = IsCornerNode(node);
+  return {static_cast<int32_t>(path.size() - 2), node.anchor, Minus(node.outHandle, node.anchor),
+          IsCornerNode(node)};
 }
 
 }  // namespace
@@ -31,11 +29,12 @@ bool IsCornerNode(const PathNode& node) {
   return std::fabs(angle - std::numbers::pi) > kOppositeTolerance;
 }
 
-bool RasterizeLastSegment(SmearContext& context, std::vector<Point2d>& raster) {
+bool RasterizeLastSegment(const SmearContext& context, std::vector<Point2d>& raster,
+                          JoinNode& join) {
   raster.clear();
   if (context.pathVector == nullptr || context.pathVector->size() < 2) return true;
   const PathVector& path = *context.pathVector;
-  WriteJoinFields(context, path);
+  join = JoinNodeOf(path);
 
   // The segment alone: its first node without the handle that leads into it.
   PathVector lastSegment{path[path.size() - 2], path[path.size() - 1]};

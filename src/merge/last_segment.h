@@ -15,11 +15,20 @@ namespace morvend {
 // leaves the angle undefined: that counts as smooth (false).
 bool IsCornerNode(const PathNode& node);
 
+// The node a spliced stroke continues from: the existing path's last but one.
+struct JoinNode {
+  int32_t index = 0;  // in the existing path
+  Point2d anchor{0, 0};
+  Point2d handle{0, 0};  // outHandle - anchor
+  bool corner = false;   // as IsCornerNode
+};
+
 // Pixels of the segment between the path's last two nodes, first node to
-// last, in image pixels. With two or more nodes it first writes the join
-// fields (joinNodeIndex, joinAnchor, joinHandle, joinCorner). False when the
-// path library failed or threw; the raster is then empty.
-bool RasterizeLastSegment(SmearContext& context, std::vector<Point2d>& raster);
+// last, in image pixels. With two or more nodes it first fills `join` from
+// the segment's first node. False when the path library failed or threw; the
+// raster is then empty.
+bool RasterizeLastSegment(const SmearContext& context, std::vector<Point2d>& raster,
+                          JoinNode& join);
 
 }  // namespace morvend
 

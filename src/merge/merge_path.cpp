@@ -18,17 +18,19 @@ void RouteInImagePixels(const SmearContext& context, const std::vector<Point2d>&
 
 }  // namespace
 
-bool MergeWithPath(SmearContext& context, const std::vector<Point2d>& route,
-                   std::vector<Point2d>& merged) {
+MergeResult MergeWithPath(const SmearContext& context, const std::vector<Point2d>& route) {
+  MergeResult result;
+  std::vector<Point2d>& merged = result.points;
+  merged.reserve(route.size());
   RouteInImagePixels(context, route, merged);
 
   // A failed raster comes back empty, and an empty one cannot be spliced.
   std::vector<Point2d> raster;
-  RasterizeLastSegment(context, raster);
-  if (raster.empty()) return false;
+  RasterizeLastSegment(context, raster, result.join);
+  if (raster.empty()) return result;
 
   Junction junction;
-  if (!FindJunction(context, raster, merged, kJunctionWindow, junction)) return false;
+  if (!FindJunction(context, raster, merged, kJunctionWindow, junction)) return result;
   // A failed walk leaves the bridge empty; the check below then rejects it.
   std::vector<Point2d> bridge;
   WalkJunction(junction.mark, junction.box, junction.g, bridge);
@@ -39,9 +41,9 @@ bool MergeWithPath(SmearContext& context, const std::vector<Point2d>& route,
   merged.erase(merged.begin(), merged.begin() + static_cast<std::ptrdiff_t>(junction.head.size()));
   merged.insert(merged.begin(), raster.begin(), raster.end());
 
-  if (IsFourConnected(merged)) return true;
-  RouteInImagePixels(context, route, merged);
-  return false;
+  result.spliced = IsFourConnected(merged);
+  if (!result.spliced) RouteInImagePixels(context, route, merged);
+  return result;
 }
 
 }  // namespace morvend

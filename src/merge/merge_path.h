@@ -6,13 +6,18 @@
 #include <vector>
 
 #include "entry/smear_context.h"
+#include "merge/last_segment.h"
 
 namespace morvend {
 
-// Fills `merged` (image pixels) and the context's join fields; returns the
-// merge flag (true when the splice succeeded).
-bool MergeWithPath(SmearContext& context, const std::vector<Point2d>& route,
-                   std::vector<Point2d>& merged);
+struct MergeResult {
+  std::vector<Point2d> points;  // image pixels
+  bool spliced = false;         // the merge flag: the route continues the existing path
+  JoinNode join;                // meaningful when spliced
+};
+
+// The route in image pixels, spliced onto the existing path when they connect.
+MergeResult MergeWithPath(const SmearContext& context, const std::vector<Point2d>& route);
 
 }  // namespace morvend
 

@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "entry/smear_context.h"
+#include "merge/merge_path.h"
 
 namespace morvend {
 
-// With the merge flag, the path library re-makes the first segment from the
-// join node (`joinAnchor`, `joinHandle`, `joinCorner`); on any failure of that
-// call, and without the flag, `assembled` is the fitted chain as it came.
-void AssemblePath(SmearContext& context, const std::vector<Point2d>& fitted, bool mergeFlag,
-                  std::vector<Point2d>& assembled);
+// When the merge spliced the route on, the path library re-makes the first
+// segment from the merge's join node; on any failure of that call, and
+// without a splice, `assembled` is the fitted chain as it came.
+void AssemblePath(const SmearContext& context, const std::vector<Point2d>& fitted,
+                  const MergeResult& merge, std::vector<Point2d>& assembled);
 
 }  // namespace morvend
 

@@ -26,12 +26,12 @@ bool TrySplitBezier(const SmearContext& context, std::vector<Point2d>& segment,
   });
 }
 
-bool TryBezierFixed(const SmearContext& context, std::vector<Point2d>& segment, bool smooth,
-                    std::vector<Point2d>& remade) {
+bool TryBezierFixed(const SmearContext& context, const JoinNode& join,
+                    std::vector<Point2d>& segment, bool smooth, std::vector<Point2d>& remade) {
   if (context.BezierFixed == nullptr) return false;
   return Guarded(remade, [&](ResultHolder<Point2d> holder) {
-    return context.BezierFixed(&segment, context.joinAnchor, context.joinHandle, smooth ? 1 : 0,
-                               kFixedNumber, holder);
+    return context.BezierFixed(&segment, join.anchor, join.handle, smooth ? 1 : 0, kFixedNumber,
+                               holder);
   });
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "entry/smear_context.h"
+#include "merge/last_segment.h"
 
 namespace morvend {
 
@@ -18,8 +19,9 @@ constexpr double kLinkTension = 2.0;    // BezierSmoothLink2's handle tension
 
 bool TrySplitBezier(const SmearContext& context, std::vector<Point2d>& segment,
                     std::vector<Point2d>& halves);
-bool TryBezierFixed(const SmearContext& context, std::vector<Point2d>& segment, bool smooth,
-                    std::vector<Point2d>& remade);
+// Re-makes `segment` so that it leaves `join`'s anchor along its handle.
+bool TryBezierFixed(const SmearContext& context, const JoinNode& join,
+                    std::vector<Point2d>& segment, bool smooth, std::vector<Point2d>& remade);
 bool TrySmoothLink(const SmearContext& context, std::vector<Point2d>& first,
                    std::vector<Point2d>& last, std::vector<Point2d>& link);
 

@@ -29,11 +29,12 @@ void AppendLeadingNodes(const PathVector& nodes, int count, std::vector<Point2d>
 
 // The final chain, or empty when the merge's join state does not fit the path.
 std::vector<Point2d> BuildFinalChain(const SmearContext& context,
-                                     const std::vector<Point2d>& assembled, bool mergeFlag) {
+                                     const std::vector<Point2d>& assembled,
+                                     const MergeResult& merge) {
   static const PathVector kNoPath;
   const PathVector& path = context.pathVector ? *context.pathVector : kNoPath;
   std::vector<Point2d> chain;
-  if (!mergeFlag) {
+  if (!merge.spliced) {
     chain = NodePoints(path);
     chain.insert(chain.end(), assembled.begin() + (path.empty() ? 0 : 1), assembled.end());
     return chain;
@@ -48,7 +49,7 @@ std::vector<Point2d> BuildFinalChain(const SmearContext& context,
     return chain;
   }
   // The new chain replaces the last segment, from the join node on.
-  const int join = context.joinNodeIndex;
+  const int join = merge.join.index;
   if (join < 0 || join >= static_cast<int>(path.size())) return chain;
   AppendLeadingNodes(path, join, chain);
   if (join >= 1) chain.push_back(path[join].inHandle);
@@ -93,10 +94,10 @@ int FindCorner(const std::vector<Point2d>& chain, double threshold) {
   return -1;
 }
 
-bool WriteOutput(SmearContext& context, std::vector<Point2d>& assembled, bool mergeFlag,
-                 std::vector<Point2d>& produced) {
+bool WriteOutput(const SmearContext& context, const std::vector<Point2d>& assembled,
+                 const MergeResult& merge, std::vector<Point2d>& produced) {
   if (assembled.size() < 4) return false;
-  std::vector<Point2d> chain = BuildFinalChain(context, assembled, mergeFlag);
+  std::vector<Point2d> chain = BuildFinalChain(context, assembled, merge);
   if (!IsBezierChain(chain)) return false;
   SplitLastSegment(context, chain);
   if (context.closePath) CloseChain(context, chain);

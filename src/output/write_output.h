@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "entry/smear_context.h"
+#include "merge/merge_path.h"
 
 namespace morvend {
 
@@ -19,13 +20,13 @@ std::vector<Point2d> NodePoints(const PathVector& nodes);
 // most `threshold` radians, or -1. A zero-length handle is never a corner.
 int FindCorner(const std::vector<Point2d>& chain, double threshold);
 
-// Builds the final chain from the existing path and `assembled`, cuts its
-// last segment in two, closes it when `closePath` is set and replaces
-// `produced` with it. A malformed final chain, or an assembled chain without
-// a whole segment (nothing new to deliver), gives false with `produced`
-// untouched.
-bool WriteOutput(SmearContext& context, std::vector<Point2d>& assembled, bool mergeFlag,
-                 std::vector<Point2d>& produced);
+// Builds the final chain from the existing path and `assembled` (spliced on
+// at the merge's join node when the merge spliced), cuts its last segment in
+// two, closes it when `closePath` is set and replaces `produced` with it. A
+// malformed final chain, or an assembled chain without a whole segment
+// (nothing new to deliver), gives false with `produced` untouched.
+bool WriteOutput(const SmearContext& context, const std::vector<Point2d>& assembled,
+                 const MergeResult& merge, std::vector<Point2d>& produced);
 
 }  // namespace morvend
 

@@ -19,7 +19,7 @@ int32_t BlockHalfWidth(const SmearContext& context) {
 
 }  // namespace
 
-bool BuildBlockingMask(SmearContext& context, const std::vector<IntPoint>& joinPoints,
+bool BuildBlockingMask(const SmearContext& context, const std::vector<IntPoint>& joinPoints,
                        Point2d start, ByteImage& mask) {
   if (!AllocateImage(context.allocator, mask, context.roiWidth, context.roiHeight)) return false;
   const int32_t width = context.roiWidth, height = context.roiHeight;

@@ -10,7 +10,7 @@ namespace morvend {
 
 // Allocates `mask` (ROI size, host allocator) and fills it with 0 (open) and
 // 1 (blocked). False only when the allocation fails.
-bool BuildBlockingMask(SmearContext& context, const std::vector<IntPoint>& joinPoints,
+bool BuildBlockingMask(const SmearContext& context, const std::vector<IntPoint>& joinPoints,
                        Point2d start, ByteImage& mask);
 
 }  // namespace morvend

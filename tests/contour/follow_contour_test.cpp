@@ -12,17 +12,16 @@ namespace {
 
 using test::ContourFixture;
 
-struct StageRun {
+struct StageRun : ContourResult {
   int32_t code = -1;
-  std::vector<Point2d> points;
-  Point2d snapStart{-7, -7}, snapEnd{-8, -8};
+  StageRun() : ContourResult{{}, {-7, -7}, {-8, -8}} {}
 };
 
 StageRun Follow(ContourFixture& f, IntPoint start, IntPoint end) {
   f.context.strokeStart = start;
   f.context.strokeEnd = end;
   StageRun run;
-  run.code = FollowContour(f.context, run.points, run.snapStart, run.snapEnd);
+  run.code = FollowContour(f.context, run);
   return run;
 }
 
@@ -166,9 +165,8 @@ TEST(FollowContour, ExceptionReleasesTheWorkingImages) {
   const size_t blocks = f.allocator.LiveBlocks();
   ThrowingAllocator throwing(f.allocator, 3);  // the visited image's table
   f.context.allocator = &throwing;
-  std::vector<Point2d> points;
-  Point2d a{0, 0}, b{0, 0};
-  EXPECT_THROW(FollowContour(f.context, points, a, b), std::bad_alloc);
+  ContourResult contour;
+  EXPECT_THROW(FollowContour(f.context, contour), std::bad_alloc);
   EXPECT_EQ(f.allocator.LiveBlocks(), blocks);
   f.context.allocator = &f.allocator;
 }

@@ -45,38 +45,35 @@ class RasterizeLastSegmentTest : public ::testing::Test {
     Script() = {};
     context.Strevolin = test::ScriptedStrevolin;
     context.pathVector = &path;
-    context.joinNodeIndex = -1;
-    context.joinAnchor = {-1, -1};
-    context.joinHandle = {-1, -1};
-    context.joinCorner = true;
   }
 
   SmearContext context;
   PathVector path;
   std::vector<Point2d> raster{{99, 99}};
+  JoinNode join{-1, {-1, -1}, {-1, -1}, true};
 };
 
-TEST_F(RasterizeLastSegmentTest, EmptyPathLeavesJoinFieldsAndLibraryAlone) {
-  EXPECT_TRUE(RasterizeLastSegment(context, raster));
+TEST_F(RasterizeLastSegmentTest, EmptyPathLeavesTheJoinNodeAndLibraryAlone) {
+  EXPECT_TRUE(RasterizeLastSegment(context, raster, join));
   EXPECT_TRUE(raster.empty());
   EXPECT_EQ(Script().calls, 0);
-  EXPECT_EQ(context.joinNodeIndex, -1);
-  EXPECT_EQ(context.joinAnchor.x, -1);
-  EXPECT_EQ(context.joinHandle.y, -1);
-  EXPECT_TRUE(context.joinCorner);
+  EXPECT_EQ(join.index, -1);
+  EXPECT_EQ(join.anchor.x, -1);
+  EXPECT_EQ(join.handle.y, -1);
+  EXPECT_TRUE(join.corner);
 }
 
 TEST_F(RasterizeLastSegmentTest, TwoNodePathJoinsAtNodeZero) {
   path = {Node({10, 20}, {8, 20}, {13, 24}), Node({30, 20}, {28, 18}, {32, 22})};
   Script().pixels = {{10, 20}, {11, 20}, {11, 21}};
-  EXPECT_TRUE(RasterizeLastSegment(context, raster));
+  EXPECT_TRUE(RasterizeLastSegment(context, raster, join));
 
-  EXPECT_EQ(context.joinNodeIndex, 0);
-  EXPECT_EQ(context.joinAnchor.x, 10);
-  EXPECT_EQ(context.joinAnchor.y, 20);
-  EXPECT_EQ(context.joinHandle.x, 3);
-  EXPECT_EQ(context.joinHandle.y, 4);
-  EXPECT_TRUE(context.joinCorner);
+  EXPECT_EQ(join.index, 0);
+  EXPECT_EQ(join.anchor.x, 10);
+  EXPECT_EQ(join.anchor.y, 20);
+  EXPECT_EQ(join.handle.x, 3);
+  EXPECT_EQ(join.handle.y, 4);
+  EXPECT_TRUE(join.corner);
   ASSERT_EQ(raster.size(), 3u);
   EXPECT_EQ(raster[2].x, 11);
   EXPECT_EQ(raster[2].y, 21);
@@ -86,10 +83,10 @@ TEST_F(RasterizeLastSegmentTest, HandsTheLastSegmentWithoutItsLeadingHandle) {
   path = {Node({0, 0}, {0, 0}, {1, 1}), Node({10, 0}, {8, -2}, {12, 2}),
           Node({20, 5}, {18, 5}, {22, 5})};
   Script().pixels = {{10, 0}};
-  EXPECT_TRUE(RasterizeLastSegment(context, raster));
+  EXPECT_TRUE(RasterizeLastSegment(context, raster, join));
 
-  EXPECT_EQ(context.joinNodeIndex, 1);
-  EXPECT_FALSE(context.joinCorner);  // (-2, -2) against (2, 2)
+  EXPECT_EQ(join.index, 1);
+  EXPECT_FALSE(join.corner);  // (-2, -2) against (2, 2)
   const std::vector<PathNode>& given = Script().nodesGiven;
   ASSERT_EQ(given.size(), 2u);
   EXPECT_EQ(given[0].inHandle.x, 10);
@@ -107,12 +104,12 @@ TEST_F(RasterizeLastSegmentTest, LibraryFailureGivesAnEmptyRaster) {
   for (bool raise : {false, true}) {
     Script().code = raise ? 0 : 3;
     Script().raise = raise;
-    context.joinNodeIndex = -1;
-    EXPECT_FALSE(RasterizeLastSegment(context, raster)) << "raise " << raise;
+    join.index = -1;
+    EXPECT_FALSE(RasterizeLastSegment(context, raster, join)) << "raise " << raise;
     EXPECT_TRUE(raster.empty()) << "raise " << raise;
-    EXPECT_EQ(context.joinNodeIndex, 0) << "raise " << raise;
-    EXPECT_EQ(context.joinHandle.x, 2) << "raise " << raise;
-    EXPECT_FALSE(context.joinCorner) << "raise " << raise;
+    EXPECT_EQ(join.index, 0) << "raise " << raise;
+    EXPECT_EQ(join.handle.x, 2) << "raise " << raise;
+    EXPECT_FALSE(join.corner) << "raise " << raise;
   }
 }
 

@@ -27,8 +27,13 @@ class MergeWithPathTest : public ::testing::Test {
     context.roiRect = kRoi;
     context.imageWidth = 800;
     context.imageHeight = 600;
-    context.joinNodeIndex = -1;
-    context.joinAnchor = {-1, -1};
+  }
+
+  bool MergeRoute() {
+    const MergeResult result = MergeWithPath(context, route);
+    merged = result.points;
+    join = result.join;
+    return result.spliced;
   }
 
   // An old segment whose pixels are `raster`, and a route (given in image
@@ -39,8 +44,7 @@ class MergeWithPathTest : public ::testing::Test {
     route.clear();
     for (const IntPoint& p : routePixels)
       route.push_back({double(p.x - kRoi.x0), double(p.y - kRoi.y0)});
-    merged.clear();
-    return MergeWithPath(context, route, merged);
+    return MergeRoute();
   }
 
   static void ExpectPoints(const std::vector<Point2d>& actual,
@@ -56,15 +60,16 @@ class MergeWithPathTest : public ::testing::Test {
   PathVector path;
   std::vector<Point2d> route;
   std::vector<Point2d> merged;
+  JoinNode join{-1, {-1, -1}, {-1, -1}, false};
 };
 
 TEST_F(MergeWithPathTest, NoPathGivesTheRouteInImagePixels) {
   route = {{0, 0}, {1, 0}, {1, 1}};
-  EXPECT_FALSE(MergeWithPath(context, route, merged));
+  EXPECT_FALSE(MergeRoute());
   ExpectPoints(merged, {{100, 40}, {101, 40}, {101, 41}}, "merged");
   EXPECT_EQ(Script().calls, 0);
-  EXPECT_EQ(context.joinNodeIndex, -1);
-  EXPECT_EQ(context.joinAnchor.x, -1);
+  EXPECT_EQ(join.index, 0);  // no join node: the record as it starts
+  EXPECT_EQ(join.anchor.x, 0);
 }
 
 struct SpliceCase {
@@ -88,7 +93,7 @@ TEST_F(MergeWithPathTest, SplicesTheRouteOntoTheLastSegment) {
     std::vector<IntPoint> expected = c.raster;
     expected.insert(expected.end(), c.route.begin() + c.overlap, c.route.end());
     ExpectPoints(merged, expected, c.name);
-    EXPECT_EQ(context.joinNodeIndex, 0) << c.name;
+    EXPECT_EQ(join.index, 0) << c.name;
   }
 }
 
@@ -116,7 +121,7 @@ TEST_F(MergeWithPathTest, FailuresLeaveTheRouteAlone) {
   for (const SpliceCase& c : cases) {
     EXPECT_FALSE(Merge(c.raster, c.route)) << c.name;
     ExpectPoints(merged, c.route, c.name);
-    EXPECT_EQ(context.joinNodeIndex, 0) << c.name;
+    EXPECT_EQ(join.index, 0) << c.name;
   }
 }
 
@@ -124,13 +129,13 @@ TEST_F(MergeWithPathTest, PathLibraryFailureStillWritesTheJoinFields) {
   Script().code = 3;
   path = {{{8, 0}, {10, 0}, {13, 4}, 0}, {{20, 0}, {20, 0}, {20, 0}, 0}};
   route = {{0, 0}, {1, 0}, {2, 0}};
-  EXPECT_FALSE(MergeWithPath(context, route, merged));
+  EXPECT_FALSE(MergeRoute());
   ExpectPoints(merged, {{100, 40}, {101, 40}, {102, 40}}, "merged");
   EXPECT_EQ(Script().calls, 1);
-  EXPECT_EQ(context.joinNodeIndex, 0);
-  EXPECT_EQ(context.joinHandle.x, 3);
-  EXPECT_EQ(context.joinHandle.y, 4);
-  EXPECT_TRUE(context.joinCorner);
+  EXPECT_EQ(join.index, 0);
+  EXPECT_EQ(join.handle.x, 3);
+  EXPECT_EQ(join.handle.y, 4);
+  EXPECT_TRUE(join.corner);
 }
 
 }  // namespace

@@ -18,22 +18,21 @@ class AssemblePathTest : public LibraryDoubleTest {
   void SetUp() override {
     LibraryDoubleTest::SetUp();
     context.BezierFixed = RecordingFixed;
-    context.joinAnchor = {0, 0};
-    context.joinHandle = {5, 0};
   }
   SmearContext context;
+  MergeResult merge{{}, true, {0, {0, 0}, {5, 0}, false}};  // spliced at the join node
   std::vector<Point2d> assembled{{99, 99}};  // stale content is replaced
 };
 
 TEST_F(AssemblePathTest, WithoutMergeTheFittedChainPassesUntouched) {
-  AssemblePath(context, kFitted, false, assembled);
+  AssemblePath(context, kFitted, MergeResult{}, assembled);
   ExpectSamePoints(assembled, kFitted);
   EXPECT_EQ(gLog.calls, 0);
 }
 
 TEST_F(AssemblePathTest, MergedChainStartsWithTheLibrarysFirstSegment) {
   gLog.reply = {{0, 0}, {8, 0}, {20, 2}, {30, 0}};
-  AssemblePath(context, kFitted, true, assembled);
+  AssemblePath(context, kFitted, merge, assembled);
   ASSERT_EQ(gLog.calls, 1);
   ExpectSamePoints(gLog.segment, {kFitted.begin(), kFitted.begin() + 4});
   EXPECT_EQ(gLog.anchor.x, 0);
@@ -47,9 +46,9 @@ TEST_F(AssemblePathTest, MergedChainStartsWithTheLibrarysFirstSegment) {
 TEST_F(AssemblePathTest, CornerFlagDecidesTheSmoothArgument) {
   gLog.reply = {{0, 0}, {8, 0}, {20, 2}, {30, 0}};
   for (const auto& [corner, smooth] : {std::pair{true, 0}, {false, 1}}) {
-    context.joinCorner = corner;
-    AssemblePath(context, kFitted, true, assembled);
-    EXPECT_EQ(gLog.flag, smooth) << "joinCorner " << corner;
+    merge.join.corner = corner;
+    AssemblePath(context, kFitted, merge, assembled);
+    EXPECT_EQ(gLog.flag, smooth) << "corner " << corner;
   }
 }
 
@@ -71,7 +70,7 @@ TEST_F(AssemblePathTest, AnyLibraryFailureFallsBackToTheFittedChain) {
     gLog.answer = c.answer;
     gLog.reply = c.reply;
     context.BezierFixed = c.present ? RecordingFixed : nullptr;
-    AssemblePath(context, kFitted, true, assembled);
+    AssemblePath(context, kFitted, merge, assembled);
     SCOPED_TRACE(c.name);
     ExpectSamePoints(assembled, kFitted);
   }
@@ -80,7 +79,7 @@ TEST_F(AssemblePathTest, AnyLibraryFailureFallsBackToTheFittedChain) {
 TEST_F(AssemblePathTest, ChainWithoutAWholeSegmentIsNotReworked) {
   for (const std::vector<Point2d>& fitted :
        {std::vector<Point2d>{}, std::vector<Point2d>{{1, 1}, {2, 2}, {3, 3}}}) {
-    AssemblePath(context, fitted, true, assembled);
+    AssemblePath(context, fitted, merge, assembled);
     ExpectSamePoints(assembled, fitted);
   }
   EXPECT_EQ(gLog.calls, 0);
@@ -88,14 +87,12 @@ TEST_F(AssemblePathTest, ChainWithoutAWholeSegmentIsNotReworked) {
 
 TEST_F(AssemblePathTest, RealLibraryKeepsTheJoinNodeSmooth) {
   SmearContext real = RealLibraryContext();
-  real.joinAnchor = {0, 0};
-  real.joinHandle = {5, 0};
-  AssemblePath(real, kFitted, true, assembled);
+  AssemblePath(real, kFitted, merge, assembled);
   ASSERT_EQ(assembled.size(), kFitted.size());
   EXPECT_EQ(assembled[0].x, 0);
   EXPECT_EQ(assembled[0].y, 0);
   EXPECT_GT(assembled[1].x, 0);
-  EXPECT_EQ(assembled[1].y, 0);  // along joinHandle
+  EXPECT_EQ(assembled[1].y, 0);  // along the join handle
   ExpectSamePoints({assembled.begin() + 2, assembled.end()}, {kFitted.begin() + 2, kFitted.end()});
 }
 

@@ -64,10 +64,12 @@ class WriteOutputTest : public LibraryDoubleTest {
     gLog.answer = Answer::kFail;  // keep the last segment whole unless a test cuts it
     context.pathVector = &path;
   }
-  bool Write(std::vector<Point2d> assembled, bool mergeFlag) {
-    return WriteOutput(context, assembled, mergeFlag, produced);
+  bool Write(const std::vector<Point2d>& assembled, bool mergeFlag) {
+    merge.spliced = mergeFlag;
+    return WriteOutput(context, assembled, merge, produced);
   }
   SmearContext context;
+  MergeResult merge;
   PathVector path;
   std::vector<Point2d> produced = kUntouched;
 };
@@ -95,7 +97,7 @@ TEST_F(WriteOutputTest, MergedChainContinuesAfterANearCornerOrReplacesTheLastSeg
       {"exactly 5 on y", {55.1, -5}, false},
   };
   path = kThreeNodes;
-  context.joinNodeIndex = 1;
+  merge.join.index = 1;
   for (const Case& c : cases) {
     // Re-traces the last segment from node 1, turns sharply at the corner.
     const std::vector<Point2d> assembled{{30, 0}, {40, 0}, {50, 0}, c.corner,
@@ -111,7 +113,7 @@ TEST_F(WriteOutputTest, MergedChainContinuesAfterANearCornerOrReplacesTheLastSeg
 
 TEST_F(WriteOutputTest, TwoNodePathMergedAtNodeZeroGivesTheNewChainAlone) {
   path = {kThreeNodes[0], kThreeNodes[1]};
-  context.joinNodeIndex = 0;
+  merge.join.index = 0;
   const std::vector<Point2d> assembled{{0, 0}, {10, 0}, {20, 0}, {40, 0}};
   ASSERT_TRUE(Write(assembled, true));
   ExpectSamePoints(produced, assembled);
@@ -136,7 +138,7 @@ TEST_F(WriteOutputTest, MalformedFinalChainLeavesTheResultUntouched) {
   };
   for (const Case& c : cases) {
     path = c.path;
-    context.joinNodeIndex = c.joinNodeIndex;
+    merge.join.index = c.joinNodeIndex;
     EXPECT_FALSE(Write(c.assembled, c.mergeFlag)) << c.name;
     SCOPED_TRACE(c.name);
     ExpectSamePoints(produced, kUntouched);
