@@ -84,8 +84,9 @@ HostAllocator* HostOf(RingScene& s, const benchmark::State& state) {
 }
 
 void Start(RingScene& s, PathSearch& search, HostAllocator* host) {
-  Init(search, s.contour, s.roi, s.start, s.end, s.edgeA.get(), s.edgeB.get(), s.mask.get());
-  Prepare(search, host);
+  DescribeSearch(search, s.contour, s.roi, s.start, s.end, s.edgeA.get(), s.edgeB.get(),
+                 s.mask.get());
+  CreateNodeTable(search, host);
 }
 
 void BM_RouteGraphAndSearch(benchmark::State& state) {
@@ -95,7 +96,7 @@ void BM_RouteGraphAndSearch(benchmark::State& state) {
     PathSearch search;
     Start(s, search, HostOf(s, state));
     if (RunSearch(search, route) != 0) state.SkipWithError("no route");
-    Release(search);
+    FreeNodeTable(search);
   }
   state.counters["contourPixels"] = double(s.contour.size());
   state.counters["routeCorners"] = double(route.size());
@@ -111,7 +112,7 @@ void BM_RouteBuildGraph(benchmark::State& state) {
     Start(s, search, HostOf(s, state));
     if (BuildGraph(search) != 0) state.SkipWithError("build failed");
     nodes = search.nodes->count;
-    Release(search);
+    FreeNodeTable(search);
   }
   state.counters["nodes"] = nodes;
 }
@@ -124,7 +125,7 @@ void BM_RouteFindPath(benchmark::State& state) {
   BuildGraph(search);
   std::vector<Point2d> route;
   for (auto _ : state) benchmark::DoNotOptimize(FindPath(search, route));
-  Release(search);
+  FreeNodeTable(search);
 }
 BENCHMARK(BM_RouteFindPath)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -12,15 +12,6 @@
 #include "route/path_search.h"
 
 namespace morvend {
-namespace {
-
-// Releases the search's node table on every way out.
-struct SearchGuard {
-  PathSearch& search;
-  ~SearchGuard() { Release(search); }
-};
-
-}  // namespace
 
 int32_t RunPipeline(SmearContext& context, std::vector<Point2d>& produced) {
   if (int32_t code = BuildEdgeMap(context)) return code;
@@ -35,13 +26,8 @@ int32_t RunPipeline(SmearContext& context, std::vector<Point2d>& produced) {
   if (!BuildBlockingMask(context, joinPoints, contour.snapStart, mask.get()))
     return kMorvendFailure;
 
-  PathSearch search;
-  SearchGuard searchGuard{search};
-  Init(search, contour.points, context.roiRect, contour.snapStart, contour.snapEnd,
-       context.edgeImageA, context.edgeImageB, mask.get());
-  if (!Prepare(search, context.allocator)) return kMorvendFailure;
   std::vector<Point2d> route;
-  if (int32_t code = RunSearch(search, route)) return code;
+  if (int32_t code = FindRoute(context, contour, mask.get(), route)) return code;
 
   const MergeResult merge = MergeWithPath(context, route);
 

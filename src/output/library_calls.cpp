@@ -30,7 +30,7 @@ bool TryBezierFixed(const SmearContext& context, const JoinNode& join,
                     std::vector<Point2d>& segment, bool smooth, std::vector<Point2d>& remade) {
   if (context.BezierFixed == nullptr) return false;
   return Guarded(remade, [&](ResultHolder<Point2d> holder) {
-    return context.BezierFixed(&segment, join.anchor, join.handle, smooth ? 1 : 0, kFixedNumber,
+    return context.BezierFixed(&segment, join.anchor, join.handle, smooth ? 1 : 0, kMinSmoothHandle,
                                holder);
   });
 }

@@ -13,8 +13,8 @@ namespace morvend {
 // distStart and distEnd belong to the crack's anchor corner.
 struct CrackSample {
   uint8_t magnitude;
-  uint8_t along;   // P
-  uint8_t across;  // Q
+  uint8_t along;   // P: the response large along an edge
+  uint8_t across;  // Q: the response large across one
   float distStart;
   float distEnd;
 };

@@ -23,8 +23,9 @@ struct NodeQueue {
   std::vector<uint8_t> queued;  // per node: pushed and not yet popped
 };
 
-// Room for every node up front, so that pushes never reallocate.
-inline void Reserve(NodeQueue& queue, int32_t nodeCount) {
+// Empties the queue and makes room for every node up front, so that pushes
+// never reallocate.
+inline void ResetQueue(NodeQueue& queue, int32_t nodeCount) {
   queue.entries.assign(size_t(nodeCount) + 1, {-1, std::numeric_limits<float>::infinity()});
   queue.size = 0;
   queue.queued.assign(size_t(nodeCount), 0);
@@ -33,11 +34,11 @@ inline void Reserve(NodeQueue& queue, int32_t nodeCount) {
 inline bool InQueue(const NodeQueue& queue, int32_t node) {
   return queue.queued[size_t(node)] != 0;
 }
-inline bool Empty(const NodeQueue& queue) { return queue.size == 0; }
+inline bool QueueIsEmpty(const NodeQueue& queue) { return queue.size == 0; }
 inline int32_t MinNode(const NodeQueue& queue) { return queue.entries[0].node; }
 
 // The entry moves up while its key is strictly below its parent's.
-inline void Push(NodeQueue& queue, int32_t node, float key) {
+inline void PushNode(NodeQueue& queue, int32_t node, float key) {
   queue.queued[size_t(node)] = 1;
   QueueEntry* heap = queue.entries.data();
   size_t i = queue.size++;

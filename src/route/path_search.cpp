@@ -6,9 +6,9 @@
 
 namespace morvend {
 
-void Init(PathSearch& search, const std::vector<Point2d>& contourPoints, IntRect roi,
-          Point2d start, Point2d end, const ByteImage& edgeImageA, const ByteImage& edgeImageB,
-          const ByteImage& blockingMask) {
+void DescribeSearch(PathSearch& search, const std::vector<Point2d>& contourPoints, IntRect roi,
+                    Point2d start, Point2d end, const ByteImage& edgeImageA,
+                    const ByteImage& edgeImageB, const ByteImage& blockingMask) {
   search = PathSearch{};
   search.contourPoints = &contourPoints;
   search.roi = roi;
@@ -19,7 +19,7 @@ void Init(PathSearch& search, const std::vector<Point2d>& contourPoints, IntRect
   search.blockingMask = blockingMask;
 }
 
-bool Prepare(PathSearch& search, HostAllocator* allocator) {
+bool CreateNodeTable(PathSearch& search, HostAllocator* allocator) {
   if (allocator == nullptr) return false;
   search.allocator = allocator;
   search.width = search.roi.x1 - search.roi.x0;
@@ -38,13 +38,23 @@ int32_t RunSearch(PathSearch& search, std::vector<Point2d>& route) {
   return FindPath(search, route) ? kMorvendOk : kMorvendNoRoute;
 }
 
-void Release(PathSearch& search) {
+void FreeNodeTable(PathSearch& search) {
   if (search.nodes == nullptr) return;
   if (search.nodes->array != nullptr && search.allocator != nullptr) {
     search.allocator->Free(search.nodes->array);
   }
   delete search.nodes;
   search.nodes = nullptr;
+}
+
+int32_t FindRoute(const SmearContext& context, const ContourResult& contour,
+                  const ByteImage& blockingMask, std::vector<Point2d>& route) {
+  route.clear();
+  ScopedPathSearch search;
+  DescribeSearch(search.get(), contour.points, context.roiRect, contour.snapStart, contour.snapEnd,
+                 context.edgeImageA, context.edgeImageB, blockingMask);
+  if (!CreateNodeTable(search.get(), context.allocator)) return kMorvendFailure;
+  return RunSearch(search.get(), route);
 }
 
 }  // namespace morvend

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "contour/follow_contour.h"
 #include "entry/smear_context.h"
 
 namespace morvend {
@@ -55,19 +56,41 @@ struct PathSearch {
   HostAllocator* allocator = nullptr;                   // borrowed
 };
 
-void Init(PathSearch& search, const std::vector<Point2d>& contourPoints, IntRect roi,
-          Point2d start, Point2d end, const ByteImage& edgeImageA, const ByteImage& edgeImageB,
-          const ByteImage& blockingMask);
-// False when there is no allocator or the node table cannot be created.
-bool Prepare(PathSearch& search, HostAllocator* allocator);
-// Builds the graph and searches it: 0 with the route's corners (ROI
-// coordinates, start side first), 2 (allocation refused) or 6 (no route).
+// Resets `search` to the given inputs, which it borrows.
+void DescribeSearch(PathSearch& search, const std::vector<Point2d>& contourPoints, IntRect roi,
+                    Point2d start, Point2d end, const ByteImage& edgeImageA,
+                    const ByteImage& edgeImageB, const ByteImage& blockingMask);
+// Takes the allocator, derives the lattice size and creates the (empty) node
+// table. False when there is no allocator or the table cannot be created.
+bool CreateNodeTable(PathSearch& search, HostAllocator* allocator);
+// Builds the graph and searches it: kMorvendOk with the route's corners (ROI
+// coordinates, start side first), kMorvendAllocatorRefused or kMorvendNoRoute.
 int32_t RunSearch(PathSearch& search, std::vector<Point2d>& route);
-// Fills the node table: 0, or 2 when an allocation is refused. The working
+// Fills the node table: kMorvendOk, or kMorvendAllocatorRefused. The working
 // images are freed before it returns.
 int32_t BuildGraph(PathSearch& search);
 // Frees the node table; safe after any of the steps above.
-void Release(PathSearch& search);
+void FreeNodeTable(PathSearch& search);
+
+// One search that frees its node table on every way out.
+class ScopedPathSearch {
+ public:
+  ScopedPathSearch() = default;
+  ScopedPathSearch(const ScopedPathSearch&) = delete;
+  ScopedPathSearch& operator=(const ScopedPathSearch&) = delete;
+  ~ScopedPathSearch() { FreeNodeTable(search_); }
+  PathSearch& get() { return search_; }
+
+ private:
+  PathSearch search_;
+};
+
+// The route stage as one call: the shortest route over the contour's cracks
+// from snapStart to snapEnd, kept off the blocking mask. kMorvendOk with the
+// route's corners (ROI coordinates, start side first), kMorvendFailure when
+// there is no allocator or node table, or RunSearch's codes.
+int32_t FindRoute(const SmearContext& context, const ContourResult& contour,
+                  const ByteImage& blockingMask, std::vector<Point2d>& route);
 
 }  // namespace morvend
 

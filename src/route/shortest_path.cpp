@@ -26,7 +26,7 @@ void SearchFromStart(const NodeTable& nodes, SearchState& state) {
   state.settled.Reset(count);
   if (count == 0) return;
   NodeQueue queue;
-  Reserve(queue, nodes.count);
+  ResetQueue(queue, nodes.count);
 
   const SearchNode& startNode = nodes.array[kStartNode];
   for (int32_t k = 0; k < startNode.neighbourCount; ++k) {
@@ -37,13 +37,13 @@ void SearchFromStart(const NodeTable& nodes, SearchState& state) {
     if (!(c < kClosedCost)) continue;
     state.distance[size_t(v)] = c;
     state.predecessor[size_t(v)] = kStartNode;
-    Push(queue, v, c);
+    PushNode(queue, v, c);
     PrefetchNode(nodes.array[v]);
   }
   state.distance[kStartNode] = 0.0f;
   state.settled.Set(kStartNode);
 
-  while (!Empty(queue)) {
+  while (!QueueIsEmpty(queue)) {
     const int32_t u = MinNode(queue);
     PopMin(queue);
     state.settled.Set(size_t(u));
@@ -58,7 +58,7 @@ void SearchFromStart(const NodeTable& nodes, SearchState& state) {
         state.distance[v] = d;
         state.predecessor[v] = u;
         if (!InQueue(queue, int32_t(v))) {  // a queued node keeps its key
-          Push(queue, int32_t(v), d);
+          PushNode(queue, int32_t(v), d);
           PrefetchNode(nodes.array[v]);
         }
       }

@@ -132,7 +132,7 @@ TEST_F(CrackGraph, NoResponseClosesACrackUnlessNothingResponds) {
       EXPECT_TRUE(route.empty());
       EXPECT_EQ(wallCost, 1e9f);
     }
-    Release(search);
+    FreeNodeTable(search);
     edgeA.Free(), edgeB.Free(), mask.Free();
   }
 }

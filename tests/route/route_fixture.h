@@ -18,7 +18,7 @@ namespace morvend::test {
 class RouteTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    Release(search);
+    FreeNodeTable(search);
     edgeA.Free();
     edgeB.Free();
     mask.Free();
@@ -45,9 +45,9 @@ class RouteTest : public ::testing::Test {
   }
 
   void Start(Point2d s, Point2d e) {
-    Release(search);
-    Init(search, contour, roi, s, e, edgeA.get(), edgeB.get(), mask.get());
-    ASSERT_TRUE(Prepare(search, &allocator));
+    FreeNodeTable(search);
+    DescribeSearch(search, contour, roi, s, e, edgeA.get(), edgeB.get(), mask.get());
+    ASSERT_TRUE(CreateNodeTable(search, &allocator));
   }
   int32_t Build(Point2d s, Point2d e) {
     Start(s, e);

@@ -29,6 +29,33 @@ TEST_F(RunSearchTest, TheRouteFollowsTheEdgeBetweenTheAnchors) {
   }
 }
 
+TEST_F(RunSearchTest, FindRouteGivesTheSearchsRouteAndFreesItsTable) {
+  MakeRoi(60, 20, 50, 50);
+  for (int32_t x = 0; x < 60; ++x) edgeA.get().At(x, 7) = 200, edgeB.get().At(x, 7) = 0;
+  AddPixels(5, 5, 50, 10);
+  std::vector<Point2d> expected;
+  ASSERT_EQ(Run({6, 7}, {48, 7}, expected), kMorvendOk);
+  FreeNodeTable(search);
+  const size_t inputBlocks = allocator.LiveBlocks();
+
+  SmearContext context;
+  context.roiRect = roi;
+  context.edgeImageA = edgeA.get();
+  context.edgeImageB = edgeB.get();
+  const ContourResult contour{this->contour, {6, 7}, {48, 7}};
+  std::vector<Point2d> route{{-1, -1}};
+  EXPECT_EQ(FindRoute(context, contour, mask.get(), route), kMorvendFailure);  // no allocator
+  EXPECT_TRUE(route.empty());
+  context.allocator = &allocator;
+  ASSERT_EQ(FindRoute(context, contour, mask.get(), route), kMorvendOk);
+  ASSERT_EQ(route.size(), expected.size());
+  for (size_t i = 0; i < route.size(); ++i) {
+    EXPECT_EQ(route[i].x, expected[i].x) << i;
+    EXPECT_EQ(route[i].y, expected[i].y) << i;
+  }
+  EXPECT_EQ(allocator.LiveBlocks(), inputBlocks);
+}
+
 TEST_F(RunSearchTest, EveryRefusedAllocationGivesTwoAndLeaksNothing) {
   MakeRoi(60, 20);
   AddPixels(5, 5, 50, 10);
@@ -40,7 +67,7 @@ TEST_F(RunSearchTest, EveryRefusedAllocationGivesTwoAndLeaksNothing) {
     std::vector<Point2d> route{{1, 1}};
     EXPECT_EQ(Run({6, 7}, {48, 7}, route), kMorvendAllocatorRefused) << "request " << k;
     EXPECT_TRUE(route.empty());
-    Release(search);
+    FreeNodeTable(search);
     EXPECT_EQ(allocator.LiveBlocks(), inputBlocks) << "request " << k;
   }
   allocator.RefuseRequest(0);
@@ -50,15 +77,15 @@ TEST_F(RunSearchTest, EveryRefusedAllocationGivesTwoAndLeaksNothing) {
 
 TEST_F(RunSearchTest, PrepareNeedsAnAllocatorAndReleaseIsAlwaysSafe) {
   MakeRoi(10, 10);
-  Init(search, contour, roi, {1, 1}, {5, 5}, edgeA.get(), edgeB.get(), mask.get());
-  Release(search);
-  EXPECT_FALSE(Prepare(search, nullptr));
-  Release(search);
-  ASSERT_TRUE(Prepare(search, &allocator));
+  DescribeSearch(search, contour, roi, {1, 1}, {5, 5}, edgeA.get(), edgeB.get(), mask.get());
+  FreeNodeTable(search);
+  EXPECT_FALSE(CreateNodeTable(search, nullptr));
+  FreeNodeTable(search);
+  ASSERT_TRUE(CreateNodeTable(search, &allocator));
   EXPECT_EQ(search.width, 10);
   EXPECT_EQ(search.latticeArea, 121);
-  Release(search);
-  Release(search);
+  FreeNodeTable(search);
+  FreeNodeTable(search);
   EXPECT_EQ(search.nodes, nullptr);
 }
 

@@ -42,9 +42,9 @@ struct Graph {
 
 TEST(NodeQueue, PopsInKeyOrderAndKnowsItsMembers) {
   NodeQueue queue;
-  Reserve(queue, 8);
+  ResetQueue(queue, 8);
   const float keys[8] = {5, 3, 8, 3, 1, 9, 3, 0.5f};
-  for (int32_t i = 0; i < 8; ++i) Push(queue, i, keys[i]);
+  for (int32_t i = 0; i < 8; ++i) PushNode(queue, i, keys[i]);
   float last = -1;
   for (int32_t popped = 0; popped < 8; ++popped) {
     const int32_t node = MinNode(queue);
@@ -54,10 +54,10 @@ TEST(NodeQueue, PopsInKeyOrderAndKnowsItsMembers) {
     PopMin(queue);
     EXPECT_FALSE(InQueue(queue, node));
   }
-  EXPECT_TRUE(Empty(queue));
+  EXPECT_TRUE(QueueIsEmpty(queue));
   // Equal keys: the entry pushed first stays at the root.
-  Push(queue, 4, 2);
-  Push(queue, 6, 2);
+  PushNode(queue, 4, 2);
+  PushNode(queue, 6, 2);
   EXPECT_EQ(MinNode(queue), 4);
 }
 
@@ -96,7 +96,7 @@ struct ReferenceHeap {
 TEST(NodeQueue, PopsInTheOrderOfTheStatedRules) {
   constexpr int32_t kNodes = 4000;
   NodeQueue queue;
-  Reserve(queue, kNodes);
+  ResetQueue(queue, kNodes);
   ReferenceHeap reference;
   uint32_t seed = 12345;
   const auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
@@ -105,7 +105,7 @@ TEST(NodeQueue, PopsInTheOrderOfTheStatedRules) {
     const bool push = pushed < kNodes && (reference.e.empty() || next() % 3 != 0);
     if (push) {
       const auto key = float(next() % 7);
-      Push(queue, pushed, key);
+      PushNode(queue, pushed, key);
       reference.Push(pushed, key);
       ++pushed;
     } else {
@@ -115,7 +115,7 @@ TEST(NodeQueue, PopsInTheOrderOfTheStatedRules) {
       ++popped;
     }
   }
-  EXPECT_TRUE(Empty(queue));
+  EXPECT_TRUE(QueueIsEmpty(queue));
 }
 
 // S-u 1, S-v 10, u-v 4, S-w 7, v-w 1, v-E 1, w-E 10.
