@@ -66,8 +66,9 @@ bool CreateNodeTable(PathSearch& search, HostAllocator* allocator);
 // Builds the graph and searches it: kMorvendOk with the route's corners (ROI
 // coordinates, start side first), kMorvendAllocatorRefused or kMorvendNoRoute.
 int32_t RunSearch(PathSearch& search, std::vector<Point2d>& route);
-// Fills the node table: kMorvendOk, or kMorvendAllocatorRefused. The working
-// images are freed before it returns.
+// Fills the node table: kMorvendOk, kMorvendAllocatorRefused, or
+// kMorvendFailure before CreateNodeTable. The working images are freed
+// before it returns.
 int32_t BuildGraph(PathSearch& search);
 // Frees the node table; safe after any of the steps above.
 void FreeNodeTable(PathSearch& search);

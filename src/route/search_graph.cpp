@@ -136,11 +136,11 @@ int32_t LinkNodes(PathSearch& search, const std::vector<Point2d>& corners,
   const int64_t count = int64_t(corners.size()) + 2;
   if (count <= 0 || count > std::numeric_limits<int32_t>::max() ||
       uint64_t(count) * sizeof(SearchNode) > std::numeric_limits<uint32_t>::max()) {
-    return 2;
+    return kMorvendAllocatorRefused;
   }
   auto* nodes = static_cast<SearchNode*>(
       search.allocator->Allocate(uint32_t(uint64_t(count) * sizeof(SearchNode))));
-  if (nodes == nullptr) return 2;
+  if (nodes == nullptr) return kMorvendAllocatorRefused;
   table.array = nodes;
   table.count = int32_t(count);
 
@@ -186,19 +186,21 @@ int32_t LinkNodes(PathSearch& search, const std::vector<Point2d>& corners,
   // thread produces.
   std::sort(startNode.neighbours, startNode.neighbours + startNode.neighbourCount);
   std::sort(endNode.neighbours, endNode.neighbours + endNode.neighbourCount);
-  return 0;
+  return kMorvendOk;
 }
 
 int32_t BuildGraph(PathSearch& search) {
-  if (search.nodes == nullptr || search.allocator == nullptr) return 7;
+  if (search.nodes == nullptr || search.allocator == nullptr) return kMorvendFailure;
   NodeTable& table = *search.nodes;
   if (table.array != nullptr) search.allocator->Free(table.array);
   table = NodeTable{};
 
   ScopedIntImage cornerIndex(search.allocator);
   ScopedByteImage contourPixels(search.allocator);
-  if (!cornerIndex.Allocate(search.latticeWidth, search.latticeHeight)) return 2;
-  if (!contourPixels.Allocate(search.latticeWidth, search.latticeHeight)) return 2;
+  if (!cornerIndex.Allocate(search.latticeWidth, search.latticeHeight) ||
+      !contourPixels.Allocate(search.latticeWidth, search.latticeHeight)) {
+    return kMorvendAllocatorRefused;
+  }
   // Corners exist only at contour pixels, and every lookup lies within one
   // lattice step of a corner: only that box is cleared, not the whole
   // lattice (megabytes for a large ROI, mostly never touched).

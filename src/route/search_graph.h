@@ -18,7 +18,7 @@ void CollectCorners(const PathSearch& search, IntImage& cornerIndex, ByteImage& 
 
 // Allocates the node array for the corners and the two terminals and links
 // every corner to its lattice neighbours and to a terminal near it.
-// 0, or 2 when the array cannot be allocated.
+// kMorvendOk, or kMorvendAllocatorRefused when the array cannot be allocated.
 int32_t LinkNodes(PathSearch& search, const std::vector<Point2d>& corners,
                   const IntImage& cornerIndex, const ByteImage& contourPixels);
 
