@@ -63,9 +63,6 @@ struct BilateralGrid {
   ~BilateralGrid() { GiveBack(slot, std::move(cells)); }
   BilateralGrid(const BilateralGrid&) = delete;
   BilateralGrid& operator=(const BilateralGrid&) = delete;
-  size_t Index(int32_t gx, int32_t gy, int32_t gz) const {
-    return (size_t(gx) * size_t(sizeY) + size_t(gy)) * size_t(sizeZ) + size_t(gz);
-  }
   size_t ColumnCells() const { return size_t(sizeY) * size_t(sizeZ); }  // cells of one gx
 };
 

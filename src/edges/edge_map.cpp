@@ -47,7 +47,7 @@ int32_t DetectOnChannels(SmearContext& context) {
 int32_t DetectOnSmoothedGrey(SmearContext& context, GreyBuffers& buffers) {
   try {
     GridSmoother smoother;
-    if (!smoother.Load(buffers.grey().rows, context.roiWidth, context.roiHeight, 1))
+    if (!smoother.Load(buffers.grey().rows, context.roiWidth, context.roiHeight))
       return kMorvendFailure;
     smoother.Smooth(kSpaceSampling, kRangeSampling);
     smoother.Store(buffers.smoothed());

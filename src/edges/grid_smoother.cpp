@@ -134,32 +134,24 @@ void StoreBytes(const float* values, size_t count, uint8_t* bytes) {
 GridSmoother::~GridSmoother() { GiveBackPlanes(); }
 
 void GridSmoother::GiveBackPlanes() {
-  if (input_.empty()) return;
-  GiveBack(KeptBuffer::kSmootherInput, std::move(input_[0]));
-  GiveBack(KeptBuffer::kSmootherOutput, std::move(output_[0]));
+  if (!loaded_) return;
+  GiveBack(KeptBuffer::kSmootherInput, std::move(input_));
+  GiveBack(KeptBuffer::kSmootherOutput, std::move(output_));
   input_.clear();
   output_.clear();
+  loaded_ = false;
 }
 
-bool GridSmoother::Load(uint8_t* const* rows, int32_t width, int32_t height, int32_t channelCount) {
+bool GridSmoother::Load(uint8_t* const* rows, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return false;
   width_ = width;
   height_ = height;
   area_ = width * height;
-  channelCount_ = channelCount;
-  const size_t planes = size_t(std::max(channelCount, 1));
-  // Each plane made in place: assigning copies of one zero plane would
-  // write every plane twice.
   GiveBackPlanes();
-  input_.assign(planes, {});
-  output_.assign(planes, {});
-  input_[0] = TakeKept<Plane>(KeptBuffer::kSmootherInput, size_t(area_));
-  output_[0] = TakeKept<Plane>(KeptBuffer::kSmootherOutput, size_t(area_));
-  for (size_t c = 1; c < planes; ++c) {
-    input_[c].resize(size_t(area_), 0.0f);
-    output_[c].resize(size_t(area_), 0.0f);
-  }
-  float* plane = input_[0].data();
+  input_ = TakeKept<Plane>(KeptBuffer::kSmootherInput, size_t(area_));
+  output_ = TakeKept<Plane>(KeptBuffer::kSmootherOutput, size_t(area_));
+  loaded_ = true;
+  float* plane = input_.data();
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = rows[y];
     float* out = plane + size_t(y) * size_t(width);
@@ -169,8 +161,8 @@ bool GridSmoother::Load(uint8_t* const* rows, int32_t width, int32_t height, int
 }
 
 void GridSmoother::Smooth(float spaceSampling, float rangeSampling) {
-  if (channelCount_ != 1) return;
-  float* in = input_[0].data();
+  if (!loaded_) return;
+  float* in = input_.data();
   const size_t area = size_t(area_);
   for (size_t i = 0; i < area; ++i) in[i] /= 255.0f;
 
@@ -182,22 +174,21 @@ void GridSmoother::Smooth(float spaceSampling, float rangeSampling) {
   FloatImage source, filtered;
   source.width = width_;
   source.height = height_;
-  source.values.swap(output_[0]);
+  source.values.swap(output_);
   Transpose(in, height_, width_, source.values.data());
-  filtered.values.swap(input_[0]);
+  filtered.values.swap(input_);
   BilateralFilter(source, spaceSampling, rangeSampling, filtered);
-  output_[0].swap(source.values);
-  input_[0].swap(filtered.values);
+  output_.swap(source.values);
+  input_.swap(filtered.values);
 
-  float* rounded = input_[0].data();
+  float* rounded = input_.data();
   RoundCapped(rounded, 255.0f, area, rounded);
-  Transpose(rounded, width_, height_, output_[0].data());
+  Transpose(rounded, width_, height_, output_.data());
 }
 
 void GridSmoother::Store(const ByteImage& destination) const {
-  if (!destination.Exists() || output_.empty()) return;
-  // The destination is one plane; it receives the first channel.
-  const float* out = output_[0].data();
+  if (!destination.Exists() || !loaded_) return;
+  const float* out = output_.data();
   std::vector<float> row(static_cast<size_t>(width_));
   for (int32_t y = 0; y < height_; ++y) {
     // min(255, floor(v + 0.5)) is RoundCapped with scale 1.

@@ -22,11 +22,11 @@ class GridSmoother {
   GridSmoother(const GridSmoother&) = delete;
   GridSmoother& operator=(const GridSmoother&) = delete;
 
-  // Records the sizes, allocates an input and an output plane per channel
-  // and converts channel 0 (`rows`, `height` rows of `width` bytes) to
-  // floats 0 ... 255. False when width or height is not positive.
-  bool Load(uint8_t* const* rows, int32_t width, int32_t height, int32_t channelCount = 1);
-  // Fills the output plane with whole numbers 0 ... 255; only for one channel.
+  // Records the sizes, takes an input and an output plane and converts the
+  // grey image (`rows`, `height` rows of `width` bytes) to floats 0 ... 255.
+  // False when width or height is not positive.
+  bool Load(uint8_t* const* rows, int32_t width, int32_t height);
+  // Fills the output plane with whole numbers 0 ... 255; nothing before Load.
   void Smooth(float spaceSampling, float rangeSampling);
   // Writes the output, rounded and capped at 255, into `destination`
   // (`height` rows of `width` bytes); a null image is ignored.
@@ -39,9 +39,9 @@ class GridSmoother {
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t area_ = 0;
-  int32_t channelCount_ = 0;
-  std::vector<std::vector<float>> input_;   // per channel, row order
-  std::vector<std::vector<float>> output_;  // per channel, row order
+  bool loaded_ = false;
+  Plane input_;   // row order
+  Plane output_;  // row order
 };
 
 }  // namespace morvend

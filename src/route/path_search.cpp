@@ -24,10 +24,8 @@ bool CreateNodeTable(PathSearch& search, HostAllocator* allocator) {
   search.allocator = allocator;
   search.width = search.roi.x1 - search.roi.x0;
   search.height = search.roi.y1 - search.roi.y0;
-  search.area = int32_t(int64_t(search.width) * search.height);
   search.latticeWidth = search.width + 1;
   search.latticeHeight = search.height + 1;
-  search.latticeArea = int32_t(int64_t(search.latticeWidth) * search.latticeHeight);
   if (search.nodes == nullptr) search.nodes = new (std::nothrow) NodeTable{};
   return search.nodes != nullptr;
 }

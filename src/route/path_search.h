@@ -41,10 +41,8 @@ struct NodeTable {
 struct PathSearch {
   int32_t width = 0;
   int32_t height = 0;
-  int32_t area = 0;
   int32_t latticeWidth = 0;
   int32_t latticeHeight = 0;
-  int32_t latticeArea = 0;
   IntRect roi{0, 0, 0, 0};
   Point2d start{0, 0};
   Point2d end{0, 0};

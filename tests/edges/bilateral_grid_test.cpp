@@ -27,7 +27,7 @@ struct Plane {
 
 Plane Smoothed(Plane& in) {
   GridSmoother smoother;
-  EXPECT_TRUE(smoother.Load(in.rows.data(), in.width, in.height, 1));
+  EXPECT_TRUE(smoother.Load(in.rows.data(), in.width, in.height));
   smoother.Smooth(kSpaceSampling, kRangeSampling);
   Plane out(in.width, in.height, 99);
   ByteImage destination{out.rows.data(), in.width, in.height};
@@ -263,8 +263,8 @@ TEST(GridSmoother, KeepsTheMemoryOfTheLargestRecentRunOnly) {
 TEST(GridSmoother, RefusesAnEmptyImage) {
   uint8_t* rows[1] = {nullptr};
   GridSmoother smoother;
-  EXPECT_FALSE(smoother.Load(rows, 0, 5, 1));
-  EXPECT_FALSE(smoother.Load(rows, 5, -1, 1));
+  EXPECT_FALSE(smoother.Load(rows, 0, 5));
+  EXPECT_FALSE(smoother.Load(rows, 5, -1));
 }
 
 }  // namespace

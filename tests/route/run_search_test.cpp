@@ -83,7 +83,8 @@ TEST_F(RunSearchTest, PrepareNeedsAnAllocatorAndReleaseIsAlwaysSafe) {
   FreeNodeTable(search);
   ASSERT_TRUE(CreateNodeTable(search, &allocator));
   EXPECT_EQ(search.width, 10);
-  EXPECT_EQ(search.latticeArea, 121);
+  EXPECT_EQ(search.latticeWidth, 11);
+  EXPECT_EQ(search.latticeHeight, 11);
   FreeNodeTable(search);
   FreeNodeTable(search);
   EXPECT_EQ(search.nodes, nullptr);
