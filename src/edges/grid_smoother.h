@@ -11,9 +11,12 @@
 namespace morvend {
 
 constexpr float kSpaceSampling = 1.5f;  // image pixels per grid cell along x and y
-constexpr float kRangeSampling = 200.0f;  // intensity units (0 ... 1) per grid cell along z
+// Intensity units per grid cell along z. The smoother works on intensities
+// 0 ... 1, so every pixel falls into one range cell: the grid does not tell
+// edges apart by intensity, and the smoother is a plain spatial blur.
+constexpr float kRangeSampling = 200.0f;
 
-// The first channel's two planes are the working memory kept between calls
+// The two planes are the working memory kept between calls
 // (working_memory.h): taken by Load, given back when the smoother goes.
 class GridSmoother {
  public:
