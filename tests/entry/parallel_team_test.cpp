@@ -22,7 +22,11 @@ TEST(ParallelTeam, SmallWorkRunsOnTheCallingThread) {
 
 TEST(ParallelTeam, RunsStayWithinTheWorkAndTheHostsLimit) {
   ResetTeamHistory();
-  const int saved = omp_get_max_threads();
+  // Puts the host's thread limit back on every way out.
+  struct SavedThreadLimit {
+    int saved = omp_get_max_threads();
+    ~SavedThreadLimit() { omp_set_num_threads(saved); }
+  } savedLimit;
   for (const int limit : {1, 3, 16}) {
     omp_set_num_threads(limit);
     for (int32_t run = 0; run < 40; ++run) {
@@ -32,7 +36,6 @@ TEST(ParallelTeam, RunsStayWithinTheWorkAndTheHostsLimit) {
       EXPECT_LE(team.Threads(), std::min(limit, TeamForWork(ParallelLoop::kBilateralGrid, work)));
     }
   }
-  omp_set_num_threads(saved);
 }
 
 TEST(ParallelTeam, AForcedSizeHoldsWhileItLives) {

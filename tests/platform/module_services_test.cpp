@@ -223,7 +223,8 @@ TEST(ModuleServices, ExceptionsAreCaughtInsideALoadedModule) {
 
 // The three modules in a folder whose name holds spaces, loaded through the
 // platform's own spelling of the path: setup finds both companions and
-// their five exports there (it then asks the host for its buffers).
+// their five exports there, so the call gets as far as the contour, which a
+// blank image does not have.
 TEST(SmearFromAFolderWithSpaces, FindsItsCompanionsBesideIt) {
   const std::string folder = Native(test::FreshWorkFolder(MORVEND_TEST_NAME " pen folder with spaces"));
   const std::string built = test::ThisTestModuleFolder();
@@ -234,7 +235,7 @@ TEST(SmearFromAFolderWithSpaces, FindsItsCompanionsBesideIt) {
   host::HostResult result;
   PathVector path;
   const int32_t code = harness.Call(test::SmearHarness::Stroke(100, 100, 140, 100), path, result);
-  EXPECT_GE(harness.allocator.Requests(), 8) << "code " << code;
+  EXPECT_EQ(code, kMorvendNoContour);
   EXPECT_EQ(harness.allocator.LeakReport(), "");
 
   // Without the path library beside it, setup stops before any buffer.
