@@ -56,23 +56,24 @@ void FollowOnTexture(benchmark::State& state, int32_t flatHalfSize, int32_t expe
   const std::vector<uint8_t> detected = TexturedEdgeMap(flatHalfSize);
   host::CountingAllocator allocator;
   SmearContext context;
+  ByteImage edgeMap;
   context.allocator = &allocator;
   context.roiWidth = context.roiHeight = kSize;
   context.roiArea = kSize * kSize;
   context.windowMode = 10;
   context.strokeStart = kStart;
   context.strokeEnd = kEnd;
-  if (!AllocateImage(&allocator, context.edgeMap, kSize, kSize)) {
+  if (!AllocateImage(&allocator, edgeMap, kSize, kSize)) {
     state.SkipWithError("edge map");
     return;
   }
   size_t points = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::memcpy(context.edgeMap.Block(), detected.data(), detected.size());
+    std::memcpy(edgeMap.Block(), detected.data(), detected.size());
     ContourResult contour;
     state.ResumeTiming();
-    const int32_t code = FollowContour(context, contour);
+    const int32_t code = FollowContour(context, edgeMap, contour);
     benchmark::DoNotOptimize(contour.points.data());
     if (code != expectedCode) {
       state.SkipWithError("unexpected result code");
@@ -80,7 +81,7 @@ void FollowOnTexture(benchmark::State& state, int32_t flatHalfSize, int32_t expe
     }
     points = contour.points.size();
   }
-  FreeImage(&allocator, context.edgeMap);
+  FreeImage(&allocator, edgeMap);
   size_t set = 0;
   for (uint8_t v : detected) set += v != 0;
   state.counters["edgeShare"] = double(set) / double(detected.size());

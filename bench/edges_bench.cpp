@@ -81,6 +81,7 @@ void EdgeStage(benchmark::State& state, bool greyEdges) {
   host::ChannelConverter converter;
   CurrentHost() = HostInterfaces{&SharedRegion(), &allocator, &converter};
   SmearContext context;
+  StageImages images;
   context.roiRect = {0, 0, kSide, kSide};
   context.roiWidth = context.roiHeight = kSide;
   context.roiArea = kSide * kSide;
@@ -88,14 +89,15 @@ void EdgeStage(benchmark::State& state, bool greyEdges) {
   context.allocator = &allocator;
   context.greyEdges = greyEdges;
   context.Ix_ImageEdgesDetect = Ix_ImageEdgesDetect;
-  AllocateImage(&allocator, context.channelPlanes, context.roiArea, kChannels);
-  for (ByteImage* out : {&context.edgeMap, &context.edgeImageA, &context.edgeImageB})
+  AllocateImage(&allocator, images.channelPlanes, context.roiArea, kChannels);
+  for (ByteImage* out : {&images.edgeMap, &images.edgeImageA, &images.edgeImageB})
     AllocateImage(&allocator, *out, kSide, kSide);
   for (auto _ : state) {
-    if (BuildEdgeMap(context) != 0) state.SkipWithError("edge stage failed");
-    benchmark::DoNotOptimize(context.edgeMap.Block());
+    if (BuildEdgeMap(context, images) != 0) state.SkipWithError("edge stage failed");
+    benchmark::DoNotOptimize(images.edgeMap.Block());
   }
-  for (ByteImage* image : {&context.channelPlanes, &context.edgeMap, &context.edgeImageA, &context.edgeImageB})
+  for (ByteImage* image :
+       {&images.channelPlanes, &images.edgeMap, &images.edgeImageA, &images.edgeImageB})
     FreeImage(&allocator, *image);
   CurrentHost() = HostInterfaces{};
 }

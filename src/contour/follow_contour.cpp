@@ -14,7 +14,7 @@ constexpr int32_t kAttempts = 3;  // the detected map, then dilated once, then t
 
 }  // namespace
 
-int32_t FollowContour(SmearContext& context, ContourResult& contour) {
+int32_t FollowContour(const SmearContext& context, ByteImage& edgeMap, ContourResult& contour) {
   // Declared in the order of making, so that every way out, an exception
   // included, releases them in reverse.
   ScopedByteImage labels(context.allocator);
@@ -26,7 +26,7 @@ int32_t FollowContour(SmearContext& context, ContourResult& contour) {
 
   bool retry = true;
   for (int32_t attempt = 1;; ++attempt) {
-    if (int32_t code = CollectSeedRegions(context, context.strokeStart, context.windowMode,
+    if (int32_t code = CollectSeedRegions(context, edgeMap, context.strokeStart, context.windowMode,
                                           visited.get(), labels.get(), firstRecords, regions))
       return code;
     if (int32_t code = MatchRegionsToPoint(firstRecords, context.strokeEnd, context.windowMode,
@@ -38,9 +38,10 @@ int32_t FollowContour(SmearContext& context, ContourResult& contour) {
     if (!retry) return kMorvendOk;
     if (attempt == kAttempts) return kMorvendNoContour;
     // The label image is free until the next scan clears it: scratch for the
-    // dilation. The dilated map is left in the context; no later stage reads it.
-    DilateEdgeMap(context.edgeMap, DilationTable(), labels.get());
-    std::memcpy(context.edgeMap.Block(), labels.get().Block(),
+    // dilation. The dilated map stays in the stage images; no later stage
+    // reads it.
+    DilateEdgeMap(edgeMap, DilationTable(), labels.get());
+    std::memcpy(edgeMap.Block(), labels.get().Block(),
                 size_t(context.roiWidth) * size_t(context.roiHeight));
   }
 }

@@ -14,10 +14,11 @@ struct ContourResult {
   Point2d snapEnd{0, 0};
 };
 
-// Fills `contour`; kMorvendOk, or kMorvendAllocatorRefused, kMorvendNoContour
-// (no usable contour) or kMorvendEmptyWindow (empty search window). A retry
-// dilates the context's edge map in place.
-int32_t FollowContour(SmearContext& context, ContourResult& contour);
+// Fills `contour` from `edgeMap` (ROI size); kMorvendOk, or
+// kMorvendAllocatorRefused, kMorvendNoContour (no usable contour) or
+// kMorvendEmptyWindow (empty search window). A retry dilates the edge map in
+// place.
+int32_t FollowContour(const SmearContext& context, ByteImage& edgeMap, ContourResult& contour);
 
 }  // namespace morvend
 

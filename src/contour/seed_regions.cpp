@@ -246,10 +246,10 @@ void LabelRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& l
   }
 }
 
-int32_t CollectSeedRegions(const SmearContext& context, IntPoint firstPoint, int32_t windowMode,
-                           ByteImage& visited, ByteImage& labels,
-                           std::vector<RegionRecord>& firstRecords, RegionPixelLists& regions) {
-  const ByteImage& edgeMap = context.edgeMap;
+int32_t CollectSeedRegions(const SmearContext& context, const ByteImage& edgeMap,
+                           IntPoint firstPoint, int32_t windowMode, ByteImage& visited,
+                           ByteImage& labels, std::vector<RegionRecord>& firstRecords,
+                           RegionPixelLists& regions) {
   firstRecords.clear();
   regions.seeds.clear();
   regions.edgeMap = &edgeMap;

@@ -45,14 +45,15 @@ void LabelRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& l
 // 0, 4 (no pixel of 255 in the window) or 5 (no window). The window is the
 // search window around `firstPoint` of the continuation mode when the context has a path,
 // `windowMode` otherwise. Regions grow over every non-zero pixel of the
-// context's edge map up to the ROI border. After label 255 the scan stops:
+// edge map up to the ROI border. After label 255 the scan stops:
 // labels are one byte, and later regions would wrap or merge. The label
 // image is complete inside this window and inside the window of mode
 // `windowMode` around the context's `strokeEnd` (the one MatchRegionsToPoint
 // reads); elsewhere a region may be labelled only in part.
-int32_t CollectSeedRegions(const SmearContext& context, IntPoint firstPoint, int32_t windowMode,
-                           ByteImage& visited, ByteImage& labels,
-                           std::vector<RegionRecord>& firstRecords, RegionPixelLists& regions);
+int32_t CollectSeedRegions(const SmearContext& context, const ByteImage& edgeMap,
+                           IntPoint firstPoint, int32_t windowMode, ByteImage& visited,
+                           ByteImage& labels, std::vector<RegionRecord>& firstRecords,
+                           RegionPixelLists& regions);
 
 // Replaces `pixels` with those of region `label` (1 ... ListCount()) of the
 // last scan, in the order GrowRegion takes them from the region's seed.

@@ -48,20 +48,22 @@ void GreyBuffers::Release() {
   }
 }
 
-bool ReadChannels(SmearContext& context) {
+bool ReadChannels(const SmearContext& context, const ByteImage& channelPlanes) {
   ImageSource* source = CurrentHost().imageSource;
-  if (source == nullptr || context.channelPlanes.rowCount < context.channelCount) return false;
+  if (source == nullptr || channelPlanes.rowCount < context.channelCount) return false;
+  IntRect roi = context.roiRect;  // the host's interface takes it by pointer
   for (int32_t c = 0; c < context.channelCount; ++c)
-    if (!source->ReadChannel(context.channelPlanes.rows[c], c, &context.roiRect, -1)) return false;
+    if (!source->ReadChannel(channelPlanes.rows[c], c, &roi, -1)) return false;
   return true;
 }
 
 namespace {
 
 // Planes 0 to 3 for the converter; null for channels the image lacks.
-void ConverterPlanes(const SmearContext& context, uint8_t* planes[4]) {
+void ConverterPlanes(const SmearContext& context, const ByteImage& channelPlanes,
+                     uint8_t* planes[4]) {
   for (int32_t c = 0; c < 4; ++c)
-    planes[c] = c < context.channelCount ? context.channelPlanes.rows[c] : nullptr;
+    planes[c] = c < context.channelCount ? channelPlanes.rows[c] : nullptr;
 }
 
 #if defined(__SSE2__)
@@ -111,19 +113,20 @@ void WeighColour(const RgbPlanes& colour, ByteImage& grey, int32_t width, int32_
 
 }  // namespace
 
-bool ConvertToGrey(const SmearContext& context, GreyBuffers& buffers) {
+bool ConvertToGrey(const SmearContext& context, const ByteImage& channelPlanes,
+                   GreyBuffers& buffers) {
   const size_t area = size_t(context.roiArea);
   RgbPlanes& colour = *buffers.colour();
   if (context.channelCount == 1) {
-    std::memcpy(buffers.grey().Block(), context.channelPlanes.rows[0], area);
+    std::memcpy(buffers.grey().Block(), channelPlanes.rows[0], area);
     return true;
   }
   if (context.channelCount == 3) {
-    for (int32_t c = 0; c < 3; ++c) std::memcpy(colour.plane[c], context.channelPlanes.rows[c], area);
+    for (int32_t c = 0; c < 3; ++c) std::memcpy(colour.plane[c], channelPlanes.rows[c], area);
   } else {
     ColorConverter* converter = CurrentHost().colorConverter;
     uint8_t* planes[4];
-    ConverterPlanes(context, planes);
+    ConverterPlanes(context, channelPlanes, planes);
     if (converter == nullptr ||
         !converter->Convert(1, 2, planes[0], planes[1], planes[2], planes[3], colour.plane[0],
                             colour.plane[1], colour.plane[2], 0, context.roiArea))

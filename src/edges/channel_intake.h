@@ -44,12 +44,13 @@ class GreyBuffers {
 
 // Reads channel c of roiRect into row c of channelPlanes, c = 0, 1, ... in
 // order; false at the first read the image source refuses.
-bool ReadChannels(SmearContext& context);
+bool ReadChannels(const SmearContext& context, const ByteImage& channelPlanes);
 
 // Fills the grey image of `buffers` from channelPlanes: one channel copied
 // as it is, three taken as red, green, blue, any other count through the
 // host's colour converter. False when the converter fails.
-bool ConvertToGrey(const SmearContext& context, GreyBuffers& buffers);
+bool ConvertToGrey(const SmearContext& context, const ByteImage& channelPlanes,
+                   GreyBuffers& buffers);
 
 // BT.601 luma in units of 1/1024, rounded to the nearest level.
 inline uint8_t GreyLevel(uint8_t red, uint8_t green, uint8_t blue) {

@@ -25,17 +25,18 @@ EdgeDetectParams StageDetectParams() {
   return params;
 }
 
-int32_t Detect(SmearContext& context, uint8_t** planes, int32_t planeCount) {
+int32_t Detect(const SmearContext& context, StageImages& images, uint8_t** planes,
+               int32_t planeCount) {
   EdgeDetectParams params = StageDetectParams();
   return context.Ix_ImageEdgesDetect(planes, planeCount, context.roiWidth, context.roiHeight,
-                                     context.edgeMap.Block(), context.edgeImageA.Block(),
-                                     context.edgeImageB.Block(), 0, context.allocator, &params,
+                                     images.edgeMap.Block(), images.edgeImageA.Block(),
+                                     images.edgeImageB.Block(), 0, context.allocator, &params,
                                      context.detectorOption != 0, 0);
 }
 
-int32_t DetectOnChannels(SmearContext& context) {
+int32_t DetectOnChannels(const SmearContext& context, StageImages& images) {
   try {
-    return Detect(context, context.channelPlanes.rows, context.channelCount) == kDetectorOk
+    return Detect(context, images, images.channelPlanes.rows, context.channelCount) == kDetectorOk
                ? kMorvendOk
                : kMorvendDetectorFailed;
   } catch (...) {
@@ -44,7 +45,8 @@ int32_t DetectOnChannels(SmearContext& context) {
 }
 
 // Smooths the grey image into the smoothed image and detects on that.
-int32_t DetectOnSmoothedGrey(SmearContext& context, GreyBuffers& buffers) {
+int32_t DetectOnSmoothedGrey(const SmearContext& context, StageImages& images,
+                             GreyBuffers& buffers) {
   try {
     GridSmoother smoother;
     if (!smoother.Load(buffers.grey().rows, context.roiWidth, context.roiHeight))
@@ -52,7 +54,7 @@ int32_t DetectOnSmoothedGrey(SmearContext& context, GreyBuffers& buffers) {
     smoother.Smooth(kSpaceSampling, kRangeSampling);
     smoother.Store(buffers.smoothed());
     uint8_t* planes[1] = {buffers.smoothed().Block()};
-    return Detect(context, planes, 1) == kDetectorOk ? kMorvendOk : kMorvendDetectorFailed;
+    return Detect(context, images, planes, 1) == kDetectorOk ? kMorvendOk : kMorvendDetectorFailed;
   } catch (...) {
     return kMorvendFailure;  // memory exhausted while smoothing, or the detector threw
   }
@@ -60,15 +62,15 @@ int32_t DetectOnSmoothedGrey(SmearContext& context, GreyBuffers& buffers) {
 
 }  // namespace
 
-int32_t BuildEdgeMap(SmearContext& context) {
-  if (!ReadChannels(context)) return kMorvendFailure;
+int32_t BuildEdgeMap(const SmearContext& context, StageImages& images) {
+  if (!ReadChannels(context, images.channelPlanes)) return kMorvendFailure;
   if (context.Ix_ImageEdgesDetect == nullptr) return kMorvendDetectorFailed;
-  if (!context.greyEdges) return DetectOnChannels(context);
+  if (!context.greyEdges) return DetectOnChannels(context, images);
 
   GreyBuffers buffers(context.allocator);
   if (!buffers.Allocate(context.roiWidth, context.roiHeight)) return kMorvendAllocatorRefused;
-  if (!ConvertToGrey(context, buffers)) return kMorvendFailure;
-  return DetectOnSmoothedGrey(context, buffers);
+  if (!ConvertToGrey(context, images.channelPlanes, buffers)) return kMorvendFailure;
+  return DetectOnSmoothedGrey(context, images, buffers);
 }
 
 }  // namespace morvend

@@ -1,5 +1,5 @@
 // Edge-map stage: reads the ROI's channels, optionally smooths a grey copy,
-// and has the edge detector fill edgeMap, edgeImageA and edgeImageB.
+// and has the edge detector fill the images' edgeMap, edgeImageA and edgeImageB.
 #ifndef MORVEND_EDGES_EDGE_MAP_H
 #define MORVEND_EDGES_EDGE_MAP_H
 
@@ -9,7 +9,7 @@ namespace morvend {
 
 // kMorvendOk, or kMorvendAllocatorRefused, kMorvendDetectorFailed, or
 // kMorvendFailure when a read, the conversion or the smoothing failed.
-int32_t BuildEdgeMap(SmearContext& context);
+int32_t BuildEdgeMap(const SmearContext& context, StageImages& images);
 
 }  // namespace morvend
 

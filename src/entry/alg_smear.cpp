@@ -8,12 +8,12 @@
 namespace morvend {
 namespace {
 
-int32_t SmearGuarded(SmearContext& context, SmearParams* params, PathVector* path,
-                     std::vector<Point2d>& produced) {
+int32_t SmearGuarded(SmearContext& context, StageImages& images, SmearParams* params,
+                     PathVector* path, std::vector<Point2d>& produced) {
   try {
     TakeParameters(context, *params, path);
-    if (!Setup(context)) return kMorvendFailure;
-    return RunPipeline(context, produced);
+    if (!Setup(context, images)) return kMorvendFailure;
+    return RunPipeline(context, images, produced);
   } catch (...) {
     return kMorvendFailure;
   }
@@ -31,9 +31,10 @@ extern "C" MORVEND_EXPORT int32_t Alg_Smear(HostServices* services, SmearParams*
     CurrentHost() = HostInterfaces{services->imageSource, services->allocator,
                                    services->colorConverter};
     SmearContext context;
+    StageImages images;
     int32_t code = kMorvendFailure;
-    if (Construct(context)) code = SmearGuarded(context, params, path, produced);
-    Teardown(context);
+    if (Construct(context)) code = SmearGuarded(context, images, params, path, produced);
+    Teardown(context, images);
     return code;
   } catch (...) {
     // Memory exhaustion while creating the result vector or the context.

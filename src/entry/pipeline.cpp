@@ -13,11 +13,12 @@
 
 namespace morvend {
 
-int32_t RunPipeline(SmearContext& context, std::vector<Point2d>& produced) {
-  if (int32_t code = BuildEdgeMap(context)) return code;
+int32_t RunPipeline(const SmearContext& context, StageImages& images,
+                    std::vector<Point2d>& produced) {
+  if (int32_t code = BuildEdgeMap(context, images)) return code;
 
   ContourResult contour;
-  if (int32_t code = FollowContour(context, contour)) return code;
+  if (int32_t code = FollowContour(context, images.edgeMap, contour)) return code;
 
   std::vector<IntPoint> joinPoints;
   if (!JoinExistingPath(context, joinPoints)) return kMorvendFailure;
@@ -27,7 +28,7 @@ int32_t RunPipeline(SmearContext& context, std::vector<Point2d>& produced) {
     return kMorvendFailure;
 
   std::vector<Point2d> route;
-  if (int32_t code = FindRoute(context, contour, mask.get(), route)) return code;
+  if (int32_t code = FindRoute(context, images, contour, mask.get(), route)) return code;
 
   const MergeResult merge = MergeWithPath(context, route);
 

@@ -82,7 +82,7 @@ IntRect ComputeRoi(IntPoint strokeStart, IntPoint strokeEnd, int32_t imageWidth,
   return roi;
 }
 
-bool Setup(SmearContext& context) {
+bool Setup(SmearContext& context, StageImages& images) {
   // 1-2. ROI, and the stroke relative to it. An ROI without area (or one
   // whose area does not fit 32 bits) keeps zero sizes, so that the buffer
   // allocations below fail.
@@ -122,20 +122,20 @@ bool Setup(SmearContext& context) {
 
   // 7. Buffers.
   if (context.roiArea <= 0) return false;
-  if (!AllocateImage(context.allocator, context.channelPlanes, context.roiArea,
+  if (!AllocateImage(context.allocator, images.channelPlanes, context.roiArea,
                      context.channelCount))
     return false;
-  for (ByteImage* image : {&context.edgeMap, &context.edgeImageA, &context.edgeImageB}) {
+  for (ByteImage* image : {&images.edgeMap, &images.edgeImageA, &images.edgeImageB}) {
     if (!AllocateImage(context.allocator, *image, context.roiWidth, context.roiHeight)) return false;
   }
   return true;
 }
 
-void Teardown(SmearContext& context) {
-  FreeImage(context.allocator, context.channelPlanes);
-  FreeImage(context.allocator, context.edgeMap);
-  FreeImage(context.allocator, context.edgeImageA);
-  FreeImage(context.allocator, context.edgeImageB);
+void Teardown(SmearContext& context, StageImages& images) {
+  FreeImage(context.allocator, images.channelPlanes);
+  FreeImage(context.allocator, images.edgeMap);
+  FreeImage(context.allocator, images.edgeImageA);
+  FreeImage(context.allocator, images.edgeImageB);
   platform::UnloadModule(context.edgeLibrary);
   context.edgeLibrary = nullptr;
   platform::UnloadModule(context.pathLibrary);

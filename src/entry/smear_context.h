@@ -1,6 +1,8 @@
 // The per-call record that one call of Alg_Smear builds on its stack and hands
 // to every stage: companion file paths, the caller's parameters, the region
-// of interest (ROI), the companion libraries' entry points and the ROI images.
+// of interest (ROI), the allocator and the companion libraries' entry points.
+// Setup fills it; the stages only read it. The ROI images the stages write
+// travel beside it, in StageImages.
 #ifndef MORVEND_ENTRY_SMEAR_CONTEXT_H
 #define MORVEND_ENTRY_SMEAR_CONTEXT_H
 
@@ -30,10 +32,6 @@ struct SmearContext {
   int32_t imageWidth = 0;
   int32_t imageHeight = 0;
   bool hasPath = false;
-  ByteImage edgeMap;
-  ByteImage edgeImageA;
-  ByteImage edgeImageB;
-  ByteImage channelPlanes;  // channelCount rows of roiArea bytes
   platform::ModuleHandle edgeLibrary = nullptr;
   platform::ModuleHandle pathLibrary = nullptr;
   StrevolinFn Strevolin = nullptr;
@@ -54,6 +52,15 @@ struct SmearContext {
   PathVector* pathVector = nullptr;
 };
 
+// The ROI images the stages own: Setup allocates them, the edge stage fills
+// them, contour following may dilate the edge map, Teardown frees them.
+struct StageImages {
+  ByteImage channelPlanes;  // channelCount rows of roiArea bytes
+  ByteImage edgeMap;
+  ByteImage edgeImageA;
+  ByteImage edgeImageB;
+};
+
 // Folder of the module file `fileName`, with its trailing separator, when the
 // file is called "Morvend.dll" (on Windows in any case, as the file system
 // finds it; exactly on POSIX); empty otherwise.
@@ -65,11 +72,11 @@ platform::NativePath ModuleFolderFromFileName(const platform::NativePath& fileNa
 bool Construct(SmearContext& context);
 void TakeParameters(SmearContext& context, const SmearParams& params, PathVector* path);
 // ROI, both companion libraries and their five exports, the allocator and the
-// four ROI buffers. False at the first failure; what was obtained stays for
+// four ROI images. False at the first failure; what was obtained stays for
 // Teardown.
-bool Setup(SmearContext& context);
+bool Setup(SmearContext& context, StageImages& images);
 // Releases everything; safe after any partial setup.
-void Teardown(SmearContext& context);
+void Teardown(SmearContext& context, StageImages& images);
 
 // The ROI of a stroke on an image of the given size (before clipping to a
 // non-empty area is checked): a square of reach max(2·half-extent, 400)

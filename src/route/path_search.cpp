@@ -45,12 +45,13 @@ void FreeNodeTable(PathSearch& search) {
   search.nodes = nullptr;
 }
 
-int32_t FindRoute(const SmearContext& context, const ContourResult& contour,
-                  const ByteImage& blockingMask, std::vector<Point2d>& route) {
+int32_t FindRoute(const SmearContext& context, const StageImages& images,
+                  const ContourResult& contour, const ByteImage& blockingMask,
+                  std::vector<Point2d>& route) {
   route.clear();
   ScopedPathSearch search;
   DescribeSearch(search.get(), contour.points, context.roiRect, contour.snapStart, contour.snapEnd,
-                 context.edgeImageA, context.edgeImageB, blockingMask);
+                 images.edgeImageA, images.edgeImageB, blockingMask);
   if (!CreateNodeTable(search.get(), context.allocator)) return kMorvendFailure;
   return RunSearch(search.get(), route);
 }

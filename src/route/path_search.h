@@ -88,8 +88,9 @@ class ScopedPathSearch {
 // from snapStart to snapEnd, kept off the blocking mask. kMorvendOk with the
 // route's corners (ROI coordinates, start side first), kMorvendFailure when
 // there is no allocator or node table, or RunSearch's codes.
-int32_t FindRoute(const SmearContext& context, const ContourResult& contour,
-                  const ByteImage& blockingMask, std::vector<Point2d>& route);
+int32_t FindRoute(const SmearContext& context, const StageImages& images,
+                  const ContourResult& contour, const ByteImage& blockingMask,
+                  std::vector<Point2d>& route);
 
 }  // namespace morvend
 

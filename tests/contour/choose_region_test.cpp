@@ -64,7 +64,8 @@ TEST(ChooseRegion, SmallestSumStrictlyBelow1024EarlierRecordOnTies) {
   WorkImage visited(f), labels(f);
   std::vector<RegionRecord> scanned;
   RegionPixelLists regions;
-  ASSERT_EQ(CollectSeedRegions(f.context, {2, 3}, 10, visited.get(), labels.get(), scanned, regions),
+  ASSERT_EQ(CollectSeedRegions(f.context, f.edgeMap, {2, 3}, 10, visited.get(), labels.get(),
+                               scanned, regions),
             0);
   ASSERT_EQ(regions.ListCount(), 2);
   const std::vector<std::vector<IntPoint>> lists = {{{1, 1}, {2, 1}, {3, 1}}, {{2, 5}, {2, 6}}};

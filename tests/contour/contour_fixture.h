@@ -22,27 +22,28 @@ struct ContourFixture {
     context.roiHeight = height;
     context.roiArea = width * height;
     context.windowMode = 10;
-    if (!AllocateImage(&allocator, context.edgeMap, width, height)) ADD_FAILURE() << "edge map";
-    else std::memset(context.edgeMap.Block(), 0, size_t(width) * size_t(height));
+    if (!AllocateImage(&allocator, edgeMap, width, height)) ADD_FAILURE() << "edge map";
+    else std::memset(edgeMap.Block(), 0, size_t(width) * size_t(height));
   }
   ~ContourFixture() {
-    FreeImage(&allocator, context.edgeMap);
+    FreeImage(&allocator, edgeMap);
     EXPECT_EQ(allocator.LeakReport(), "");
   }
   ContourFixture(const ContourFixture&) = delete;
   ContourFixture& operator=(const ContourFixture&) = delete;
 
-  uint8_t& Edge(int32_t x, int32_t y) { return context.edgeMap.At(x, y); }
+  uint8_t& Edge(int32_t x, int32_t y) { return edgeMap.At(x, y); }
   void Line(int32_t x0, int32_t x1, int32_t y, uint8_t value = 255) {
     for (int32_t x = x0; x <= x1; ++x) Edge(x, y) = value;
   }
   std::vector<uint8_t> EdgeBytes() const {
-    const uint8_t* b = context.edgeMap.Block();
+    const uint8_t* b = edgeMap.Block();
     return std::vector<uint8_t>(b, b + size_t(context.roiArea));
   }
 
   host::CountingAllocator allocator;
   SmearContext context;
+  ByteImage edgeMap;  // the stage image contour following reads
 };
 
 // A working image of the fixture's size from the same allocator.

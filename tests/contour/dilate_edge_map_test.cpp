@@ -27,14 +27,14 @@ TEST(NeighbourhoodCode, WeightsGoColumnByColumn) {
   const uint16_t weights[3][3] = {{1, 8, 64}, {2, 16, 128}, {4, 32, 256}};  // [row][column]
   for (int32_t y = 0; y < 3; ++y)
     for (int32_t x = 0; x < 3; ++x) {
-      std::memset(f.context.edgeMap.Block(), 254, 9);  // even: unset
+      std::memset(f.edgeMap.Block(), 254, 9);  // even: unset
       f.Edge(x, y) = 255;
-      EXPECT_EQ(NeighbourhoodCode(f.context.edgeMap, 1, 1), weights[y][x]) << x << "," << y;
+      EXPECT_EQ(NeighbourhoodCode(f.edgeMap, 1, 1), weights[y][x]) << x << "," << y;
       f.Edge(x, y) = 1;
-      EXPECT_EQ(NeighbourhoodCode(f.context.edgeMap, 1, 1), weights[y][x]) << x << "," << y;
+      EXPECT_EQ(NeighbourhoodCode(f.edgeMap, 1, 1), weights[y][x]) << x << "," << y;
     }
-  std::memset(f.context.edgeMap.Block(), 3, 9);
-  EXPECT_EQ(NeighbourhoodCode(f.context.edgeMap, 1, 1), 511);
+  std::memset(f.edgeMap.Block(), 3, 9);
+  EXPECT_EQ(NeighbourhoodCode(f.edgeMap, 1, 1), 511);
 }
 
 TEST(DilateEdgeMap, CasesOfSetAndUnsetPixels) {
@@ -61,7 +61,7 @@ TEST(DilateEdgeMap, CasesOfSetAndUnsetPixels) {
     for (const auto& [p, value] : c.pixels) f.Edge(p.x, p.y) = value;
     WorkImage out(f);
     std::memset(out.get().Block(), 77, size_t(c.width * c.height));  // stale scratch
-    DilateEdgeMap(f.context.edgeMap, DilationTable(), out.get());
+    DilateEdgeMap(f.edgeMap, DilationTable(), out.get());
     for (int32_t y = 0; y < c.height; ++y)
       for (int32_t x = 0; x < c.width; ++x)
         EXPECT_EQ(out.get().At(x, y), c.set.count({x, y}) ? 255 : 0)
@@ -84,12 +84,11 @@ TEST(DilateEdgeMap, FollowsTheTableEntryOfEveryNeighbourhood) {
     for (int32_t y = 0; y < 23; ++y)
       for (int32_t x = 0; x < 37; ++x) f.Edge(x, y) = values[random() % std::size(values)];
     WorkImage out(f);
-    DilateEdgeMap(f.context.edgeMap, *table, out.get());
+    DilateEdgeMap(f.edgeMap, *table, out.get());
     for (int32_t y = 0; y < 23; ++y)
       for (int32_t x = 0; x < 37; ++x) {
         const bool interior = x > 0 && y > 0 && x < 36 && y < 22;
-        const uint8_t want =
-            interior ? uint8_t(-(*table)[NeighbourhoodCode(f.context.edgeMap, y, x)]) : 0;
+        const uint8_t want = interior ? uint8_t(-(*table)[NeighbourhoodCode(f.edgeMap, y, x)]) : 0;
         ASSERT_EQ(out.get().At(x, y), want) << x << "," << y;
       }
   }

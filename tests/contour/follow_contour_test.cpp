@@ -21,7 +21,7 @@ StageRun Follow(ContourFixture& f, IntPoint start, IntPoint end) {
   f.context.strokeStart = start;
   f.context.strokeEnd = end;
   StageRun run;
-  run.code = FollowContour(f.context, run);
+  run.code = FollowContour(f.context, f.edgeMap, run);
   return run;
 }
 
@@ -166,7 +166,7 @@ TEST(FollowContour, ExceptionReleasesTheWorkingImages) {
   ThrowingAllocator throwing(f.allocator, 3);  // the visited image's table
   f.context.allocator = &throwing;
   ContourResult contour;
-  EXPECT_THROW(FollowContour(f.context, contour), std::bad_alloc);
+  EXPECT_THROW(FollowContour(f.context, f.edgeMap, contour), std::bad_alloc);
   EXPECT_EQ(f.allocator.LiveBlocks(), blocks);
   f.context.allocator = &f.allocator;
 }

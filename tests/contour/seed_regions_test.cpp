@@ -21,7 +21,7 @@ using test::WorkImage;
 struct SeedScan {
   explicit SeedScan(ContourFixture& f) : f(f), visited(f), labels(f) {}
   int32_t Run(IntPoint point, int32_t windowMode) {
-    const int32_t code = CollectSeedRegions(f.context, point, windowMode, visited.get(),
+    const int32_t code = CollectSeedRegions(f.context, f.edgeMap, point, windowMode, visited.get(),
                                             labels.get(), records, regions);
     const uint8_t* b = labels.get().Block();
     scanLabels.assign(b, b + f.context.roiArea);
@@ -56,12 +56,12 @@ struct PlainScan {
   std::vector<uint8_t> labels;
 };
 
-PlainScan PlainSeedScan(const SmearContext& c, IntPoint p, int32_t mode) {
+PlainScan PlainSeedScan(const SmearContext& c, const ByteImage& edgeMap, IntPoint p, int32_t mode) {
   const int32_t w = c.roiWidth, h = c.roiHeight;
   PlainScan out;
   out.labels.assign(size_t(w * h), 0);
   std::vector<uint8_t> visited(size_t(w * h), 0);
-  const auto edge = [&](int32_t x, int32_t y) { return c.edgeMap.At(x, y); };
+  const auto edge = [&](int32_t x, int32_t y) { return edgeMap.At(x, y); };
   const IntRect win = SearchWindow(p.x, p.y, c.hasPath ? 3 : mode, w, h);
   const int d[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
   int32_t counter = 0;
@@ -134,7 +134,7 @@ TEST(CollectSeedRegions, MatchesThePlainScanOnRandomMaps) {
     const int32_t mode = int32_t(random() % 12);
     SeedScan scan(f);
     const int32_t code = scan.Run(p, mode);
-    const PlainScan plain = PlainSeedScan(f.context, p, mode);
+    const PlainScan plain = PlainSeedScan(f.context, f.edgeMap, p, mode);
     if (code != kMorvendOk) {
       EXPECT_TRUE(plain.lists.empty()) << "trial " << trial;
       continue;
@@ -163,7 +163,7 @@ TEST(GrowRegion, DeepStackAndLongListKeepTheOrder) {
   for (int32_t y = 0; y < 500; ++y) f.Line(0, 699, y, y % 7 == 3 ? 128 : 255);
   SeedScan scan(f);
   ASSERT_EQ(scan.Run({350, 250}, 10), kMorvendOk);
-  const PlainScan plain = PlainSeedScan(f.context, {350, 250}, 10);
+  const PlainScan plain = PlainSeedScan(f.context, f.edgeMap, {350, 250}, 10);
   ASSERT_EQ(plain.lists.size(), 1u);
   EXPECT_EQ(scan.List(0), plain.lists[0]);
   EXPECT_GT(scan.regions.stack.capacity, size_t(1) << 16);  // the stack has grown

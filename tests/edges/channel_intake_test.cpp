@@ -20,10 +20,10 @@ host::MemoryImage Row(int32_t channels, const std::vector<std::vector<uint8_t>>&
 }
 
 std::vector<uint8_t> GreyOf(StageFixture& f) {
-  EXPECT_TRUE(ReadChannels(f.context));
+  EXPECT_TRUE(ReadChannels(f.context, f.images.channelPlanes));
   GreyBuffers buffers(f.context.allocator);
   EXPECT_TRUE(buffers.Allocate(f.context.roiWidth, f.context.roiHeight));
-  EXPECT_TRUE(ConvertToGrey(f.context, buffers));
+  EXPECT_TRUE(ConvertToGrey(f.context, f.images.channelPlanes, buffers));
   const uint8_t* grey = buffers.grey().Block();
   return std::vector<uint8_t>(grey, grey + f.context.roiArea);
 }
@@ -76,7 +76,8 @@ TEST(GreyConversion, OtherChannelCountsGoThroughTheConverter) {
     EXPECT_EQ(GreyOf(f), std::vector<uint8_t>{c.expectedGrey}) << c.channels << " channels";
     ASSERT_EQ(f.converter.Calls(), 1);
     for (int32_t p = 0; p < 4; ++p)
-      EXPECT_EQ(f.converter.lastPlanes[p], p < c.channels ? f.context.channelPlanes.rows[p] : nullptr)
+      EXPECT_EQ(f.converter.lastPlanes[p],
+                p < c.channels ? f.images.channelPlanes.rows[p] : nullptr)
           << c.channels << " channels, plane " << p;
   }
 }
@@ -88,9 +89,9 @@ TEST(ChannelIntake, ReadsEveryChannelOfTheRoi) {
   StageFixture f(std::move(image));
   f.context.roiRect = {1, 2, 4, 4};
   f.context.roiWidth = 3, f.context.roiHeight = 2, f.context.roiArea = 6;
-  ASSERT_TRUE(ReadChannels(f.context));
-  const uint8_t* c0 = f.context.channelPlanes.rows[0];
-  const uint8_t* c1 = f.context.channelPlanes.rows[1];
+  ASSERT_TRUE(ReadChannels(f.context, f.images.channelPlanes));
+  const uint8_t* c0 = f.images.channelPlanes.rows[0];
+  const uint8_t* c1 = f.images.channelPlanes.rows[1];
   EXPECT_EQ(std::vector<uint8_t>(c0, c0 + 6), (std::vector<uint8_t>{21, 22, 23, 31, 32, 33}));
   EXPECT_EQ(std::vector<uint8_t>(c1, c1 + 6), (std::vector<uint8_t>{101, 102, 103, 101, 102, 103}));
 }

@@ -58,6 +58,7 @@ struct StageFixture {
   host::CountingAllocator allocator;
   host::ChannelConverter converter;
   SmearContext context;
+  StageImages images;
   int64_t setupRequests = 0;
   size_t setupBlocks = 0;
 
@@ -74,15 +75,15 @@ struct StageFixture {
     context.allocator = &allocator;
     context.greyEdges = greyEdges ? 1 : 0;
     context.Ix_ImageEdgesDetect = detector;
-    AllocateImage(&allocator, context.channelPlanes, context.roiArea, context.channelCount);
-    for (ByteImage* out : {&context.edgeMap, &context.edgeImageA, &context.edgeImageB})
+    AllocateImage(&allocator, images.channelPlanes, context.roiArea, context.channelCount);
+    for (ByteImage* out : {&images.edgeMap, &images.edgeImageA, &images.edgeImageB})
       AllocateImage(&allocator, *out, context.roiWidth, context.roiHeight);
     setupRequests = allocator.Requests();
     setupBlocks = allocator.LiveBlocks();
   }
   ~StageFixture() {
-    for (ByteImage* image : {&context.channelPlanes, &context.edgeMap, &context.edgeImageA,
-                             &context.edgeImageB})
+    for (ByteImage* image :
+         {&images.channelPlanes, &images.edgeMap, &images.edgeImageA, &images.edgeImageB})
       FreeImage(&allocator, *image);
     CurrentHost() = HostInterfaces{};
   }

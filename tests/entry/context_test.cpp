@@ -109,6 +109,7 @@ struct ContextFixture : ::testing::Test {
 TEST_F(ContextFixture, IntakeCopiesTheParameters) {
   SmearParams params{{10, 20}, {30, 40}, 1, 2, 3, 4, 8, 9};
   SmearContext context = ReadyContext(params);
+  StageImages images;
   EXPECT_EQ(context.imageWidth, 1000);
   EXPECT_EQ(context.imageHeight, 800);
   EXPECT_DOUBLE_EQ(context.fitTolerance, 4.5);
@@ -134,7 +135,8 @@ TEST_F(ContextFixture, OneNodePathIsEmptiedLongerPathsAreKept) {
 
 TEST_F(ContextFixture, SetupMakesTheRoiRelativeAndAllocatesFourBuffers) {
   SmearContext context = ReadyContext(test::SmearHarness::Stroke(500, 400, 520, 410));
-  ASSERT_TRUE(morvend::Setup(context));
+  StageImages images;
+  ASSERT_TRUE(morvend::Setup(context, images));
   EXPECT_EQ(context.roiRect.x0, 110);
   EXPECT_EQ(context.roiRect.y0, 5);
   EXPECT_EQ(context.roiRect.x1, 910);
@@ -145,15 +147,15 @@ TEST_F(ContextFixture, SetupMakesTheRoiRelativeAndAllocatesFourBuffers) {
   EXPECT_EQ(context.strokeStart.x, 390);
   EXPECT_EQ(context.strokeStart.y, 395);
   EXPECT_EQ(context.channelCount, 3);
-  EXPECT_EQ(context.channelPlanes.rowCount, 3);
-  EXPECT_EQ(context.channelPlanes.rowLength, 800 * 795);
-  EXPECT_TRUE(context.edgeMap.Exists() && context.edgeImageA.Exists() && context.edgeImageB.Exists());
+  EXPECT_EQ(images.channelPlanes.rowCount, 3);
+  EXPECT_EQ(images.channelPlanes.rowLength, 800 * 795);
+  EXPECT_TRUE(images.edgeMap.Exists() && images.edgeImageA.Exists() && images.edgeImageB.Exists());
   EXPECT_NE(context.Ix_ImageEdgesDetect, nullptr);
   EXPECT_NE(context.BezierSmoothLink2, nullptr);
   EXPECT_EQ(allocator.LiveBlocks(), 8u);
-  Teardown(context);
+  Teardown(context, images);
   EXPECT_EQ(context.edgeLibrary, nullptr);
-  EXPECT_FALSE(context.edgeMap.Exists());
+  EXPECT_FALSE(images.edgeMap.Exists());
 }
 
 TEST_F(ContextFixture, EverySetupFailureIsReportedAndReleased) {
@@ -179,9 +181,10 @@ TEST_F(ContextFixture, EverySetupFailureIsReportedAndReleased) {
   };
   for (const Case& k : cases) {
     SmearContext context = ReadyContext(stroke);
+    StageImages images;
     k.spoil(context);
-    EXPECT_FALSE(morvend::Setup(context)) << k.what;
-    Teardown(context);
+    EXPECT_FALSE(morvend::Setup(context, images)) << k.what;
+    Teardown(context, images);
     CurrentHost().allocator = &allocator;
     image.ReportChannels(-1);
     EXPECT_EQ(allocator.LiveBlocks(), 0u) << k.what;
@@ -192,8 +195,9 @@ TEST_F(ContextFixture, EverySetupFailureIsReportedAndReleased) {
     refusing.RefuseRequest(k);
     CurrentHost().allocator = &refusing;
     SmearContext context = ReadyContext(stroke);
-    EXPECT_FALSE(morvend::Setup(context)) << "request " << k;
-    Teardown(context);
+    StageImages images;
+    EXPECT_FALSE(morvend::Setup(context, images)) << "request " << k;
+    Teardown(context, images);
     EXPECT_EQ(refusing.LeakReport(), "") << "request " << k;
   }
   CurrentHost().allocator = &allocator;
@@ -202,9 +206,10 @@ TEST_F(ContextFixture, EverySetupFailureIsReportedAndReleased) {
 TEST_F(ContextFixture, HugeImagesDoNotOverflowTheRoiArea) {
   image.ReportSize(std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max());
   SmearContext context = ReadyContext(test::SmearHarness::Stroke(0, 0, 2000000000, 2000000000));
-  EXPECT_FALSE(morvend::Setup(context));
+  StageImages images;
+  EXPECT_FALSE(morvend::Setup(context, images));
   EXPECT_EQ(allocator.Requests(), 0);
-  Teardown(context);
+  Teardown(context, images);
 }
 
 TEST(HostImages, AllocateAndFreeThroughTheHost) {

@@ -145,19 +145,20 @@ TEST(StrokeRecord, AClampedRegionOfInterestStillRecordsTheHostCoordinates) {
     host::CountingAllocator allocator;
     CurrentHost() = HostInterfaces{&image, &allocator, nullptr};
     SmearContext context;
+    StageImages images;
     const std::string record = RecordPath("clamped");
     context.edgeLibraryPath = AsNative(modules + "Zembor_MorvendEdge.dll");
     context.pathLibraryPath = AsNative(modules + "Strevolin.dll");
     context.strokeFilePath = AsNative(record);
     PathVector path;
     TakeParameters(context, SmearParams{c.start, c.end, 0, 0, 0, 0, 6, 10}, &path);
-    ASSERT_TRUE(morvend::Setup(context));
+    ASSERT_TRUE(morvend::Setup(context, images));
     EXPECT_TRUE(context.roiRect.x0 == 0 || context.roiRect.y0 == 0 || context.roiRect.x1 == 1000 ||
                 context.roiRect.y1 == 900);
     EXPECT_TRUE(WriteStrokeRecord(context));
     EXPECT_EQ(test::ReadFileBytes(record),
               LittleEndian({c.start.x, c.start.y, c.end.x, c.end.y}));
-    morvend::Teardown(context);
+    morvend::Teardown(context, images);
     EXPECT_EQ(allocator.LeakReport(), "");
   }
   CurrentHost() = HostInterfaces{};

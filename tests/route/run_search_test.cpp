@@ -12,12 +12,18 @@
 namespace morvend {
 namespace {
 
-using RunSearchTest = test::RouteTest;
+class RunSearchTest : public test::RouteTest {
+ protected:
+  // A 60 x 20 ROI with a strong edge along row 7 inside the contour band.
+  void MakeEdgeAlongRow7() {
+    MakeRoi(60, 20, 50, 50);
+    for (int32_t x = 0; x < 60; ++x) edgeA.get().At(x, 7) = 200, edgeB.get().At(x, 7) = 0;
+    AddPixels(5, 5, 50, 10);
+  }
+};
 
 TEST_F(RunSearchTest, TheRouteFollowsTheEdgeBetweenTheAnchors) {
-  MakeRoi(60, 20, 50, 50);
-  for (int32_t x = 0; x < 60; ++x) edgeA.get().At(x, 7) = 200, edgeB.get().At(x, 7) = 0;
-  AddPixels(5, 5, 50, 10);
+  MakeEdgeAlongRow7();
   std::vector<Point2d> route;
   ASSERT_EQ(Run({6, 7}, {48, 7}, route), kMorvendOk);
   // The cheapest entries are the corners at L1 distance 1 towards the other
@@ -30,9 +36,7 @@ TEST_F(RunSearchTest, TheRouteFollowsTheEdgeBetweenTheAnchors) {
 }
 
 TEST_F(RunSearchTest, FindRouteGivesTheSearchsRouteAndFreesItsTable) {
-  MakeRoi(60, 20, 50, 50);
-  for (int32_t x = 0; x < 60; ++x) edgeA.get().At(x, 7) = 200, edgeB.get().At(x, 7) = 0;
-  AddPixels(5, 5, 50, 10);
+  MakeEdgeAlongRow7();
   std::vector<Point2d> expected;
   ASSERT_EQ(Run({6, 7}, {48, 7}, expected), kMorvendOk);
   FreeNodeTable(search);
@@ -40,14 +44,16 @@ TEST_F(RunSearchTest, FindRouteGivesTheSearchsRouteAndFreesItsTable) {
 
   SmearContext context;
   context.roiRect = roi;
-  context.edgeImageA = edgeA.get();
-  context.edgeImageB = edgeB.get();
+  StageImages images;
+  images.edgeImageA = edgeA.get();
+  images.edgeImageB = edgeB.get();
   const ContourResult contour{this->contour, {6, 7}, {48, 7}};
   std::vector<Point2d> route{{-1, -1}};
-  EXPECT_EQ(FindRoute(context, contour, mask.get(), route), kMorvendFailure);  // no allocator
+  EXPECT_EQ(FindRoute(context, images, contour, mask.get(), route),
+            kMorvendFailure);  // no allocator
   EXPECT_TRUE(route.empty());
   context.allocator = &allocator;
-  ASSERT_EQ(FindRoute(context, contour, mask.get(), route), kMorvendOk);
+  ASSERT_EQ(FindRoute(context, images, contour, mask.get(), route), kMorvendOk);
   ASSERT_EQ(route.size(), expected.size());
   for (size_t i = 0; i < route.size(); ++i) {
     EXPECT_EQ(route[i].x, expected[i].x) << i;
