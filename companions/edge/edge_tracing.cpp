@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <memory>
 
@@ -199,12 +198,12 @@ namespace {
 // Ring of the eight neighbours, clockwise from north: N NE E SE S SW W NW.
 // Neighbours i and i + 1 touch, and so do the side neighbours N, E, S, W
 // two steps apart (across a corner).
-constexpr bool RingNeighbours(int i, int j) {
+bool RingNeighbours(int i, int j) {
   const int gap = (j - i + 8) % 8;
   return gap == 1 || gap == 7 || (i % 2 == 0 && (gap == 2 || gap == 6));
 }
 
-constexpr int RingComponents(uint32_t mask) {
+int RingComponents(uint32_t mask) {
   uint32_t left = mask;
   int components = 0;
   while (left != 0) {
@@ -222,87 +221,51 @@ constexpr int RingComponents(uint32_t mask) {
   return components;
 }
 
-constexpr bool RightAngle(uint32_t mask) { return mask == 0x05 || mask == 0x14 || mask == 0x50 || mask == 0x41; }
-
-// For a ring pattern: may the middle pixel go? It may when its edge
+// For each ring pattern: may the middle pixel go? It may when its edge
 // neighbours stay one connected set without it, at least one side neighbour
 // is free (no hole appears), and it is no chain end: three or more
 // neighbours (a bump on the edge or the corner of a step), or two side
 // neighbours at a right angle (a staircase corner).
-constexpr bool Removable(uint32_t mask) {
-  return RingComponents(mask) == 1 && (mask & 0x55) != 0x55 && (std::popcount(mask) >= 3 || RightAngle(mask));
-}
-
-// The same by arcs: with a side neighbour free, the ring's edge pixels
-// split at the free sides only (a corner touches just its two sides), so
-// the components are the free sides followed clockwise by an edge pixel.
-// This is the form the sixteen-lane thinning computes.
-constexpr int RingArcs(uint32_t mask) {
-  int arcs = 0;
-  for (int side = 0; side < 8; side += 2)
-    arcs += int(!(mask >> side & 1) && ((mask >> (side + 1) & 1) || (mask >> ((side + 2) % 8) & 1)));
-  return arcs;
-}
-
-constexpr bool RemovableByArcs(uint32_t mask) {
-  return RingArcs(mask) == 1 && (mask & 0x55) != 0x55 && (std::popcount(mask) >= 3 || RightAngle(mask));
-}
-
-constexpr bool ArcsAgree() {
-  for (uint32_t mask = 0; mask < 256; ++mask)
-    if (Removable(mask) != RemovableByArcs(mask)) return false;
-  return true;
-}
-static_assert(ArcsAgree(), "the arcs give the same answer as the components for every ring");
-
 struct RemovableTable {
   bool removable[256];
   RemovableTable() {
-    for (uint32_t mask = 0; mask < 256; ++mask) removable[mask] = Removable(mask);
+    for (uint32_t mask = 0; mask < 256; ++mask) {
+      const int count = __builtin_popcount(mask);
+      const bool rightAngle = mask == 0x05 || mask == 0x14 || mask == 0x50 || mask == 0x41;
+      removable[mask] = RingComponents(mask) == 1 && (mask & 0x55) != 0x55 && (count >= 3 || rightAngle);
+    }
   }
 };
 
-// Which of pixels x ... x + 15 of a row may go (a bit each): with their
-// west neighbours as they were (`kept`) and with them removed (`westGone`).
-// From the rows above (final), at and below.
-struct SixteenRemovals {
-  uint32_t kept, westGone;
+}  // namespace
+
+namespace {
+
+// The ring masks of pixels x ... x + 15 of a row, one byte each, from the
+// rows above (final), at and below: bit i set when ring neighbour i is an
+// edge pixel. And which of the sixteen may go at all: edge pixels with three
+// or more neighbours or two at a right angle (a removed west neighbour only
+// takes one of three away, or turns a right angle into a chain end).
+struct SixteenRings {
+  __m128i masks;
+  uint32_t candidates;
 };
 
-inline SixteenRemovals Removals(const uint8_t* up, const uint8_t* at, const uint8_t* down) {
-  const __m128i edge = _mm_set1_epi8(char(kEdge)), zero = _mm_setzero_si128();
-  const uint8_t* const cells[8] = {up, up + 1, at + 1, down + 1, down, down - 1, at - 1, up - 1};
-  __m128i is[8], masks = zero, count = zero;
-  for (int i = 0; i < 8; ++i) {
-    is[i] = _mm_cmpeq_epi8(LoadLanes(cells[i]), edge);
-    masks = _mm_or_si128(masks, _mm_and_si128(is[i], _mm_set1_epi8(char(1 << i))));
-    count = _mm_sub_epi8(count, is[i]);
-  }
-  const __m128i middle = _mm_cmpeq_epi8(LoadLanes(at), edge);
-  auto removable = [&](const __m128i* ring, __m128i mask, __m128i n) {
-    __m128i arcs = zero;
-    for (int side = 0; side < 8; side += 2)
-      arcs = _mm_sub_epi8(arcs, _mm_andnot_si128(ring[side], _mm_or_si128(ring[side + 1], ring[(side + 2) % 8])));
-    const __m128i sidesFull = _mm_and_si128(_mm_and_si128(ring[0], ring[2]), _mm_and_si128(ring[4], ring[6]));
-    __m128i enough = _mm_cmpgt_epi8(n, _mm_set1_epi8(2));
-    for (int rightAngle : {0x05, 0x14, 0x50, 0x41})
-      enough = _mm_or_si128(enough, _mm_cmpeq_epi8(mask, _mm_set1_epi8(char(rightAngle))));
-    const __m128i may = _mm_andnot_si128(sidesFull, _mm_and_si128(_mm_cmpeq_epi8(arcs, _mm_set1_epi8(1)), enough));
-    return uint32_t(_mm_movemask_epi8(_mm_and_si128(middle, may)));
+inline SixteenRings RingMasks(const uint8_t* up, const uint8_t* at, const uint8_t* down) {
+  const __m128i edge = _mm_set1_epi8(char(kEdge));
+  __m128i masks = _mm_setzero_si128(), count = _mm_setzero_si128();
+  auto add = [&](const uint8_t* p, int i) {
+    const __m128i is = _mm_cmpeq_epi8(LoadLanes(p), edge);
+    masks = _mm_or_si128(masks, _mm_and_si128(is, _mm_set1_epi8(char(1 << i))));
+    count = _mm_sub_epi8(count, is);
   };
-  const uint32_t kept = removable(is, masks, count);
-  // Without the west neighbour: its bit and its count gone.
-  const __m128i west = is[6];
-  is[6] = zero;
-  const uint32_t westGone = removable(is, _mm_andnot_si128(west, masks), _mm_add_epi8(count, west));
-  return {kept, westGone};
-}
-
-// The bytes of pixels whose bit is set in `bits`, all ones.
-inline __m128i BitsToLanes(uint32_t bits) {
-  const __m128i spread = _mm_unpacklo_epi64(_mm_set1_epi8(char(bits)), _mm_set1_epi8(char(bits >> 8)));
-  const __m128i bit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128));
-  return _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit);
+  add(up, 0), add(up + 1, 1), add(at + 1, 2), add(down + 1, 3);
+  add(down, 4), add(down - 1, 5), add(at - 1, 6), add(up - 1, 7);
+  __m128i may = _mm_cmpgt_epi8(count, _mm_set1_epi8(2));
+  for (int rightAngle : {0x05, 0x14, 0x50, 0x41})
+    may = _mm_or_si128(may, _mm_cmpeq_epi8(masks, _mm_set1_epi8(char(rightAngle))));
+  may = _mm_and_si128(may, _mm_cmpeq_epi8(LoadLanes(at), edge));
+  return {masks, uint32_t(_mm_movemask_epi8(may))};
 }
 
 }  // namespace
@@ -311,27 +274,34 @@ void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
   static const RemovableTable table;
   const ptrdiff_t w = width;
   const ptrdiff_t ring[8] = {-w, -w + 1, 1, w + 1, w, w - 1, -1, -w - 1};
+  constexpr uint32_t kWest = 1u << 6;
   const __m128i edge = _mm_set1_epi8(char(kEdge));
-  static_assert(kDropped == kEdge + 1, "a removal adds one");
+  alignas(16) uint8_t masks[16];
   for (int32_t y = 1; y < height - 1; ++y) {
     uint8_t* row = &classes[size_t(y) * size_t(width)];
     // In row order, each pixel sees the removals before it: the rows above
     // are final, and of this row only its west neighbour may have gone. So
-    // sixteen answers at a time both ways, and only where they differ does
-    // a pixel wait for its west neighbour's fate. The first pixel's west
-    // neighbour is read as already settled.
+    // sixteen ring masks at a time from the bytes, the west bit cleared
+    // where that neighbour was just removed.
     size_t x = 1;
+    size_t removedAt = 0;  // the last pixel removed, 0 none (pixel 0 is never an edge)
     for (; x + 16 <= size_t(width - 1); x += 16) {
       uint8_t* p = row + x;
-      const __m128i here = LoadLanes(p);
-      if (_mm_movemask_epi8(_mm_cmpeq_epi8(here, edge)) == 0) continue;
-      const SixteenRemovals r = Removals(p - w, p, p + w);
-      uint32_t removed = r.kept;
-      for (uint32_t differ = r.kept ^ r.westGone; differ != 0; differ &= differ - 1) {
-        const int i = __builtin_ctz(differ);
-        removed ^= ((removed << 1) >> i & 1u) << i;
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(LoadLanes(p), edge)) == 0) continue;
+      const SixteenRings rings = RingMasks(p - w, p, p + w);
+      _mm_store_si128(reinterpret_cast<__m128i*>(masks), rings.masks);
+      for (uint32_t edges = rings.candidates; edges != 0; edges &= edges - 1) {
+        const int i = __builtin_ctz(edges);
+        // Both answers looked up before the west neighbour's fate is known,
+        // so that only a select waits for it; and no branch (the compiler
+        // keeps one for a select here): whether a pixel goes is anyone's guess.
+        static_assert(kDropped == kEdge + 1, "a removal adds one");
+        const size_t withWest = table.removable[masks[i]], withoutWest = table.removable[masks[i] & ~kWest];
+        const size_t westGone = size_t(removedAt + 1 == x + size_t(i));
+        const size_t removable = withWest ^ ((withWest ^ withoutWest) & (size_t(0) - westGone));
+        p[i] = uint8_t(kEdge + removable);
+        removedAt ^= (removedAt ^ (x + size_t(i))) & (size_t(0) - removable);
       }
-      if (removed != 0) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_sub_epi8(here, BitsToLanes(removed)));
     }
     for (; x < size_t(width - 1); ++x) {
       uint8_t* p = row + x;
