@@ -59,12 +59,43 @@ void CodeRow(const int32_t* magnitude2, int32_t width, uint16_t* codes) {
   for (; x < width; ++x) codes[x] = MagnitudeCode(magnitude2[x]);
 }
 
-// The codes of a classed row's ridge pixels, counted.
-void CountRidges(const uint8_t* classes, const uint16_t* codes, int32_t width, std::vector<uint32_t>& histogram) {
-  for (size_t x = NextWith(classes, 0, size_t(width), kWeak); x < size_t(width);
-       x = NextWith(classes, x + 1, size_t(width), kWeak))
-    ++histogram[codes[x]];
-}
+// Histograms of codes, counted four ways (by the pixel's column modulo 4)
+// and added up at the end: neighbouring pixels often share a code, and one
+// histogram's increments would wait on each other.
+struct CodeCounts {
+  static constexpr size_t kBins = size_t(kLargestCode) + 1, kWays = 4;
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(kWays * kBins), ridges = std::vector<uint32_t>(kWays * kBins);
+
+  void CountPixels(const uint16_t* codes, int32_t width) {
+    uint32_t* h = pixels.data();
+    int32_t x = 0;
+    for (; x + 4 <= width; x += 4)
+      for (size_t way = 0; way < kWays; ++way) ++h[way * kBins + codes[x + int32_t(way)]];
+    for (; x < width; ++x) ++h[codes[x]];
+  }
+
+  // The row's ridge pixels (classes with kWeak set), sixteen tested at a time.
+  void CountRidges(const uint8_t* classes, const uint16_t* codes, int32_t width) {
+    uint32_t* h = ridges.data();
+    const __m128i weak = _mm_set1_epi8(char(kWeak)), zero = _mm_setzero_si128();
+    int32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+      const __m128i missing = _mm_cmpeq_epi8(_mm_and_si128(LoadLanes(classes + x), weak), zero);
+      for (uint32_t found = ~uint32_t(_mm_movemask_epi8(missing)) & 0xFFFFu; found != 0; found &= found - 1) {
+        const int32_t i = __builtin_ctz(found);
+        ++h[size_t(i % 4) * kBins + codes[x + i]];
+      }
+    }
+    for (; x < width; ++x)
+      if (classes[x] & kWeak) ++h[codes[x]];
+  }
+
+  static void Fold(const std::vector<uint32_t>& ways, std::vector<uint32_t>& histogram) {
+    histogram.assign(ways.begin(), ways.begin() + ptrdiff_t(kBins));
+    for (size_t way = 1; way < kWays; ++way)
+      for (size_t b = 0; b < kBins; ++b) histogram[b] += ways[way * kBins + b];
+  }
+};
 
 // Walks the gradient row by row, three rows at a time: writes the raw
 // response planes and the codes of every pixel, marks the ridge pixels at
@@ -75,8 +106,7 @@ void TraceRidges(ColourGradient& gradient, int32_t width, int32_t height, double
                  std::vector<uint16_t>& codes, RegionHistograms& histograms) {
   classes.assign(size_t(width) * size_t(height), kNone);
   codes.resize(classes.size());
-  histograms.pixels.assign(size_t(kLargestCode) + 1, 0u);
-  histograms.ridges.assign(histograms.pixels.size(), 0u);
+  CodeCounts counts;
   const auto floor2 = int64_t(std::ceil(16 * floor * floor));
   GradientRow rows[3];
   for (int32_t y = 0; y < height; ++y) {
@@ -86,14 +116,15 @@ void TraceRidges(ColourGradient& gradient, int32_t width, int32_t height, double
     WriteResponses(row.topCrack.data(), width, edgeImageA + at);
     WriteResponses(row.leftCrack.data(), width, edgeImageB + at);
     CodeRow(row.magnitude2.data(), width, codes.data() + at);
-    if (y % kHistogramStep == 0)
-      for (int32_t x = 0; x < width; ++x) ++histograms.pixels[codes[at + size_t(x)]];
+    if (y % kHistogramStep == 0) counts.CountPixels(codes.data() + at, width);
     if (y >= 2) {
       const size_t above = at - size_t(width);
       ClassifyRow(rows[(y - 2) % 3], rows[(y - 1) % 3], row, width, floor2, INT64_MAX, classes.data() + above);
-      if ((y - 1) % kHistogramStep == 0) CountRidges(classes.data() + above, codes.data() + above, width, histograms.ridges);
+      if ((y - 1) % kHistogramStep == 0) counts.CountRidges(classes.data() + above, codes.data() + above, width);
     }
   }
+  CodeCounts::Fold(counts.pixels, histograms.pixels);
+  CodeCounts::Fold(counts.ridges, histograms.ridges);
 }
 
 // The ridge pixels strong at or above `high`, dropped below `low`, eight
