@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "edge_tracing.h"
+#include "sse2_lanes.h"
 
 namespace zembor {
 namespace {
@@ -63,6 +64,52 @@ uint32_t ConnectedInBlock(const uint8_t* centre, ptrdiff_t w) {
   return reached;
 }
 
+// Sixteen pixels from p at once: a bit for each edge pixel with exactly one
+// edge neighbour, the only pixels that can be a chain's end. Most edge
+// pixels lie inside chains, and counting their neighbours one by one cost
+// more than the joining itself.
+uint32_t EndsOfSixteen(const uint8_t* p, ptrdiff_t w) {
+  const __m128i edge = _mm_set1_epi8(char(kEdge));
+  const auto isEdge = [&](const uint8_t* q) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), edge);
+  };
+  __m128i count = _mm_setzero_si128();
+  for (ptrdiff_t dy = -1; dy <= 1; ++dy)
+    for (ptrdiff_t dx = -1; dx <= 1; ++dx)
+      if (dx != 0 || dy != 0) count = _mm_sub_epi8(count, isEdge(p + dy * w + dx));
+  const __m128i single = _mm_cmpeq_epi8(count, _mm_set1_epi8(1));
+  return uint32_t(_mm_movemask_epi8(_mm_and_si128(single, isEdge(p))));
+}
+
+// Joins the end at p to a staggered partner, if it has one; true when a
+// pixel was set.
+bool JoinEnd(uint8_t* p, ptrdiff_t w, const RingOffsets& ring) {
+  Offset back{};
+  if (*p != kEdge || !SingleNeighbour(p, w, back)) return false;
+  const Offset out{-back.dx, -back.dy};
+  uint32_t reached = 0;
+  bool reachedKnown = false;
+  for (const Offset& d : ring.list) {
+    uint8_t* q = p + d.dy * w + d.dx;
+    if (*q != kEdge) continue;
+    // The two ends of one chain that stepped sideways point exactly
+    // against each other, each one step past the other. Ends ahead of
+    // each other are the gap closing's; ends at any other angle belong
+    // to other edges (texture beside an outline).
+    Offset qBack{};
+    if (!SingleNeighbour(q, w, qBack)) continue;
+    if (qBack.dx != out.dx || qBack.dy != out.dy || Dot(d, out) != -1) continue;
+    if (!reachedKnown) reached = ConnectedInBlock(p, w), reachedKnown = true;
+    if ((reached & Bit(d.dx, d.dy)) != 0) continue;
+    // A pixel beside both.
+    const int32_t mx = d.dx / 2 != 0 ? d.dx / 2 : (std::abs(d.dy) == 2 ? d.dx : 0);
+    const int32_t my = d.dy / 2 != 0 ? d.dy / 2 : (std::abs(d.dx) == 2 ? d.dy : 0);
+    p[my * w + mx] = kEdge;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int32_t JoinStaggeredEnds(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
@@ -73,33 +120,24 @@ int32_t JoinStaggeredEnds(int32_t width, int32_t height, std::vector<uint8_t>& c
   for (int32_t y = kReach; y < height - kReach; ++y) {
     uint8_t* row = &classes[size_t(y) * size_t(width)];
     const size_t end = size_t(width - kReach);
-    for (size_t x = NextWith(row, kReach, end, kEdge); x < end; x = NextWith(row, x + 1, end, kEdge)) {
-      uint8_t* p = row + x;
-      Offset back{};
-      if (*p != kEdge || !SingleNeighbour(p, w, back)) continue;
-      const Offset out{-back.dx, -back.dy};
-      uint32_t reached = 0;
-      bool reachedKnown = false;
-      for (const Offset& d : ring.list) {
-        uint8_t* q = p + d.dy * w + d.dx;
-        if (*q != kEdge) continue;
-        // The two ends of one chain that stepped sideways point exactly
-        // against each other, each one step past the other. Ends ahead of
-        // each other are the gap closing's; ends at any other angle belong
-        // to other edges (texture beside an outline).
-        Offset qBack{};
-        if (!SingleNeighbour(q, w, qBack)) continue;
-        if (qBack.dx != out.dx || qBack.dy != out.dy || Dot(d, out) != -1) continue;
-        if (!reachedKnown) reached = ConnectedInBlock(p, w), reachedKnown = true;
-        if ((reached & Bit(d.dx, d.dy)) != 0) continue;
-        // A pixel beside both.
-        const int32_t mx = d.dx / 2 != 0 ? d.dx / 2 : (std::abs(d.dy) == 2 ? d.dx : 0);
-        const int32_t my = d.dy / 2 != 0 ? d.dy / 2 : (std::abs(d.dx) == 2 ? d.dy : 0);
-        p[my * w + mx] = kEdge;
-        ++joined;
-        break;
+    size_t x = kReach;
+    // Sixteen at a time while the block's neighbours lie inside the row. A
+    // join sets a pixel next to the end, which can make or unmake ends
+    // further on in the block: the rest of it is counted again, so the
+    // ends are taken in the same order, with the same map, as one by one.
+    for (; x + 16 <= end; x += 16) {
+      for (uint32_t ends = EndsOfSixteen(row + x, w); ends != 0;) {
+        const uint32_t at = uint32_t(__builtin_ctz(ends));
+        if (JoinEnd(row + x + at, w, ring)) {
+          ++joined;
+          ends = EndsOfSixteen(row + x, w) & ~((uint32_t(2) << at) - 1);
+        } else {
+          ends &= ends - 1;
+        }
       }
     }
+    for (x = NextWith(row, x, end, kEdge); x < end; x = NextWith(row, x + 1, end, kEdge))
+      if (JoinEnd(row + x, w, ring)) ++joined;
   }
   return joined;
 }
