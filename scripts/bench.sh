@@ -15,7 +15,7 @@ cmake --build build/bench -j "$(nproc)" --target morvend_bench morvend_accuracy 
 
 out=bench/RESULTS.md
 speed=$(build/bench/bench/morvend_bench --benchmark_repetitions="$repetitions" \
-  --benchmark_report_aggregates_only=true --benchmark_format=console 2>&1 | grep -E '_median|^-|Benchmark' || true)
+  --benchmark_report_aggregates_only=true --benchmark_format=console 2>&1 | grep -E '_median|^-|Benchmark|^BM_' || true)
 accuracy=$(build/bench/bench/morvend_accuracy --laps "$laps" 2>/dev/null)
 real=$(build/bench/bench/morvend_real_accuracy --laps "$laps" --dump build/bench/real-scenes 2>/dev/null)
 # The overlays of docs/: hand-placed strokes on photographs, and a few of the
