@@ -18,10 +18,6 @@
 namespace zembor {
 namespace {
 
-constexpr int32_t kBadArgument = 1;
-constexpr int32_t kBadRecord = 2;
-constexpr int32_t kNoMemory = 3;
-
 // The lowest gradient measure that can be an edge at all, and the lowest
 // high threshold, for planes without any noise.
 constexpr double kLeastLow = 1.0, kLeastHigh = 2.0;
@@ -185,7 +181,7 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
                uint8_t* edgeMap, uint8_t* edgeImageA, uint8_t* edgeImageB,
                const EdgeDetectParams& params, bool option) {
   DetectorSettings settings;
-  if (!ReadSettings(params, channelCount, option, settings)) return kBadRecord;
+  if (!ReadSettings(params, channelCount, option, settings)) return kZemborBadRecord;
   // The floors from the noise, before the planes are smoothed.
   const double noise = NoiseGradient(EstimateNoise(planes, settings.planeCount, width, height), settings.smoothingRadius);
   const double lowFloor = std::max(kLeastLow, kFloorUnit * noise * std::sqrt(double(settings.lowSquared)));
@@ -207,7 +203,7 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
   if (CloseChainGaps(width, height, classes) > 0) ThinEdges(width, height, classes);
   if (JoinStaggeredEnds(width, height, classes) > 0) ThinEdges(width, height, classes);
   WriteMap(classes, settings, edgeMap);
-  return 0;
+  return kZemborOk;
 }
 
 }  // namespace
@@ -222,11 +218,11 @@ extern "C" MORVEND_EXPORT int32_t Ix_ImageEdgesDetect(uint8_t** planes, int32_t 
                                                       int32_t /*reserved12*/) {
   if (!zembor::ValidArguments(planes, channelCount, width, height, edgeMap, edgeImageA, edgeImageB,
                               params))
-    return zembor::kBadArgument;
+    return kZemborBadArgument;
   try {
     return zembor::Detect(planes, channelCount, width, height, edgeMap, edgeImageA, edgeImageB,
                           *params, option);
   } catch (...) {
-    return zembor::kNoMemory;
+    return kZemborNoMemory;
   }
 }

@@ -71,6 +71,14 @@
 
 #include "morvend.h"
 
+// Results of Ix_ImageEdgesDetect (see above).
+enum ZemborResult : int32_t {
+  kZemborOk = 0,
+  kZemborBadArgument = 1,  // a null plane, output or record; a size or count below 1
+  kZemborBadRecord = 2,    // a record value out of range
+  kZemborNoMemory = 3,     // working memory could not be had
+};
+
 // The 56-byte parameter record (8-byte aligned doubles, as on every target).
 // Morvend passes the values in brackets.
 struct EdgeDetectParams {

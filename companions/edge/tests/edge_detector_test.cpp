@@ -6,6 +6,7 @@
 #include <functional>
 #include <numbers>
 
+#include "route/crack_costs.h"
 #include "support/scenes.h"
 #include "zembor_edge.h"
 
@@ -87,9 +88,10 @@ TEST(EdgeDetector, RefusesBadArguments) {
       [&] { return run(planes, 1, 4, 3, map, a, nullptr, &params); },
       [&] { return run(planes, 1, 4, 3, map, a, b, nullptr); },
   };
-  for (EdgeDetectParams& p : bad) calls.push_back([&] { return run(planes, 1, 4, 3, map, a, b, &p); });
-  for (size_t i = 0; i < calls.size(); ++i) EXPECT_NE(calls[i](), 0) << "case " << i;
-  EXPECT_EQ(run(planes, 2, 4, 3, map, a, b, &params), 0);
+  for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i](), kZemborBadArgument) << "argument case " << i;
+  for (size_t i = 0; i < std::size(bad); ++i)
+    EXPECT_EQ(run(planes, 1, 4, 3, map, a, b, &bad[i]), kZemborBadRecord) << "record case " << i;
+  EXPECT_EQ(run(planes, 2, 4, 3, map, a, b, &params), kZemborOk);
 }
 
 TEST(EdgeDetector, TinyImagesStayInsideTheirOutputs) {
@@ -267,8 +269,13 @@ TEST(EdgeDetector, MarksKnownOutlinesWholeAndOnePixelWide) {
   }
 }
 
-// The crack costs of the path search, strong case.
-double CrackCost(uint8_t p, uint8_t q, double m) { return 0.2 * (255 - q) + 0.5 * (255 - m * p / 255.0); }
+// The path search's own cost of a crack with magnitude m (truncated to a
+// byte, as the search's magnitude image holds it), P = p and Q = q: a
+// threshold of 0 makes it strong, and a crack on the segment S-E has no
+// detour.
+double StrongCrackCost(uint8_t p, uint8_t q, double m) {
+  return CrackCost(CrackSample{uint8_t(m), p, q, 0.0f, 0.0f}, 0.0f, 0.0f);
+}
 
 TEST(EdgeDetector, ResponsePlanesMakeCracksAlongAnEdgeCheaper) {
   for (bool horizontalBoundary : {true, false}) {
@@ -282,7 +289,7 @@ TEST(EdgeDetector, ResponsePlanesMakeCracksAlongAnEdgeCheaper) {
     EXPECT_TRUE(d.Edge(horizontalBoundary ? 17 : 19, horizontalBoundary ? 19 : 17) ||
                 d.Edge(horizontalBoundary ? 17 : 20, horizontalBoundary ? 20 : 17));
     const double m = std::min(255.0, std::sqrt(double(a) * a + double(b) * b));
-    const double horizontalCrack = CrackCost(a, b, m), verticalCrack = CrackCost(b, a, m);
+    const double horizontalCrack = StrongCrackCost(a, b, m), verticalCrack = StrongCrackCost(b, a, m);
     if (horizontalBoundary) {
       EXPECT_GT(a, 40);
       EXPECT_EQ(b, 0);
@@ -302,7 +309,7 @@ double CrackCostAt(const Detection& d, int32_t x, int32_t y, bool horizontalCrac
   const size_t i = size_t(y) * size_t(d.width) + size_t(x);
   const uint8_t a = d.a[i], b = d.b[i];
   const double m = std::trunc(std::min(255.0, std::sqrt(double(a) * a + double(b) * b)));
-  return horizontalCrack ? CrackCost(a, b, m) : CrackCost(b, a, m);
+  return horizontalCrack ? StrongCrackCost(a, b, m) : StrongCrackCost(b, a, m);
 }
 
 TEST(EdgeDetector, TheCrackOnAStepIsCheaperThanTheCracksBesideIt) {
