@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "chain_ends.h"
 #include "edge_tracing.h"
 #include "sse2_lanes.h"
 
@@ -97,17 +98,6 @@ inline uint64_t ConnectedInBlock(uint64_t edges) {
     reached = Grow(reached) & edges;
   }
   return reached;
-}
-
-// Which of pixels p ... p + 15 are chain ends: edge pixels with exactly
-// one edge neighbour, counted as bytes (an edge byte compares to -1).
-inline uint32_t ChainEnds(const uint8_t* p, ptrdiff_t w) {
-  const __m128i edge = _mm_set1_epi8(char(kEdge));
-  auto is = [&](const uint8_t* q) { return _mm_cmpeq_epi8(LoadLanes(q), edge); };
-  __m128i sum = _mm_add_epi8(is(p - 1), is(p + 1));
-  for (const uint8_t* q : {p - w, p + w}) sum = _mm_add_epi8(sum, _mm_add_epi8(_mm_add_epi8(is(q - 1), is(q)), is(q + 1)));
-  const __m128i single = _mm_cmpeq_epi8(sum, _mm_set1_epi8(-1));
-  return uint32_t(_mm_movemask_epi8(_mm_and_si128(single, is(p))));
 }
 
 // Whether p has exactly one edge neighbour, counted without a branch.

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "chain_ends.h"
 #include "edge_tracing.h"
-#include "sse2_lanes.h"
 
 namespace zembor {
 namespace {
@@ -64,23 +64,6 @@ uint32_t ConnectedInBlock(const uint8_t* centre, ptrdiff_t w) {
   return reached;
 }
 
-// Sixteen pixels from p at once: a bit for each edge pixel with exactly one
-// edge neighbour, the only pixels that can be a chain's end. Most edge
-// pixels lie inside chains, and counting their neighbours one by one cost
-// more than the joining itself.
-uint32_t EndsOfSixteen(const uint8_t* p, ptrdiff_t w) {
-  const __m128i edge = _mm_set1_epi8(char(kEdge));
-  const auto isEdge = [&](const uint8_t* q) {
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), edge);
-  };
-  __m128i count = _mm_setzero_si128();
-  for (ptrdiff_t dy = -1; dy <= 1; ++dy)
-    for (ptrdiff_t dx = -1; dx <= 1; ++dx)
-      if (dx != 0 || dy != 0) count = _mm_sub_epi8(count, isEdge(p + dy * w + dx));
-  const __m128i single = _mm_cmpeq_epi8(count, _mm_set1_epi8(1));
-  return uint32_t(_mm_movemask_epi8(_mm_and_si128(single, isEdge(p))));
-}
-
 // Joins the end at p to a staggered partner, if it has one; true when a
 // pixel was set.
 bool JoinEnd(uint8_t* p, ptrdiff_t w, const RingOffsets& ring) {
@@ -126,11 +109,11 @@ int32_t JoinStaggeredEnds(int32_t width, int32_t height, std::vector<uint8_t>& c
     // further on in the block: the rest of it is counted again, so the
     // ends are taken in the same order, with the same map, as one by one.
     for (; x + 16 <= end; x += 16) {
-      for (uint32_t ends = EndsOfSixteen(row + x, w); ends != 0;) {
+      for (uint32_t ends = ChainEnds(row + x, w); ends != 0;) {
         const uint32_t at = uint32_t(__builtin_ctz(ends));
         if (JoinEnd(row + x + at, w, ring)) {
           ++joined;
-          ends = EndsOfSixteen(row + x, w) & ~((uint32_t(2) << at) - 1);
+          ends = ChainEnds(row + x, w) & ~((uint32_t(2) << at) - 1);
         } else {
           ends &= ends - 1;
         }
