@@ -6,6 +6,7 @@
 
 #include "adaptive_thresholds.h"
 #include "chain_gaps.h"
+#include "coarse_gradient.h"
 #include "detector_settings.h"
 #include "edge_tracing.h"
 #include "gradient_field.h"
@@ -93,13 +94,33 @@ struct CodeCounts {
   }
 };
 
+// A pixel's gradient counts at most a few times the coarse gradient around
+// it (CoarseGradient::kGain): a boundary between two regions keeps its full
+// measure, while texture, whose streaks average out over the coarse blocks,
+// falls toward its coarse gradient, and the noise floors and the region's
+// thresholds drop it. Busy texture away from outlines then stays out of the
+// map, and the region a stroke grows stays small. The pixel's crack
+// responses shrink by the same factor, so that the path costs read texture
+// as weak too.
+void CapByCoarse(const uint16_t* cap, int32_t width, uint16_t* codes, uint8_t* a, uint8_t* b) {
+  for (int32_t x = 0; x < width; ++x) {
+    if (cap[x] >= codes[x]) continue;
+    const float f = float(cap[x]) / float(codes[x]);
+    a[x] = uint8_t(float(a[x]) * f + 0.5f);
+    b[x] = uint8_t(float(b[x]) * f + 0.5f);
+    codes[x] = cap[x];
+  }
+}
+
 // Walks the gradient row by row, three rows at a time: writes the raw
 // response planes and the codes of every pixel, marks the ridge pixels at
 // or above `floor` (on the measure) kWeak, and gathers the histograms of
 // the codes of every kHistogramStep-th row.
-void TraceRidges(ColourGradient& gradient, int32_t width, int32_t height, double floor,
+void TraceRidges(ColourGradient& gradient, const CoarseGradient& coarse, int32_t width,
+                 int32_t height, double floor,
                  uint8_t* edgeImageA, uint8_t* edgeImageB, std::vector<uint8_t>& classes,
                  std::vector<uint16_t>& codes, RegionHistograms& histograms) {
+  std::vector<uint16_t> coarseRow(static_cast<size_t>(width)), coarseScratch;
   classes.assign(size_t(width) * size_t(height), kNone);
   codes.resize(classes.size());
   CodeCounts counts;
@@ -112,6 +133,8 @@ void TraceRidges(ColourGradient& gradient, int32_t width, int32_t height, double
     WriteResponses(row.topCrack.data(), width, edgeImageA + at);
     WriteResponses(row.leftCrack.data(), width, edgeImageB + at);
     CodeRow(row.magnitude2.data(), width, codes.data() + at);
+    CoarseRow(coarse, y, width, kLargestCode, coarseScratch, coarseRow.data());
+    CapByCoarse(coarseRow.data(), width, codes.data() + at, edgeImageA + at, edgeImageB + at);
     if (y % kHistogramStep == 0) counts.CountPixels(codes.data() + at, width);
     if (y >= 2) {
       const size_t above = at - size_t(width);
@@ -191,7 +214,9 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
   std::vector<uint8_t> classes;
   std::vector<uint16_t> codes;
   RegionHistograms histograms;
-  TraceRidges(gradient, width, height, lowFloor, edgeImageA, edgeImageB, classes, codes, histograms);
+  const CoarseGradient coarse =
+      MeasureCoarseGradient(planes, settings.planeCount, width, height, settings.smoothingRadius);
+  TraceRidges(gradient, coarse, width, height, lowFloor, edgeImageA, edgeImageB, classes, codes, histograms);
   const Thresholds thresholds = RegionThresholds(settings, lowFloor, highFloor, histograms);
   ApplyThresholds(thresholds, codes, classes);
   // The raw planes are in halves of the measure.

@@ -8,6 +8,15 @@
 //      radius 3, sigma 1.22, unless the record or `option` says otherwise);
 //   3. takes the 3x3 Sobel derivatives of each smoothed plane and keeps, per
 //      pixel, those of the plane with the strongest gradient;
+//   3a. caps each pixel's gradient magnitude at three times the coarse
+//      gradient around it: the gradient of the planes averaged over 4 x 4
+//      blocks and smoothed on that grid (the nearest 2 x 2 coarse pixels, the
+//      largest). A boundary between two regions keeps its magnitude (the
+//      coarse measure of a step is about half the fine one); texture, whose
+//      light and dark streaks average out over the blocks, drops toward
+//      its coarse gradient, so that busy texture away from outlines stays
+//      out of the map and the region a stroke grows stays small. The
+//      pixel's two crack responses shrink by the same factor;
 //   4. thins the gradient to one-pixel-wide ridges (non-maximum suppression
 //      along the gradient direction);
 //   5. chooses the hysteresis thresholds for the region: never below floors

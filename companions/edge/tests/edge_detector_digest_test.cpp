@@ -102,22 +102,22 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DigestCase{1, 1, 1, Scene::kNoise, 1, -1, 0, false, 0xd94d12186c0f2fb7ull},
         DigestCase{1, 1, 3, Scene::kNoise, 2, -1, 1, false, 0xd94d12186c0f2fb7ull},
-        DigestCase{2, 7, 2, Scene::kNoise, 3, -1, 0, false, 0x2c38cdd78eb3a122ull},
-        DigestCase{7, 2, 4, Scene::kNoise, 4, -1, 0, true, 0x428be6916064172aull},
-        DigestCase{3, 3, 1, Scene::kNoise, 5, -1, 0, false, 0x035229b38cf8fdc2ull},
+        DigestCase{2, 7, 2, Scene::kNoise, 3, -1, 0, false, 0x8cbb0b8724c0e778ull},
+        DigestCase{7, 2, 4, Scene::kNoise, 4, -1, 0, true, 0xdce1c55f1e14534bull},
+        DigestCase{3, 3, 1, Scene::kNoise, 5, -1, 0, false, 0x74ea84a8806d5a57ull},
         DigestCase{5, 9, 3, Scene::kShapes, 6, -1, 0, false, 0x3701e00b0ca5abf4ull},
-        DigestCase{17, 13, 1, Scene::kNoise, 7, 0, 0, false, 0x7aea1140e3ec1a32ull},
-        DigestCase{33, 31, 2, Scene::kTexture, 8, 1, 0, false, 0xc046428085c48119ull},
-        DigestCase{64, 48, 3, Scene::kTexture, 9, 2, 1, false, 0x88ead36060a39ba0ull},
-        DigestCase{100, 37, 4, Scene::kShapes, 10, 4, 0, false, 0xd06ed0a383a8d384ull},
-        DigestCase{129, 65, 3, Scene::kNoise, 11, -1, 0, true, 0xd21f2c150c44e1b2ull},
-        DigestCase{200, 200, 1, Scene::kShapes, 12, -1, 0, false, 0x4d96a9a9724f59caull},
-        DigestCase{200, 200, 3, Scene::kTexture, 13, -1, 0, false, 0x9f1ea3e84e80d39bull},
-        DigestCase{801, 333, 1, Scene::kTexture, 14, -1, 0, false, 0xdfed9b0df567aebcull},
-        DigestCase{801, 333, 3, Scene::kTexture, 15, -1, 0, false, 0xa41881371f974748ull},
-        DigestCase{801, 333, 4, Scene::kShapes, 16, 3, 1, true, 0x5f07ef4204ce9867ull},
-        DigestCase{333, 801, 2, Scene::kNoise, 17, -1, 0, false, 0x3e3d36bbeb9629b0ull},
-        DigestCase{800, 800, 3, Scene::kTexture, 18, -1, 0, false, 0xfa66831b73abbe23ull}));
+        DigestCase{17, 13, 1, Scene::kNoise, 7, 0, 0, false, 0x22670164034fcfcfull},
+        DigestCase{33, 31, 2, Scene::kTexture, 8, 1, 0, false, 0x6102ae7089d69f08ull},
+        DigestCase{64, 48, 3, Scene::kTexture, 9, 2, 1, false, 0x0c44a8fb3c30072bull},
+        DigestCase{100, 37, 4, Scene::kShapes, 10, 4, 0, false, 0x716e602cc52f6928ull},
+        DigestCase{129, 65, 3, Scene::kNoise, 11, -1, 0, true, 0x37fcbd70d183e3e5ull},
+        DigestCase{200, 200, 1, Scene::kShapes, 12, -1, 0, false, 0xa8fc72db5b001efdull},
+        DigestCase{200, 200, 3, Scene::kTexture, 13, -1, 0, false, 0x9185f244b88c7f72ull},
+        DigestCase{801, 333, 1, Scene::kTexture, 14, -1, 0, false, 0xc9d66597cc162805ull},
+        DigestCase{801, 333, 3, Scene::kTexture, 15, -1, 0, false, 0x2d1f0736bec25424ull},
+        DigestCase{801, 333, 4, Scene::kShapes, 16, 3, 1, true, 0xcd13bf657861b2d5ull},
+        DigestCase{333, 801, 2, Scene::kNoise, 17, -1, 0, false, 0x73cd9a4391669362ull},
+        DigestCase{800, 800, 3, Scene::kTexture, 18, -1, 0, false, 0x88dc3ed57748d795ull}));
 
 }  // namespace
 }  // namespace morvend

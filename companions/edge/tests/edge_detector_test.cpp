@@ -500,6 +500,39 @@ TEST(EdgeDetector, WeakerBoundaryBesideAStrongEdgeIsStrongAndTextureWeak) {
   }
 }
 
+// A disc of contrast 60 on a busy regular texture (the speed benchmark's
+// scene): texture away from the outline stays out of the map, so that the
+// region a stroke grows is the outline, not the whole textured field, while
+// the outline is found whole.
+TEST(EdgeDetector, BusyTextureAwayFromTheOutlineStaysOutOfTheMap) {
+  for (int32_t channels : {1, 3}) {
+    const double cx = 120, cy = 120, r = 70;
+    host::MemoryImage image = test::DrawScene(240, 240, channels, test::Disc(cx, cy, r), {150, 150, 150},
+                                              {90, 90, 90});
+    test::AddTexture(image, 12, 9);
+    test::GaussianBlur(image, 1.0);
+    test::AddNoise(image, 8, uint32_t(70 + channels));
+    Detection d(image);
+    ASSERT_EQ(d.Run(), 0);
+    EXPECT_TRUE(MapIsBinary(d));
+    int32_t farEdges = 0, outline = 0, found = 0;
+    for (int32_t y = 0; y < 240; ++y)
+      for (int32_t x = 0; x < 240; ++x) {
+        const double off = std::abs(std::hypot(x + 0.5 - cx, y + 0.5 - cy) - r);
+        if (off > 4) farEdges += d.Edge(x, y);
+        if (off < 1) {
+          ++outline;
+          bool near = false;
+          for (int32_t dy = -1; dy <= 1; ++dy)
+            for (int32_t dx = -1; dx <= 1; ++dx) near = near || d.Edge(x + dx, y + dy);
+          found += near;
+        }
+      }
+    EXPECT_LE(farEdges, 10) << channels << " channels: edge pixels more than 4 px from the outline";
+    EXPECT_GE(found, outline * 95 / 100) << channels << " channels";
+  }
+}
+
 TEST(EdgeDetector, UsesOnlyThePlanesTheRecordAllows) {
   host::MemoryImage image = test::DrawScene(60, 50, 2, test::Disc(30, 25, 12), {100, 200, 0}, {100, 20, 0});
   Detection d(image);  // the disc differs in the second plane only
