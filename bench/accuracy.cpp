@@ -4,9 +4,10 @@
 // rate and the distance of the resulting path from the true outline, and
 // the same distances for the live-wire tool of OpenCV when it is available.
 //
-//   morvend_accuracy [--laps N] [--out FILE] [--verbose]
+//   morvend_accuracy [--laps N] [--out FILE] [--library DIR] [--verbose]
 // --verbose lists every failed stroke on standard error; --dump DIR writes
-// every scene as a BMP with its stroke file, for the morvend tool.
+// every scene as a BMP with its stroke file, for the morvend tool; --library
+// loads Morvend.dll from DIR (to compare builds side by side).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -136,13 +137,14 @@ int main(int argc, char** argv) {
   using namespace morvend;
   using namespace morvend::bench;
   int32_t laps = 3;
-  std::string outPath;
+  std::string outPath, library = MORVEND_MODULE_DIR;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--verbose") verbose = true;
     else if (i + 1 < argc && std::string(argv[i]) == "--dump") dumpFolder = argv[++i];
     else if (i + 1 >= argc) break;
     else if (std::string(argv[i]) == "--laps") laps = std::max(1, std::atoi(argv[++i]));
     else if (std::string(argv[i]) == "--out") outPath = argv[++i];
+    else if (std::string(argv[i]) == "--library") library = argv[++i];
   }
   std::string table =
       "| scene family | conditions | tolerance x2 | success | mean px | p95 px | max px | anchors / 100 px | ms / call |\n"
@@ -165,7 +167,7 @@ int main(int argc, char** argv) {
               std::fclose(f);
             }
           }
-          WholeCall call(image);
+          WholeCall call(image, library);
           total.Add(RunMorvend(family, condition, strokes, call, toleranceX2));
 #ifdef MORVEND_WITH_OPENCV
           if (toleranceX2 == 2) peer.Add(RunPeer(family, image, strokes));
