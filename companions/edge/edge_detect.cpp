@@ -13,6 +13,7 @@
 #include "noise_estimate.h"
 #include "response_mapping.h"
 #include "staggered_ends.h"
+#include "weak_stretches.h"
 #include "sse2_lanes.h"
 #include "zembor_edge.h"
 
@@ -228,6 +229,7 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
   if (CloseChainGaps(width, height, classes) > 0) ThinEdges(width, height, classes);
   if (JoinStaggeredEnds(width, height, classes) > 0) ThinEdges(width, height, classes);
   WriteMap(classes, settings, edgeMap);
+  RaiseWeakStretches(classes, kEdge, width, height, edgeImageA, edgeImageB, kRaisedLevel);
   return kZemborOk;
 }
 

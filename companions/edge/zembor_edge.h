@@ -34,7 +34,12 @@
 //      the edges do not need (staircase corners, one-pixel bumps), so that
 //      the edges are one pixel wide and stay 8-connected;
 //   7. closes the gaps of one or two pixels that thinning leaves at the tips
-//      of acute corners, joining two chain ends that face each other.
+//      of acute corners, joining two chain ends that face each other;
+//   8. raises weak stretches of at most 16 edge pixels between two strong
+//      pieces of at least 8 pixels to the strong level in the response
+//      planes (below), so that the path does not leave an outline where it
+//      fades; weak chains that hang off a strong edge or touch none stay
+//      weak.
 //
 // Gradient magnitudes are measured in grey levels of step contrast: the Sobel
 // response divided by 4, so that a sharp step of h grey levels measures h,
@@ -58,7 +63,10 @@
 // 0.65 of the high threshold). A clear outline, well
 // above the texture and the noise, reads at or above the path stage's
 // strong level (the largest magnitude / 2.35) even beside an edge that reads
-// 255, while texture and noise read weak. A and B are 0 on
+// 255, while texture and noise read weak. The pixels of a
+// texture's busy streaks read as far below as the coarse cap (step 3a) takes
+// their magnitude; the cracks of a raised weak stretch (step 8) read at
+// least 115, above the strong level of any plane. A and B are 0 on
 // the first row (A) and column (B). Being centred on cracks rather than on
 // pixels, a step between two rows peaks on the crack between them, where
 // Morvend's path runs: a horizontal crack whose left end is corner (x, y)
