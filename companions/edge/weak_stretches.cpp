@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "edge_tracing.h"
+
 namespace zembor {
 namespace {
 
@@ -28,7 +30,8 @@ void Raise(uint8_t* a, uint8_t* b, size_t i, float level) {
   b[i] = uint8_t(std::min(255.0f, fb * f + 0.5f));
 }
 
-enum : uint8_t { kOther = 0, kWeakEdge = 1, kStrongEdge = 2 };
+// Per pixel: its kind, and marks of the passes below.
+enum : uint8_t { kOther = 0, kWeakEdge = 1, kStrongEdge = 2, kKind = 3, kAnchor = 4, kInPiece = 8, kSeen = 16, kRaised = 32 };
 
 }  // namespace
 
@@ -41,9 +44,13 @@ size_t RaiseWeakStretches(const std::vector<uint8_t>& classes, uint8_t edge, int
   // largest magnitude, truncated as it reads it, / 2.35), compared squared.
   const auto strongLevel = int32_t(std::ceil(float(LargestMagnitude(a, b, area)) / 2.35f));
   const int32_t strong2 = strongLevel * strongLevel;
+  // Edge pixels are few: the passes below walk their list, found sixteen
+  // bytes at a time.
+  std::vector<size_t> edges;
+  for (size_t i = NextWith(classes.data(), 0, area, edge); i < area; i = NextWith(classes.data(), i + 1, area, edge))
+    if (classes[i] == edge) edges.push_back(i);
   std::vector<uint8_t> kind(area, kOther);
-  for (size_t i = 0; i < area; ++i)
-    if (classes[i] == edge)
+  for (size_t i : edges)
       kind[i] = (Length2(a, b, i) >= strong2 || Length2(a, b, i + 1) >= strong2 || Length2(a, b, i + w) >= strong2)
                     ? kStrongEdge
                     : kWeakEdge;
@@ -53,29 +60,27 @@ size_t RaiseWeakStretches(const std::vector<uint8_t>& classes, uint8_t edge, int
   // Strong pieces shorter than kShortestStrongPiece (specks of texture that
   // happen to pass the strong level) anchor no stretch: texture between
   // them stays weak.
-  std::vector<uint8_t> anchors(area, 0);
   {
     std::vector<size_t> piece, stack;
-    std::vector<uint8_t> done(area, 0);
-    for (size_t seed = 0; seed < area; ++seed) {
-      if (kind[seed] != kStrongEdge || done[seed]) continue;
+    for (size_t seed : edges) {
+      if ((kind[seed] & kKind) != kStrongEdge || (kind[seed] & kInPiece)) continue;
       piece.clear();
       stack.assign(1, seed);
-      done[seed] = 1;
+      kind[seed] |= kInPiece;
       while (!stack.empty()) {
         const size_t i = stack.back();
         stack.pop_back();
         piece.push_back(i);
         for (ptrdiff_t o : offsets) {
           const size_t j = size_t(ptrdiff_t(i) + o);
-          if (kind[j] == kStrongEdge && !done[j]) {
-            done[j] = 1;
+          if ((kind[j] & kKind) == kStrongEdge && !(kind[j] & kInPiece)) {
+            kind[j] |= kInPiece;
             stack.push_back(j);
           }
         }
       }
       if (piece.size() >= size_t(kShortestStrongPiece))
-        for (size_t i : piece) anchors[i] = 1;
+        for (size_t i : piece) kind[i] |= kAnchor;
     }
   }
   auto chebyshev = [w](size_t p, size_t q) {
@@ -90,15 +95,16 @@ size_t RaiseWeakStretches(const std::vector<uint8_t>& classes, uint8_t edge, int
     size_t pixel, from;
     int32_t depth;
   };
+  // A stretch is a line; a search that spreads wider runs through a web of
+  // texture, and ends there.
+  constexpr size_t kLargestSearch = 4 * kLongestWeakStretch;
   std::vector<Visit> queue;
-  std::vector<uint8_t> seen(area, 0);
-  std::vector<uint8_t> raised(area, 0);
   size_t count = 0;
-  for (size_t start = 0; start < area; ++start) {
-    if (kind[start] != kWeakEdge) continue;
+  for (size_t start : edges) {
+    if ((kind[start] & kKind) != kWeakEdge) continue;
     size_t root[8], rootSize = 0;
     for (ptrdiff_t o : offsets)
-      if (anchors[size_t(ptrdiff_t(start) + o)]) root[rootSize++] = size_t(ptrdiff_t(start) + o);
+      if (kind[size_t(ptrdiff_t(start) + o)] & kAnchor) root[rootSize++] = size_t(ptrdiff_t(start) + o);
     if (rootSize == 0) continue;
     auto touchesRoot = [&](size_t p) {
       for (size_t r = 0; r < rootSize; ++r)
@@ -106,7 +112,7 @@ size_t RaiseWeakStretches(const std::vector<uint8_t>& classes, uint8_t edge, int
       return false;
     };
     queue.assign(1, Visit{start, SIZE_MAX, 1});
-    seen[start] = 1;
+    kind[start] |= kSeen;
     size_t found = SIZE_MAX;
     // The root's pixels, grown from the first along their own touching.
     uint32_t joined = 1;
@@ -126,21 +132,22 @@ size_t RaiseWeakStretches(const std::vector<uint8_t>& classes, uint8_t edge, int
       const Visit v = queue[head];
       for (ptrdiff_t o : offsets) {
         const size_t j = size_t(ptrdiff_t(v.pixel) + o);
-        if (anchors[j] && !touchesRoot(j)) {
+        if ((kind[j] & kAnchor) && !touchesRoot(j)) {
           found = head;
           break;
         }
-        if (kind[j] == kWeakEdge && !seen[j] && v.depth < kLongestWeakStretch) {
-          seen[j] = 1;
+        if ((kind[j] & (kKind | kSeen)) == kWeakEdge && v.depth < kLongestWeakStretch &&
+            queue.size() < kLargestSearch) {
+          kind[j] |= kSeen;
           queue.push_back(Visit{j, head, v.depth + 1});
         }
       }
     }
-    for (const Visit& v : queue) seen[v.pixel] = 0;
+    for (const Visit& v : queue) kind[v.pixel] &= uint8_t(~kSeen);
     for (size_t k = found; k != SIZE_MAX; k = queue[k].from) {
       const size_t i = queue[k].pixel;
-      if (raised[i]) continue;
-      raised[i] = 1;
+      if (kind[i] & kRaised) continue;
+      kind[i] |= kRaised;
       ++count;
       Raise(a, b, i, level);
       Raise(a, b, i + 1, level);
