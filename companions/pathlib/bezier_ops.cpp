@@ -143,11 +143,12 @@ std::array<Point2d, 4> FixSegment(const Segment& s, Point2d anchor, Point2d hand
     // segment pixels away from the outline.
     const double chordThird = Distance(anchor, s[3]) / 3.0;
     const double fitted = Dot(Sub(s[1], s[0]), along);
-    // A fitted start that turns back against the node is a hairpin no
+    // A fitted start or end that lies back against the node is a hairpin no
     // handle along the node can follow; the full reach keeps the node from
     // folding into a cusp there.
     const double reach = std::max(fitted, std::min(minimumHandle, chordThird));
-    const double length = fitted > 0 ? SmoothJoinHandleLength(s, anchor, along, reach) : reach;
+    const bool hairpin = !(fitted > 0) || !(Dot(Sub(s[3], anchor), along) > 0);
+    const double length = hairpin ? reach : SmoothJoinHandleLength(s, anchor, along, reach);
     first = Add(anchor, Scale(along, length));
   }
   return {anchor, first, s[2], s[3]};

@@ -35,20 +35,30 @@ double SquaredDistanceToChord(Point2d p, Point2d a, Point2d b) {
   return dx * dx + dy * dy;
 }
 
-double SquaredDistanceToPolyline(Point2d p, const Polyline& line) {
-  double best = SquaredDistanceToChord(p, line[0], line[1]);
-  for (int i = 1; i < kSamples; ++i) best = std::min(best, SquaredDistanceToChord(p, line[i], line[i + 1]));
-  return best;
+// Both curves run from near the same start to the same end, so the chord
+// nearest to each point of one lies close beyond the chord nearest to the
+// point before it: only a few chords around that one are tried.
+double MeanSquaredDistanceOneWay(const Polyline& from, const Polyline& to) {
+  constexpr int kBehind = 2, kAhead = 6;
+  double sum = 0;
+  int nearest = 0;
+  for (const Point2d& p : from) {
+    double best = SquaredDistanceToChord(p, to[nearest], to[nearest + 1]);
+    const int first = std::max(0, nearest - kBehind), last = std::min(kSamples - 1, nearest + kAhead);
+    for (int i = first; i <= last; ++i) {
+      const double d = SquaredDistanceToChord(p, to[i], to[i + 1]);
+      if (d < best) best = d, nearest = i;
+    }
+    sum += best;
+  }
+  return sum / (kSamples + 1);
 }
 
 // Measured both ways, so that neither a bow of one curve nor a stretch of
 // the other that it skips goes unseen; by shape, not by parameter, since the
 // two curves need not run at the same speed.
 double MeanSquaredDistance(const Polyline& a, const Polyline& b) {
-  double sum = 0;
-  for (const Point2d& p : a) sum += SquaredDistanceToPolyline(p, b);
-  for (const Point2d& p : b) sum += SquaredDistanceToPolyline(p, a);
-  return sum / (2.0 * (kSamples + 1));
+  return 0.5 * (MeanSquaredDistanceOneWay(a, b) + MeanSquaredDistanceOneWay(b, a));
 }
 
 // The cost of a handle length: how far the re-made segment lies from the
@@ -82,7 +92,7 @@ double ClosestLength(const JoinCost& cost, double longest, double& leastCost) {
   const double ratio = (std::sqrt(5.0) - 1) / 2;
   double x1 = hi - ratio * (hi - lo), x2 = lo + ratio * (hi - lo);
   double c1 = cost(x1), c2 = cost(x2);
-  for (int iteration = 0; iteration < 30; ++iteration) {
+  for (int iteration = 0; iteration < 24; ++iteration) {
     if (c1 <= c2) {
       hi = x2, x2 = x1, c2 = c1;
       x1 = hi - ratio * (hi - lo), c1 = cost(x1);
@@ -100,6 +110,9 @@ double ClosestLength(const JoinCost& cost, double longest, double& leastCost) {
 
 double SmoothJoinHandleLength(const Segment& fitted, Point2d anchor, Point2d along, double longest) {
   const JoinCost cost{fitted, anchor, along, Sample(fitted)};
+  // No length can beat the full reach by more than the slack: the usual
+  // join, along the fitted tangent, needs no search.
+  if (cost(longest) <= kSlack * kSlack) return longest;
   double leastCost = 0;
   const double closest = ClosestLength(cost, longest, leastCost);
   // Of the lengths that do about as well, the longest: a join that needs no
@@ -107,7 +120,7 @@ double SmoothJoinHandleLength(const Segment& fitted, Point2d anchor, Point2d alo
   const double bound = std::pow(std::sqrt(leastCost) + kSlack, 2);
   if (cost(longest) <= bound) return longest;
   double near = closest, far = longest;
-  for (int iteration = 0; iteration < 30; ++iteration) {
+  for (int iteration = 0; iteration < 24; ++iteration) {
     const double middle = 0.5 * (near + far);
     if (cost(middle) <= bound) near = middle; else far = middle;
   }

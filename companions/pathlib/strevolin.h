@@ -36,8 +36,8 @@ MORVEND_EXPORT int32_t SplitBezier(std::vector<Point2d>* segment, double length,
 // longest length that keeps the segment about as close to the fitted one as
 // any (root mean square distance within 0.05 px of the least), so a join
 // whose tangent differs from the fitted start tangent gets a short handle
-// instead of a bowed segment. A fitted handle that points against `handle`
-// (a hairpin) gets the full reach. With `smooth` = 0, or a zero `handle`,
+// instead of a bowed segment. A hairpin, a fitted handle or an end that lies
+// back against `handle`, gets the full reach. With `smooth` = 0, or a zero `handle`,
 // the fitted first handle moves with the start. Returns 1 on success with four points; 0 for a null
 // or short segment, a non-finite input, `smooth` not 0 or 1, or a negative
 // `number`.

@@ -138,6 +138,8 @@ TEST(BezierFixedTest, SmoothSegmentStartsAtTheAnchorWithItsHandleAlongTheJoinHan
       {"minimum reach", kFitted, {0, 3}, 15.0, false},
       // A backwards fitted handle (a hairpin) still leaves the node smooth.
       {"backwards fitted handle", kFitted, {-1, 0}, 15.0, true},
+      // So does a segment that ends behind the node, whatever its handle.
+      {"end behind the node", {{0, 0}, {1, 2}, {-6, 2}, {-10, 0}}, {1, 0}, 10.0 / 3, true},
       // On a 30-pixel chord the minimum gives way to a third of it.
       {"short chord", {{0, 0}, {0, 0}, {20, 0}, {30, 0}}, {1, 1}, 10.0, false},
   };
