@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "join_handle.h"
 #include "strevolin.h"
 
 namespace {
@@ -134,12 +135,20 @@ std::array<Point2d, 4> FixSegment(const Segment& s, Point2d anchor, Point2d hand
   Point2d first = Add(anchor, Sub(s[1], s[0]));
   Point2d along{0, 0};
   if (smooth && Direction(handle, along)) {
-    // Keep as much of the fitted handle as points the node's way, but never
-    // less than `minimumHandle` (a vanishing handle would let the second
-    // handle set the start tangent) nor more than a third of the chord.
+    // The handle reaches as far as the fitted handle points the node's way,
+    // or `minimumHandle` (at most a third of the chord) when that is longer;
+    // within that reach it takes the length that keeps the segment on the
+    // fitted one. Where the node's tangent is not the fitted start tangent,
+    // as after a rounded corner, the full reach would bow a long straight
+    // segment pixels away from the outline.
     const double chordThird = Distance(anchor, s[3]) / 3.0;
     const double fitted = Dot(Sub(s[1], s[0]), along);
-    const double length = std::max(fitted, std::min(minimumHandle, chordThird));
+    // A fitted start or end that lies back against the node is a hairpin no
+    // handle along the node can follow; the full reach keeps the node from
+    // folding into a cusp there.
+    const double reach = std::max(fitted, std::min(minimumHandle, chordThird));
+    const bool hairpin = !(fitted > 0) || !(Dot(Sub(s[3], anchor), along) > 0);
+    const double length = hairpin ? reach : SmoothJoinHandleLength(s, anchor, along, reach);
     first = Add(anchor, Scale(along, length));
   }
   return {anchor, first, s[2], s[3]};

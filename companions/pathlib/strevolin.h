@@ -30,10 +30,15 @@ MORVEND_EXPORT int32_t SplitBezier(std::vector<Point2d>* segment, double length,
 // `anchor`; its second handle and its end stay unchanged. `handle` is the
 // join node's outgoing handle relative to its anchor. With `smooth` = 1 the
 // first handle is laid along `handle`'s direction, so the join node stays
-// smooth: it keeps the part of the fitted handle that points that way, but at
-// least `number` pixels (never more than a third of the chord from `anchor`
-// to the end). With `smooth` = 0, or a zero `handle`, the fitted first handle
-// moves with the start. Returns 1 on success with four points; 0 for a null
+// smooth. Its length is at most the part of the fitted handle that points
+// that way, or `number` pixels (never more than a third of the chord from
+// `anchor` to the end) when that is longer; within that reach it is the
+// longest length that keeps the segment about as close to the fitted one as
+// any (root mean square distance within 0.05 px of the least), so a join
+// whose tangent differs from the fitted start tangent gets a short handle
+// instead of a bowed segment. A hairpin, a fitted handle or an end that lies
+// back against `handle`, gets the full reach. With `smooth` = 0, or a zero `handle`,
+// the fitted first handle moves with the start. Returns 1 on success with four points; 0 for a null
 // or short segment, a non-finite input, `smooth` not 0 or 1, or a negative
 // `number`.
 MORVEND_EXPORT int32_t BezierFixed(std::vector<Point2d>* segment, Point2d anchor, Point2d handle,

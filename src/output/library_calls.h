@@ -14,7 +14,7 @@ namespace morvend {
 
 constexpr double kSplitLength = 30.0;  // pixels of arc length left after the cut
 constexpr int32_t kSplitFromEnd = 0;
-constexpr double kMinSmoothHandle = 15.0;  // BezierFixed's minimum smooth handle, pixels
+constexpr double kMinSmoothHandle = 15.0;  // BezierFixed's reach for a short smooth handle, pixels
 constexpr double kLinkTension = 2.0;    // BezierSmoothLink2's handle tension
 
 bool TrySplitBezier(const SmearContext& context, std::vector<Point2d>& segment,

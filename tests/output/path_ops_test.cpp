@@ -128,17 +128,20 @@ TEST(BezierFixedTest, SmoothSegmentStartsAtTheAnchorWithItsHandleAlongTheJoinHan
     const char* name;
     std::vector<Point2d> segment;
     Point2d handle;
-    double handleLength;
+    double reach;  // the longest the handle may be
+    bool full;     // the handle takes the whole reach
   };
   const std::vector<Case> cases{
-      // The fitted handle (18, 9) keeps its 18 pixels along x.
-      {"fitted handle kept", kFitted, {10, 0}, 18.0},
-      // Along y only 9 pixels of it point the node's way: raised to 15.
-      {"raised to the minimum", kFitted, {0, 3}, 15.0},
-      // A backwards fitted handle still leaves the node smooth.
-      {"backwards fitted handle", kFitted, {-1, 0}, 15.0},
+      // The fitted handle (18, 9) reaches 18 pixels along x.
+      {"fitted handle's reach", kFitted, {10, 0}, 18.0, false},
+      // Along y only 9 pixels of it point the node's way: the reach is 15.
+      {"minimum reach", kFitted, {0, 3}, 15.0, false},
+      // A backwards fitted handle (a hairpin) still leaves the node smooth.
+      {"backwards fitted handle", kFitted, {-1, 0}, 15.0, true},
+      // So does a segment that ends behind the node, whatever its handle.
+      {"end behind the node", {{0, 0}, {1, 2}, {-6, 2}, {-10, 0}}, {1, 0}, 10.0 / 3, true},
       // On a 30-pixel chord the minimum gives way to a third of it.
-      {"short chord", {{0, 0}, {0, 0}, {20, 0}, {30, 0}}, {1, 1}, 10.0},
+      {"short chord", {{0, 0}, {0, 0}, {20, 0}, {30, 0}}, {1, 1}, 10.0, false},
   };
   for (const Case& c : cases) {
     const std::vector<Point2d> out = Fix(c.handle, 1, c.segment);
@@ -146,11 +149,53 @@ TEST(BezierFixedTest, SmoothSegmentStartsAtTheAnchorWithItsHandleAlongTheJoinHan
     EXPECT_EQ(out[0].x, kAnchor.x) << c.name;
     EXPECT_EQ(out[0].y, kAnchor.y) << c.name;
     const Point2d first = Sub(out[1], out[0]);
-    EXPECT_NEAR(Cross(first, c.handle), 0, 1e-9) << c.name;
+    EXPECT_NEAR(Cross(first, c.handle) / Length(c.handle), 0, 1e-9) << c.name;
     EXPECT_GT(Dot(first, c.handle), 0) << c.name;
-    EXPECT_NEAR(Length(first), c.handleLength, 1e-9) << c.name;
+    EXPECT_LE(Length(first), c.reach + 1e-9) << c.name;
+    if (c.full) {
+      EXPECT_NEAR(Length(first), c.reach, 1e-9) << c.name;
+    }
     ExpectSamePoints({out[2], out[3]}, {c.segment[2], c.segment[3]});
   }
+}
+
+// Farthest any point of `a` lies from the curve `b`, both sampled finely.
+double Stray(const std::vector<Point2d>& a, const std::vector<Point2d>& b) {
+  constexpr int kSteps = 400;
+  double worst = 0;
+  for (int i = 0; i <= kSteps; ++i) {
+    const Point2d p = Bezier(a, static_cast<double>(i) / kSteps);
+    double nearest = std::numeric_limits<double>::infinity();
+    for (int j = 0; j <= kSteps; ++j)
+      nearest = std::min(nearest, Length(Sub(p, Bezier(b, static_cast<double>(j) / kSteps))));
+    worst = std::max(worst, nearest);
+  }
+  return worst;
+}
+
+TEST(BezierFixedTest, JoinAlongTheFittedTangentKeepsTheFittedSegment) {
+  std::vector<Point2d> segment{kAnchor, {18, 9}, {60, 10}, {90, 0}};
+  const std::vector<Point2d> out = Fix({2, 1}, 1, segment);
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_NEAR(out[1].x, 18, 1e-4);
+  EXPECT_NEAR(out[1].y, 9, 1e-4);
+}
+
+// A route traced round a rounded rectangle: the join node sits where the
+// corner's arc meets the straight top side (y = 146), its handle along the
+// arc, about 15 degrees off the side; the fitted segment runs straight along
+// the side for 180 pixels. Laying the fitted handle's 55 pixels along the
+// node's direction bowed the segment 5 pixels off the side.
+TEST(BezierFixedTest, JoinAfterARoundedCornerStaysOnTheStraightSide) {
+  std::vector<Point2d> segment{{130, 146}, {186.5, 145.2}, {249.4, 146.6}, {309, 146}};
+  const Point2d anchor{130.203, 146.909}, handle{8.075, -2.195};
+  std::vector<Point2d> out;
+  ASSERT_EQ(BezierFixed(&segment, anchor, handle, 1, 15.0, CallerHolder(out)), 1);
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_NEAR(Cross(Sub(out[1], out[0]), handle) / Length(handle), 0, 1e-9);
+  EXPECT_GT(Dot(Sub(out[1], out[0]), handle), 0);
+  for (int i = 0; i <= 100; ++i) EXPECT_LE(std::abs(Bezier(out, i / 100.0).y - 146), 1.0) << i;
+  EXPECT_LE(Stray(out, segment), 1.0);
 }
 
 TEST(BezierFixedTest, CornerOrHandleFreeJoinMovesTheFittedHandleWithTheStart) {
