@@ -78,7 +78,17 @@ void CoarseRow(const CoarseGradient& coarse, int32_t y, int32_t width, uint16_t 
     const uint32_t m = std::max({r0[u], r1[u], r0[next], r1[next]});
     scratch[size_t(u)] = uint16_t(std::min<uint32_t>(cap, CoarseGradient::kGain * m));
   }
-  for (int32_t x = 0; x < width; ++x) out[x] = scratch[size_t(coarse.columnOf[size_t(x)])];
+  // Runs rather than a lookup per pixel: coarse column u is the one at or
+  // left of full-size columns kF * u + kF / 2 ... kF * u + kF / 2 + kF - 1
+  // (as columnOf holds it), the first column also before them and the
+  // last one to the end of the row.
+  static_assert(kF % 2 == 0, "coarse columns start at kF * u + kF / 2");
+  int32_t x = 0;
+  for (int32_t u = 0; u < coarse.width && x < width; ++u) {
+    const int32_t end = u + 1 == coarse.width ? width : std::min(width, kF * (u + 1) + kF / 2);
+    const uint16_t value = scratch[size_t(u)];
+    for (; x < end; ++x) out[x] = value;
+  }
 }
 
 }  // namespace zembor

@@ -102,8 +102,42 @@ struct CodeCounts {
 // map, and the region a stroke grows stays small. The pixel's crack
 // responses shrink by the same factor, so that the path costs read texture
 // as weak too.
+//
+// Eight pixels at a time; most have no cap below their code, and a block
+// without one is left as it is. The others are scaled in float lanes with
+// the very operations of the scalar loop, so the results are the same.
+inline __m128i ScaleFour(__m128i bytes, __m128 f) {
+  return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(bytes), f), _mm_set1_ps(0.5f)));
+}
+
+inline void ScaleEight(uint8_t* p, __m128 f0, __m128 f1, __m128i capped) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wide = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+  const __m128i scaled = _mm_packs_epi32(ScaleFour(_mm_unpacklo_epi16(wide, zero), f0),
+                                         ScaleFour(_mm_unpackhi_epi16(wide, zero), f1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(Select(capped, scaled, wide), zero));
+}
+
 void CapByCoarse(const uint16_t* cap, int32_t width, uint16_t* codes, uint8_t* a, uint8_t* b) {
-  for (int32_t x = 0; x < width; ++x) {
+  static_assert(kLargestCode < 32768, "codes and caps compare as signed 16-bit lanes");
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
+  int32_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m128i code = LoadLanes(codes + x), limit = LoadLanes(cap + x);
+    const __m128i capped = _mm_cmpgt_epi16(code, limit);
+    if (_mm_movemask_epi8(capped) == 0) continue;
+    // Lanes that keep their code divide by at least 1 and are not used.
+    auto factors = [&](__m128i codes4, __m128i caps4) {
+      const __m128i divisor = _mm_or_si128(codes4, _mm_and_si128(_mm_cmpeq_epi32(codes4, zero), one));
+      return _mm_div_ps(_mm_cvtepi32_ps(caps4), _mm_cvtepi32_ps(divisor));
+    };
+    const __m128 f0 = factors(_mm_unpacklo_epi16(code, zero), _mm_unpacklo_epi16(limit, zero));
+    const __m128 f1 = factors(_mm_unpackhi_epi16(code, zero), _mm_unpackhi_epi16(limit, zero));
+    ScaleEight(a + x, f0, f1, capped);
+    ScaleEight(b + x, f0, f1, capped);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + x), _mm_min_epi16(code, limit));
+  }
+  for (; x < width; ++x) {
     if (cap[x] >= codes[x]) continue;
     const float f = float(cap[x]) / float(codes[x]);
     a[x] = uint8_t(float(a[x]) * f + 0.5f);

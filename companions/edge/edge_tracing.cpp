@@ -147,15 +147,19 @@ void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
   const ptrdiff_t w = width;
   const ptrdiff_t neighbours[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
   // Per set of found neighbours (bit i for neighbours[i]), their offsets
-  // packed to the front: the found ones join the chain in two stores.
+  // packed to the front: the found ones join the chain in two stores. And
+  // how many there are: without a popcount instruction in the baseline
+  // instruction set, __builtin_popcount is a library call.
   struct PackedOffsets {
     alignas(16) int32_t offsets[256][8];
+    uint8_t count[256];
   };
   std::unique_ptr<PackedOffsets> packed(new PackedOffsets);
   for (uint32_t found = 0; found < 256; ++found) {
     int32_t n = 0;
     for (int i = 0; i < 8; ++i)
       if (found >> i & 1) packed->offsets[found][n++] = int32_t(neighbours[i]);
+    packed->count[found] = uint8_t(n);
     while (n < 8) packed->offsets[found][n++] = 0;
   }
   const size_t area = size_t(width) * size_t(height);
@@ -184,7 +188,7 @@ void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
       const int32_t* offsets = packed->offsets[found];
       _mm_storeu_si128(reinterpret_cast<__m128i*>(&chain[length]), _mm_add_epi32(at, LoadLanes(offsets)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(&chain[length + 4]), _mm_add_epi32(at, LoadLanes(offsets + 4)));
-      length += size_t(__builtin_popcount(found));
+      length += packed->count[found];
     }
     if (length < size_t(minimumChainLength))
       for (size_t i = 0; i < length; ++i) c[chain[i]] = kDropped;
