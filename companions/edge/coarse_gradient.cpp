@@ -4,6 +4,7 @@
 
 #include "adaptive_thresholds.h"
 #include "gradient_field.h"
+#include "sse2_lanes.h"
 
 namespace zembor {
 namespace {
@@ -67,28 +68,48 @@ CoarseGradient MeasureCoarseGradient(uint8_t* const* planes, int32_t planeCount,
 
 void CoarseRow(const CoarseGradient& coarse, int32_t y, int32_t width, uint16_t cap,
                std::vector<uint16_t>& scratch, uint16_t* out) {
+  static_assert(kF == 4, "a coarse column fills four lanes");
+  static_assert(CoarseGradient::kGain * kLargestCode < 32768, "caps stay in signed 16-bit lanes");
   const int32_t v0 = std::clamp(CoarseBefore(y), 0, coarse.height - 1);
   const int32_t v1 = std::min(v0 + 1, coarse.height - 1);
   const uint16_t* r0 = coarse.codes.data() + size_t(v0) * size_t(coarse.width);
   const uint16_t* r1 = coarse.codes.data() + size_t(v1) * size_t(coarse.width);
-  // Per coarse column the larger of the two rows and the next column.
+  const int32_t last = coarse.width - 1;
+  // Per coarse column the larger of the two rows and the next column, eight
+  // at a time while the next column is u + 1. Codes are at most
+  // kLargestCode, so a cap above the signed lanes caps nothing.
   scratch.resize(size_t(coarse.width));
-  for (int32_t u = 0; u < coarse.width; ++u) {
-    const int32_t next = std::min(u + 1, coarse.width - 1);
+  uint16_t* caps = scratch.data();
+  const __m128i capV = _mm_set1_epi16(int16_t(std::min<uint16_t>(cap, 0x7FFF)));
+  int32_t u = 0;
+  for (; u + 8 <= last; u += 8) {
+    const __m128i m = _mm_max_epi16(_mm_max_epi16(LoadLanes(r0 + u), LoadLanes(r1 + u)),
+                                    _mm_max_epi16(LoadLanes(r0 + u + 1), LoadLanes(r1 + u + 1)));
+    const __m128i gained = _mm_add_epi16(_mm_add_epi16(m, m), m);
+    static_assert(CoarseGradient::kGain == 3, "the gain is m + m + m");
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(caps + u), _mm_min_epi16(gained, capV));
+  }
+  for (; u <= last; ++u) {
+    const int32_t next = std::min(u + 1, last);
     const uint32_t m = std::max({r0[u], r1[u], r0[next], r1[next]});
-    scratch[size_t(u)] = uint16_t(std::min<uint32_t>(cap, CoarseGradient::kGain * m));
+    caps[u] = uint16_t(std::min<uint32_t>(cap, CoarseGradient::kGain * m));
   }
   // Runs rather than a lookup per pixel: coarse column u is the one at or
-  // left of full-size columns kF * u + kF / 2 ... kF * u + kF / 2 + kF - 1
-  // (as columnOf holds it), the first column also before them and the
-  // last one to the end of the row.
-  static_assert(kF % 2 == 0, "coarse columns start at kF * u + kF / 2");
+  // left of full-size columns 4 u + 2 ... 4 u + 5 (as columnOf holds it),
+  // the first column also before them and the last one to the end of the
+  // row. Four columns spread to sixteen lanes at a time.
   int32_t x = 0;
-  for (int32_t u = 0; u < coarse.width && x < width; ++u) {
-    const int32_t end = u + 1 == coarse.width ? width : std::min(width, kF * (u + 1) + kF / 2);
-    const uint16_t value = scratch[size_t(u)];
-    for (; x < end; ++x) out[x] = value;
+  for (; x < std::min(width, kF / 2); ++x) out[x] = caps[0];
+  u = 0;
+  for (; u + 4 <= last && x + 16 <= width; u += 4, x += 16) {
+    const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(caps + u));
+    const __m128i pairs = _mm_unpacklo_epi16(four, four);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi32(pairs, pairs));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 8), _mm_unpackhi_epi32(pairs, pairs));
   }
+  for (; u < last && x < width; ++u)
+    for (const int32_t end = std::min(width, x + kF); x < end; ++x) out[x] = caps[u];
+  for (; x < width; ++x) out[x] = caps[last];
 }
 
 }  // namespace zembor
