@@ -4,6 +4,7 @@
 
 #include "adaptive_thresholds.h"
 #include "gradient_field.h"
+#include "magnitude_codes.h"
 #include "sse2_lanes.h"
 
 namespace zembor {
@@ -30,7 +31,21 @@ void BlockMeans(const uint8_t* plane, int32_t width, int32_t height, const Coars
       for (int32_t x = width; x < kF * coarse.width; ++x) sums[size_t(x)] = uint16_t(sums[size_t(x)] + row[width - 1]);
     }
     uint8_t* means = out + size_t(v) * size_t(coarse.width);
-    for (int32_t u = 0; u < coarse.width; ++u) {
+    // Eight blocks at a time: pairs of columns added by one multiply-add,
+    // packed, and the pairs added by another (sums of a block reach 4080).
+    const __m128i ones = _mm_set1_epi16(1), round = _mm_set1_epi32(kF * kF / 2);
+    auto fourBlocks = [&](const uint16_t* s) {
+      const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(LoadLanes(s), ones), _mm_madd_epi16(LoadLanes(s + 8), ones));
+      return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, ones), round), 4);
+    };
+    static_assert(kF * kF == 16, "the mean is a shift by four");
+    int32_t u = 0;
+    for (; u + 8 <= coarse.width; u += 8) {
+      const uint16_t* s = sums.data() + size_t(kF * u);
+      const __m128i eight = _mm_packs_epi32(fourBlocks(s), fourBlocks(s + 16));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(means + u), _mm_packus_epi16(eight, eight));
+    }
+    for (; u < coarse.width; ++u) {
       const uint16_t* s = sums.data() + size_t(kF * u);
       means[u] = uint8_t((s[0] + s[1] + s[2] + s[3] + kF * kF / 2) / (kF * kF));
     }
@@ -59,7 +74,7 @@ CoarseGradient MeasureCoarseGradient(uint8_t* const* planes, int32_t planeCount,
   for (int32_t v = 0; v < coarse.height; ++v) {
     gradient.Row(v, row);
     uint16_t* out = coarse.codes.data() + size_t(v) * size_t(coarse.width);
-    for (int32_t u = 0; u < coarse.width; ++u) out[u] = MagnitudeCode(row.magnitude2[size_t(u)]);
+    CodeRow(row.magnitude2.data(), coarse.width, out);
   }
   coarse.columnOf.resize(size_t(width));
   for (int32_t x = 0; x < width; ++x) coarse.columnOf[size_t(x)] = std::clamp(CoarseBefore(x), 0, coarse.width - 1);

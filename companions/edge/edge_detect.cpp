@@ -10,6 +10,7 @@
 #include "detector_settings.h"
 #include "edge_tracing.h"
 #include "gradient_field.h"
+#include "magnitude_codes.h"
 #include "noise_estimate.h"
 #include "response_mapping.h"
 #include "staggered_ends.h"
@@ -38,22 +39,6 @@ void WriteResponses(const int16_t* __restrict crack, int32_t width, uint8_t* __r
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), capped);
   }
   for (; x < width; ++x) out[x] = uint8_t(crack[x] > 255 ? 255 : crack[x]);
-}
-
-// The codes of a row's pixels, four square roots at a time.
-void CodeRow(const int32_t* magnitude2, int32_t width, uint16_t* codes) {
-  const __m128 scale = _mm_set1_ps(kCodeScale / 4.0f), half = _mm_set1_ps(0.5f);
-  int32_t x = 0;
-  for (; x + 8 <= width; x += 8) {
-    __m128i four[2];
-    for (int h = 0; h < 2; ++h) {
-      const __m128 root = _mm_sqrt_ps(_mm_cvtepi32_ps(LoadLanes(magnitude2 + x + 4 * h)));
-      four[h] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(root, scale), half));
-    }
-    // Codes stay below 2^15, so the signed pack keeps them.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + x), _mm_packs_epi32(four[0], four[1]));
-  }
-  for (; x < width; ++x) codes[x] = MagnitudeCode(magnitude2[x]);
 }
 
 // Histograms of codes, counted four ways (by the pixel's column modulo 4)

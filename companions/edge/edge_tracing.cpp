@@ -291,6 +291,16 @@ void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
     size_t removedAt = 0;  // the last pixel removed, 0 none (pixel 0 is never an edge)
     for (; x + 16 <= size_t(width - 1); x += 16) {
       uint8_t* p = row + x;
+      // Four blocks without an edge are skipped on one branch: the blocks
+      // with edges are scattered, and a branch per block mispredicts often.
+      if (x + 64 <= size_t(width - 1)) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(LoadLanes(p), edge), _mm_cmpeq_epi8(LoadLanes(p + 16), edge)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(LoadLanes(p + 32), edge), _mm_cmpeq_epi8(LoadLanes(p + 48), edge)));
+        if (_mm_movemask_epi8(any) == 0) {
+          x += 48;
+          continue;
+        }
+      }
       if (_mm_movemask_epi8(_mm_cmpeq_epi8(LoadLanes(p), edge)) == 0) continue;
       const SixteenRings rings = RingMasks(p - w, p, p + w);
       _mm_store_si128(reinterpret_cast<__m128i*>(masks), rings.masks);
