@@ -245,85 +245,90 @@ struct RemovableTable {
 
 namespace {
 
-// The ring masks of pixels x ... x + 15 of a row, one byte each, from the
-// rows above (final), at and below: bit i set when ring neighbour i is an
-// edge pixel. And which of the sixteen may go at all: edge pixels with three
-// or more neighbours or two at a right angle (a removed west neighbour only
-// takes one of three away, or turns a right angle into a chain end).
-struct SixteenRings {
-  __m128i masks;
-  uint32_t candidates;
-};
-
-inline SixteenRings RingMasks(const uint8_t* up, const uint8_t* at, const uint8_t* down) {
+// A row's edge pixels as bits, 64 to a word, bit x % 64 of word x / 64; one
+// word more than the row needs stays zero, so that the neighbour east of
+// the last pixel reads as no edge.
+void EdgeBits(const uint8_t* row, int32_t width, uint64_t* bits) {
   const __m128i edge = _mm_set1_epi8(char(kEdge));
-  __m128i masks = _mm_setzero_si128(), count = _mm_setzero_si128();
-  auto add = [&](const uint8_t* p, int i) {
-    const __m128i is = _mm_cmpeq_epi8(LoadLanes(p), edge);
-    masks = _mm_or_si128(masks, _mm_and_si128(is, _mm_set1_epi8(char(1 << i))));
-    count = _mm_sub_epi8(count, is);
-  };
-  add(up, 0), add(up + 1, 1), add(at + 1, 2), add(down + 1, 3);
-  add(down, 4), add(down - 1, 5), add(at - 1, 6), add(up - 1, 7);
-  __m128i may = _mm_cmpgt_epi8(count, _mm_set1_epi8(2));
-  for (int rightAngle : {0x05, 0x14, 0x50, 0x41})
-    may = _mm_or_si128(may, _mm_cmpeq_epi8(masks, _mm_set1_epi8(char(rightAngle))));
-  may = _mm_and_si128(may, _mm_cmpeq_epi8(LoadLanes(at), edge));
-  return {masks, uint32_t(_mm_movemask_epi8(may))};
+  const size_t words = size_t(width + 63) / 64 + 1;
+  std::memset(bits, 0, words * sizeof(uint64_t));
+  int32_t x = 0;
+  for (; x + 16 <= width; x += 16)
+    bits[x / 64] |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(LoadLanes(row + x), edge)))) << (x % 64);
+  for (; x < width; ++x) bits[x / 64] |= uint64_t(row[x] == kEdge) << (x % 64);
 }
+
+// Bits of the pixels east (x + 1) and west (x - 1) of word k's pixels.
+inline uint64_t East(const uint64_t* bits, size_t k) { return bits[k] >> 1 | bits[k + 1] << 63; }
+inline uint64_t West(const uint64_t* bits, size_t k) { return bits[k] << 1 | (k > 0 ? bits[k - 1] >> 63 : 0); }
+
+// Counts eight neighbour bits per lane in a one, a two and a saturating
+// four bit.
+struct LaneCount {
+  uint64_t ones = 0, twos = 0, fours = 0;
+  void Add(uint64_t v) {
+    const uint64_t carry = ones & v;
+    ones ^= v;
+    fours |= twos & carry;
+    twos ^= carry;
+  }
+  uint64_t AtLeastThree() const { return fours | (twos & ones); }
+};
 
 }  // namespace
 
+// Sixty-four pixels at a time the edge pixels that may go at all: three or
+// more edge neighbours, or two side neighbours at a right angle (a superset
+// of what the table removes). In row order each pixel sees the removals
+// before it: the rows above are final and this row's bits lose each removed
+// pixel as it goes, so a removed west neighbour only takes one of three
+// away, or turns a right angle into a chain end: the candidates found
+// before stay a superset. Each candidate is then decided by its ring as
+// the bytes hold it now.
 void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
   static const RemovableTable table;
+  if (width < 3 || height < 3) return;
   const ptrdiff_t w = width;
   const ptrdiff_t ring[8] = {-w, -w + 1, 1, w + 1, w, w - 1, -1, -w - 1};
-  constexpr uint32_t kWest = 1u << 6;
-  const __m128i edge = _mm_set1_epi8(char(kEdge));
-  alignas(16) uint8_t masks[16];
+  const size_t words = size_t(width + 63) / 64 + 1;
+  std::vector<uint64_t> rowBits(3 * words);
+  uint64_t* up = rowBits.data();
+  uint64_t* at = up + words;
+  uint64_t* down = at + words;
+  EdgeBits(classes.data(), width, up);
+  EdgeBits(classes.data() + size_t(width), width, at);
+  // The first and last columns are never thinned.
+  const auto inner = [&](size_t k) {
+    const int64_t from = int64_t(k) * 64;
+    uint64_t m = ~uint64_t(0);
+    if (from == 0) m &= ~uint64_t(1);
+    const int64_t last = int64_t(width) - 2 - from;  // the last inner column's bit
+    if (last < 63) m &= last < 0 ? 0 : (uint64_t(2) << last) - 1;
+    return m;
+  };
   for (int32_t y = 1; y < height - 1; ++y) {
     uint8_t* row = &classes[size_t(y) * size_t(width)];
-    // In row order, each pixel sees the removals before it: the rows above
-    // are final, and of this row only its west neighbour may have gone. So
-    // sixteen ring masks at a time from the bytes, the west bit cleared
-    // where that neighbour was just removed.
-    size_t x = 1;
-    size_t removedAt = 0;  // the last pixel removed, 0 none (pixel 0 is never an edge)
-    for (; x + 16 <= size_t(width - 1); x += 16) {
-      uint8_t* p = row + x;
-      // Four blocks without an edge are skipped on one branch: the blocks
-      // with edges are scattered, and a branch per block mispredicts often.
-      if (x + 64 <= size_t(width - 1)) {
-        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(LoadLanes(p), edge), _mm_cmpeq_epi8(LoadLanes(p + 16), edge)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(LoadLanes(p + 32), edge), _mm_cmpeq_epi8(LoadLanes(p + 48), edge)));
-        if (_mm_movemask_epi8(any) == 0) {
-          x += 48;
-          continue;
-        }
-      }
-      if (_mm_movemask_epi8(_mm_cmpeq_epi8(LoadLanes(p), edge)) == 0) continue;
-      const SixteenRings rings = RingMasks(p - w, p, p + w);
-      _mm_store_si128(reinterpret_cast<__m128i*>(masks), rings.masks);
-      for (uint32_t edges = rings.candidates; edges != 0; edges &= edges - 1) {
-        const int i = __builtin_ctz(edges);
-        // Both answers looked up before the west neighbour's fate is known,
-        // so that only a select waits for it; and no branch (the compiler
-        // keeps one for a select here): whether a pixel goes is anyone's guess.
+    EdgeBits(row + w, width, down);
+    for (size_t k = 0; k + 1 < words; ++k) {
+      if ((at[k]) == 0) continue;
+      const uint64_t n = up[k], e = East(at, k), s = down[k], west = West(at, k);
+      LaneCount count;
+      for (uint64_t v : {n, East(up, k), e, East(down, k), s, West(down, k), west, West(up, k)}) count.Add(v);
+      const uint64_t rightAngle = (n & e) | (e & s) | (s & west) | (west & n);
+      for (uint64_t may = at[k] & inner(k) & (count.AtLeastThree() | rightAngle); may != 0; may &= may - 1) {
+        const int bit = __builtin_ctzll(may);
+        uint8_t* p = row + k * 64 + size_t(bit);
+        uint32_t mask = 0;
+        for (int i = 0; i < 8; ++i) mask |= uint32_t(p[ring[i]] == kEdge) << i;
+        // No branch: whether a pixel goes is anyone's guess.
         static_assert(kDropped == kEdge + 1, "a removal adds one");
-        const size_t withWest = table.removable[masks[i]], withoutWest = table.removable[masks[i] & ~kWest];
-        const size_t westGone = size_t(removedAt + 1 == x + size_t(i));
-        const size_t removable = withWest ^ ((withWest ^ withoutWest) & (size_t(0) - westGone));
-        p[i] = uint8_t(kEdge + removable);
-        removedAt ^= (removedAt ^ (x + size_t(i))) & (size_t(0) - removable);
+        const uint64_t removable = table.removable[mask];
+        *p = uint8_t(kEdge + removable);
+        at[k] &= ~(removable << bit);
       }
     }
-    for (; x < size_t(width - 1); ++x) {
-      uint8_t* p = row + x;
-      if (*p != kEdge) continue;
-      uint32_t mask = 0;
-      for (int i = 0; i < 8; ++i) mask |= uint32_t(p[ring[i]] == kEdge) << i;
-      if (table.removable[mask]) *p = kDropped;
-    }
+    std::swap(up, at);
+    std::swap(at, down);
   }
 }
 
