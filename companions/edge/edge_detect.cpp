@@ -29,18 +29,6 @@ constexpr double kFloorUnit = 0.5;
 // The region's statistics need only a sample of its rows.
 constexpr int32_t kHistogramStep = 2;
 
-// Crack derivatives (a 1-2-1 sum of one-pixel differences, twice the slope
-// on a smooth ramp, about 0.6 h across a step of h under the default
-// smoothing, in halves of a grey level) capped at 255.
-void WriteResponses(const int16_t* __restrict crack, int32_t width, uint8_t* __restrict out) {
-  int32_t x = 0;
-  for (; x + 16 <= width; x += 16) {
-    const __m128i capped = _mm_packus_epi16(LoadLanes(crack + x), LoadLanes(crack + x + 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), capped);
-  }
-  for (; x < width; ++x) out[x] = uint8_t(crack[x] > 255 ? 255 : crack[x]);
-}
-
 // Histograms of codes, counted four ways (by the pixel's column modulo 4)
 // and added up at the end: neighbouring pixels often share a code, and one
 // histogram's increments would wait on each other.
@@ -79,6 +67,11 @@ struct CodeCounts {
   }
 };
 
+// A row's raw response planes and codes. The responses are the crack
+// derivatives (a 1-2-1 sum of one-pixel differences, twice the slope on a
+// smooth ramp, about 0.6 h across a step of h under the default smoothing,
+// in halves of a grey level) capped at 255.
+//
 // A pixel's gradient counts at most a few times the coarse gradient around
 // it (CoarseGradient::kGain): a boundary between two regions keeps its full
 // measure, while texture, whose streaks average out over the coarse blocks,
@@ -88,46 +81,61 @@ struct CodeCounts {
 // responses shrink by the same factor, so that the path costs read texture
 // as weak too.
 //
-// Eight pixels at a time; most have no cap below their code, and a block
-// without one is left as it is. The others are scaled in float lanes with
-// the very operations of the scalar loop, so the results are the same.
-inline __m128i ScaleFour(__m128i bytes, __m128 f) {
-  return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(bytes), f), _mm_set1_ps(0.5f)));
+// Eight pixels at a time, in one pass. Most have no cap below their code;
+// the others are scaled in float lanes with the very operations of the
+// scalar code, so the results are the same.
+inline __m128i ScaleFour(__m128i values, __m128 f) {
+  return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(values), f), _mm_set1_ps(0.5f)));
 }
 
-inline void ScaleEight(uint8_t* p, __m128 f0, __m128 f1, __m128i capped) {
+inline __m128i ScaleEight(__m128i wide, __m128 f0, __m128 f1) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i wide = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
-  const __m128i scaled = _mm_packs_epi32(ScaleFour(_mm_unpacklo_epi16(wide, zero), f0),
-                                         ScaleFour(_mm_unpackhi_epi16(wide, zero), f1));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(Select(capped, scaled, wide), zero));
+  return _mm_packs_epi32(ScaleFour(_mm_unpacklo_epi16(wide, zero), f0), ScaleFour(_mm_unpackhi_epi16(wide, zero), f1));
 }
 
-void CapByCoarse(const uint16_t* cap, int32_t width, uint16_t* codes, uint8_t* a, uint8_t* b) {
+inline void CapOne(uint16_t cap, uint16_t& code, uint8_t& a, uint8_t& b) {
+  if (cap >= code) return;
+  const float f = float(cap) / float(code);
+  a = uint8_t(float(a) * f + 0.5f);
+  b = uint8_t(float(b) * f + 0.5f);
+  code = cap;
+}
+
+void CodesAndResponses(const GradientRow& row, const uint16_t* cap, int32_t width, uint16_t* codes,
+                       uint8_t* a, uint8_t* b) {
   static_assert(kLargestCode < 32768, "codes and caps compare as signed 16-bit lanes");
-  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1), largest = _mm_set1_epi16(255);
+  auto storeEight = [](uint8_t* p, __m128i wide) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(wide, wide));
+  };
   int32_t x = 0;
   for (; x + 8 <= width; x += 8) {
-    const __m128i code = LoadLanes(codes + x), limit = LoadLanes(cap + x);
+    // Crack derivatives are never negative: the cap at 255 is a minimum.
+    __m128i top = _mm_min_epi16(LoadLanes(row.topCrack.data() + x), largest);
+    __m128i left = _mm_min_epi16(LoadLanes(row.leftCrack.data() + x), largest);
+    const __m128i code = EightCodes(row.magnitude2.data() + x), limit = LoadLanes(cap + x);
     const __m128i capped = _mm_cmpgt_epi16(code, limit);
-    if (_mm_movemask_epi8(capped) == 0) continue;
-    // Lanes that keep their code divide by at least 1 and are not used.
-    auto factors = [&](__m128i codes4, __m128i caps4) {
-      const __m128i divisor = _mm_or_si128(codes4, _mm_and_si128(_mm_cmpeq_epi32(codes4, zero), one));
-      return _mm_div_ps(_mm_cvtepi32_ps(caps4), _mm_cvtepi32_ps(divisor));
-    };
-    const __m128 f0 = factors(_mm_unpacklo_epi16(code, zero), _mm_unpacklo_epi16(limit, zero));
-    const __m128 f1 = factors(_mm_unpackhi_epi16(code, zero), _mm_unpackhi_epi16(limit, zero));
-    ScaleEight(a + x, f0, f1, capped);
-    ScaleEight(b + x, f0, f1, capped);
+    if (_mm_movemask_epi8(capped) != 0) {
+      // Lanes that keep their code divide by at least 1 and are not used.
+      auto factors = [&](__m128i codes4, __m128i caps4) {
+        const __m128i divisor = _mm_or_si128(codes4, _mm_and_si128(_mm_cmpeq_epi32(codes4, zero), one));
+        return _mm_div_ps(_mm_cvtepi32_ps(caps4), _mm_cvtepi32_ps(divisor));
+      };
+      const __m128 f0 = factors(_mm_unpacklo_epi16(code, zero), _mm_unpacklo_epi16(limit, zero));
+      const __m128 f1 = factors(_mm_unpackhi_epi16(code, zero), _mm_unpackhi_epi16(limit, zero));
+      top = Select(capped, ScaleEight(top, f0, f1), top);
+      left = Select(capped, ScaleEight(left, f0, f1), left);
+    }
+    storeEight(a + x, top);
+    storeEight(b + x, left);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + x), _mm_min_epi16(code, limit));
   }
   for (; x < width; ++x) {
-    if (cap[x] >= codes[x]) continue;
-    const float f = float(cap[x]) / float(codes[x]);
-    a[x] = uint8_t(float(a[x]) * f + 0.5f);
-    b[x] = uint8_t(float(b[x]) * f + 0.5f);
-    codes[x] = cap[x];
+    const int16_t top = row.topCrack[size_t(x)], left = row.leftCrack[size_t(x)];
+    a[x] = uint8_t(top > 255 ? 255 : top);
+    b[x] = uint8_t(left > 255 ? 255 : left);
+    codes[x] = MagnitudeCode(row.magnitude2[size_t(x)]);
+    CapOne(cap[x], codes[x], a[x], b[x]);
   }
 }
 
@@ -149,11 +157,8 @@ void TraceRidges(ColourGradient& gradient, const CoarseGradient& coarse, int32_t
     GradientRow& row = rows[y % 3];
     gradient.Row(y, row);
     const size_t at = size_t(y) * size_t(width);
-    WriteResponses(row.topCrack.data(), width, edgeImageA + at);
-    WriteResponses(row.leftCrack.data(), width, edgeImageB + at);
-    CodeRow(row.magnitude2.data(), width, codes.data() + at);
     CoarseRow(coarse, y, width, kLargestCode, coarseScratch, coarseRow.data());
-    CapByCoarse(coarseRow.data(), width, codes.data() + at, edgeImageA + at, edgeImageB + at);
+    CodesAndResponses(row, coarseRow.data(), width, codes.data() + at, edgeImageA + at, edgeImageB + at);
     if (y % kHistogramStep == 0) counts.CountPixels(codes.data() + at, width);
     if (y >= 2) {
       const size_t above = at - size_t(width);
