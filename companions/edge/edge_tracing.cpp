@@ -289,7 +289,7 @@ void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
   static const RemovableTable table;
   if (width < 3 || height < 3) return;
   const ptrdiff_t w = width;
-  const ptrdiff_t ring[8] = {-w, -w + 1, 1, w + 1, w, w - 1, -1, -w - 1};
+  constexpr uint32_t kWest = 1u << 6;
   const size_t words = size_t(width + 63) / 64 + 1;
   std::vector<uint64_t> rowBits(3 * words);
   uint64_t* up = rowBits.data();
@@ -310,22 +310,32 @@ void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
     uint8_t* row = &classes[size_t(y) * size_t(width)];
     EdgeBits(row + w, width, down);
     for (size_t k = 0; k + 1 < words; ++k) {
-      if ((at[k]) == 0) continue;
-      const uint64_t n = up[k], e = East(at, k), s = down[k], west = West(at, k);
+      if (at[k] == 0) continue;
+      // The ring's eight neighbour words, in ring order.
+      const uint64_t rings[8] = {up[k], East(up, k), East(at, k), East(down, k),
+                                 down[k], West(down, k), West(at, k), West(up, k)};
       LaneCount count;
-      for (uint64_t v : {n, East(up, k), e, East(down, k), s, West(down, k), west, West(up, k)}) count.Add(v);
+      for (uint64_t v : rings) count.Add(v);
+      const uint64_t n = rings[0], e = rings[2], s = rings[4], west = rings[6];
       const uint64_t rightAngle = (n & e) | (e & s) | (s & west) | (west & n);
+      // The masks come from the words, so a pixel waits on no store. Both
+      // answers are looked up before the west neighbour's fate is known,
+      // so that only a select waits for it; the west word already holds
+      // the removals of the word before.
+      uint64_t removed = 0;
       for (uint64_t may = at[k] & inner(k) & (count.AtLeastThree() | rightAngle); may != 0; may &= may - 1) {
         const int bit = __builtin_ctzll(may);
-        uint8_t* p = row + k * 64 + size_t(bit);
         uint32_t mask = 0;
-        for (int i = 0; i < 8; ++i) mask |= uint32_t(p[ring[i]] == kEdge) << i;
+        for (int i = 0; i < 8; ++i) mask |= uint32_t(rings[i] >> bit & 1) << i;
+        const uint64_t withWest = table.removable[mask], withoutWest = table.removable[mask & ~kWest];
+        const uint64_t westGone = (removed << 1) >> bit & 1;
+        const uint64_t removable = withWest ^ ((withWest ^ withoutWest) & (uint64_t(0) - westGone));
         // No branch: whether a pixel goes is anyone's guess.
         static_assert(kDropped == kEdge + 1, "a removal adds one");
-        const uint64_t removable = table.removable[mask];
-        *p = uint8_t(kEdge + removable);
-        at[k] &= ~(removable << bit);
+        row[k * 64 + size_t(bit)] = uint8_t(kEdge + removable);
+        removed |= removable << bit;
       }
+      at[k] &= ~removed;
     }
     std::swap(up, at);
     std::swap(at, down);
