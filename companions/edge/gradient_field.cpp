@@ -102,7 +102,11 @@ inline EightGradients PlaneEight(const int16_t* v, const int16_t* hUp, const int
 
 // Pixels x ... x + 7 of the row over every plane at once; plane c's column
 // sums and row sums above, at and below are sums[4 c] ... sums[4 c + 3].
+// kPlanes > 0 fixes the count at compile time (the loop over the planes
+// unrolled, its sums' pointers held in registers); 0 reads planeCount.
+template <int32_t kPlanes>
 void EightPixels(const int16_t* const* sums, int32_t planeCount, int32_t x, GradientRow& row) {
+  if constexpr (kPlanes > 0) planeCount = kPlanes;
   auto plane = [&](int32_t c) {
     const int16_t* const* p = sums + 4 * c;
     return PlaneEight(p[0], p[1], p[2], p[3], x);
@@ -171,7 +175,12 @@ void ColourGradient::Row(int32_t y, GradientRow& row) {
   }
   // Eight pixels read column sums x - 1 ... x + 8, the last one the repeated end.
   int32_t x = 0;
-  for (; x + 8 <= width_; x += 8) EightPixels(planeSums_.data(), planeCount_, x, row);
+  const int16_t* const* sums = planeSums_.data();
+  switch (planeCount_) {
+    case 1: for (; x + 8 <= width_; x += 8) EightPixels<1>(sums, 1, x, row); break;
+    case 3: for (; x + 8 <= width_; x += 8) EightPixels<3>(sums, 3, x, row); break;
+    default: for (; x + 8 <= width_; x += 8) EightPixels<0>(sums, planeCount_, x, row);
+  }
   for (int32_t c = 0; c < planeCount_; ++c) {
     const size_t i = size_t(c);
     if (c == 0)
