@@ -165,7 +165,6 @@ void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
   const size_t area = size_t(width) * size_t(height);
   static_assert(kWeak == 1 && kStrong == 2, "weak and strong are the classes 1 and 2");
   uint8_t* c = classes.data();
-  uint8_t sink = 0;  // where the marks of neighbours not found go
   // The chain being followed, breadth first and its own queue: a pixel's
   // neighbours are read long after they were written, not stalled behind
   // those writes. Never longer than the ridge pixels, and eight slots past
@@ -180,12 +179,10 @@ void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
       // p is never on the frame (the frame is kNone), so its neighbours exist.
       // Without a branch: how many neighbours a pixel has is anyone's guess.
       const uint32_t found = RidgeNeighbours(c + p, neighbours);
-      for (int i = 0; i < 8; ++i) {
-        uint8_t* mark = found >> i & 1 ? c + p + neighbours[i] : &sink;
-        *mark = kEdge;
-      }
-      const __m128i at = _mm_set1_epi32(int32_t(p));
       const int32_t* offsets = packed->offsets[found];
+      // The offsets past the found ones are 0: p itself, already an edge.
+      for (int i = 0; i < 8; ++i) c[ptrdiff_t(p) + offsets[i]] = kEdge;
+      const __m128i at = _mm_set1_epi32(int32_t(p));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(&chain[length]), _mm_add_epi32(at, LoadLanes(offsets)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(&chain[length + 4]), _mm_add_epi32(at, LoadLanes(offsets + 4)));
       length += packed->count[found];
