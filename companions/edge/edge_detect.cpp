@@ -81,9 +81,9 @@ struct CodeCounts {
 // responses shrink by the same factor, so that the path costs read texture
 // as weak too.
 //
-// Eight pixels at a time, in one pass. Most have no cap below their code;
-// the others are scaled in float lanes with the very operations of the
-// scalar code, so the results are the same.
+// Eight pixels at a time, in one pass; a block without a capped pixel skips
+// the scaling. Capped pixels are scaled in float lanes with the very
+// operations of the scalar code, so the results are the same.
 inline __m128i ScaleFour(__m128i values, __m128 f) {
   return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(values), f), _mm_set1_ps(0.5f)));
 }
