@@ -259,18 +259,17 @@ void EdgeBits(const uint8_t* row, int32_t width, uint64_t* bits) {
 inline uint64_t East(const uint64_t* bits, size_t k) { return bits[k] >> 1 | bits[k + 1] << 63; }
 inline uint64_t West(const uint64_t* bits, size_t k) { return bits[k] << 1 | (k > 0 ? bits[k - 1] >> 63 : 0); }
 
-// Counts eight neighbour bits per lane in a one, a two and a saturating
-// four bit.
-struct LaneCount {
-  uint64_t ones = 0, twos = 0, fours = 0;
-  void Add(uint64_t v) {
-    const uint64_t carry = ones & v;
-    ones ^= v;
-    fours |= twos & carry;
-    twos ^= carry;
-  }
-  uint64_t AtLeastThree() const { return fours | (twos & ones); }
-};
+// Which lanes have three or more of their eight neighbours set, from the
+// counts of the columns up + at + down in two bit planes (ones, twos): the
+// columns west and east of each lane add up to t = 0 ... 6, and the pixels
+// above and below to m = 0 ... 2.
+inline uint64_t AtLeastThree(const uint64_t* ones, const uint64_t* twos, size_t k, uint64_t n, uint64_t s) {
+  const uint64_t l0 = West(ones, k), l1 = West(twos, k), r0 = East(ones, k), r1 = East(twos, k);
+  const uint64_t carry = l0 & r0;
+  const uint64_t t0 = l0 ^ r0, t1 = l1 ^ r1 ^ carry, t2 = (l1 & r1) | (carry & (l1 ^ r1));
+  const uint64_t m0 = n ^ s, m1 = n & s;
+  return t2 | (t1 & t0) | (t1 & (m0 | m1)) | (t0 & m1);
+}
 
 }  // namespace
 
@@ -281,17 +280,19 @@ struct LaneCount {
 // pixel as it goes, so a removed west neighbour only takes one of three
 // away, or turns a right angle into a chain end: the candidates found
 // before stay a superset. Each candidate is then decided by its ring as
-// the bytes hold it now.
+// the bit rows hold it now.
 void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
   static const RemovableTable table;
   if (width < 3 || height < 3) return;
   const ptrdiff_t w = width;
   constexpr uint32_t kWest = 1u << 6;
   const size_t words = size_t(width + 63) / 64 + 1;
-  std::vector<uint64_t> rowBits(3 * words);
+  std::vector<uint64_t> rowBits(5 * words);
   uint64_t* up = rowBits.data();
   uint64_t* at = up + words;
   uint64_t* down = at + words;
+  uint64_t* ones = down + words;  // column counts of the row, see AtLeastThree
+  uint64_t* twos = ones + words;
   EdgeBits(classes.data(), width, up);
   EdgeBits(classes.data() + size_t(width), width, at);
   // The first and last columns are never thinned.
@@ -306,21 +307,26 @@ void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
   for (int32_t y = 1; y < height - 1; ++y) {
     uint8_t* row = &classes[size_t(y) * size_t(width)];
     EdgeBits(row + w, width, down);
+    // Made before this row's removals: a count only too high, so still a
+    // superset of the candidates.
+    for (size_t k = 0; k < words; ++k) {
+      const uint64_t u = up[k], a = at[k], d = down[k];
+      ones[k] = u ^ a ^ d, twos[k] = (u & a) | (d & (u ^ a));
+    }
     for (size_t k = 0; k + 1 < words; ++k) {
       if (at[k] == 0) continue;
-      // The ring's eight neighbour words, in ring order.
-      const uint64_t rings[8] = {up[k], East(up, k), East(at, k), East(down, k),
-                                 down[k], West(down, k), West(at, k), West(up, k)};
-      LaneCount count;
-      for (uint64_t v : rings) count.Add(v);
-      const uint64_t n = rings[0], e = rings[2], s = rings[4], west = rings[6];
+      const uint64_t n = up[k], e = East(at, k), s = down[k], west = West(at, k);
       const uint64_t rightAngle = (n & e) | (e & s) | (s & west) | (west & n);
-      // The masks come from the words, so a pixel waits on no store. Both
-      // answers are looked up before the west neighbour's fate is known,
-      // so that only a select waits for it; the west word already holds
-      // the removals of the word before.
+      uint64_t may = at[k] & inner(k) & (AtLeastThree(ones, twos, k, n, s) | rightAngle);
+      if (may == 0) continue;
+      // The ring's eight neighbour words, in ring order. The masks come
+      // from the words, so a pixel waits on no store. Both answers are
+      // looked up before the west neighbour's fate is known, so that only a
+      // select waits for it; the west word already holds the removals of
+      // the word before.
+      const uint64_t rings[8] = {n, East(up, k), e, East(down, k), s, West(down, k), west, West(up, k)};
       uint64_t removed = 0;
-      for (uint64_t may = at[k] & inner(k) & (count.AtLeastThree() | rightAngle); may != 0; may &= may - 1) {
+      for (; may != 0; may &= may - 1) {
         const int bit = __builtin_ctzll(may);
         uint32_t mask = 0;
         for (int i = 0; i < 8; ++i) mask |= uint32_t(rings[i] >> bit & 1) << i;
