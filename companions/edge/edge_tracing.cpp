@@ -48,10 +48,11 @@ inline uint8_t PixelClass(const int32_t* const rows[3], const int16_t* dx, const
   return uint8_t(ridge * (s >= high ? kStrong : kWeak));
 }
 
-// Four pixels' classes (as int32 lanes) from their magnitudes and from
-// `flat`, `steep` and `rising` (direction 3 rather than 2) lane masks.
-inline __m128i FourClasses(const int32_t* up, const int32_t* mid, const int32_t* down, __m128i flat,
-                           __m128i steep, __m128i rising, __m128i floor, __m128i high) {
+// Four pixels' ridge lanes (all ones where the pixel is a ridge pixel at
+// or above `floor`) from their magnitudes and from `flat`, `steep` and
+// `rising` (direction 3 rather than 2) lane masks.
+inline __m128i FourRidges(const int32_t* up, const int32_t* mid, const int32_t* down, __m128i flat,
+                          __m128i steep, __m128i rising, __m128i floor) {
   auto load = [](const int32_t* p) { return LoadLanes(p); };
   const __m128i s = load(mid);
   const __m128i upLeft = load(up - 1), upRight = load(up + 1);
@@ -60,11 +61,56 @@ inline __m128i FourClasses(const int32_t* up, const int32_t* mid, const int32_t*
   const __m128i diagonalAfter = Select(rising, downLeft, downRight);
   const __m128i before = Select(flat, load(mid - 1), Select(steep, load(up), diagonalBefore));
   const __m128i after = Select(flat, load(mid + 1), Select(steep, load(down), diagonalAfter));
-  const __m128i ridge = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(after, s), _mm_cmpgt_epi32(floor, s)),
-                                         _mm_cmpgt_epi32(s, before));
-  const __m128i strong = _mm_andnot_si128(_mm_cmpgt_epi32(high, s), ridge);
-  const __m128i one = _mm_set1_epi32(1);
-  return _mm_add_epi32(_mm_and_si128(ridge, one), _mm_and_si128(strong, one));
+  return _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(after, s), _mm_cmpgt_epi32(floor, s)),
+                          _mm_cmpgt_epi32(s, before));
+}
+
+// The largest squared Sobel magnitude: a high threshold above it marks no
+// pixel strong, and the loop below leaves the strong test out.
+constexpr int64_t kLargestMagnitude2 = 2 * 1020 * 1020;
+
+// Pixels 1 ... of an inner row eight at a time, as ClassifyRow describes
+// them; returns where the single pixels take over.
+template <bool kStrongToo>
+int32_t ClassifyEights(const int32_t* const rows[3], const int16_t* dx, const int16_t* dy, int32_t width,
+                       int32_t floor, int32_t high, uint8_t* classes) {
+  // The direction's borders as ax * tan - ay * 1000 from pairs (ax, ay):
+  // one multiply-add per lane.
+  const __m128i tan22 = _mm_set1_epi32(int32_t(uint32_t(kTan22) | (uint32_t(-1000) << 16)));
+  const __m128i tan67 = _mm_set1_epi32(int32_t(uint32_t(kTan67) | (uint32_t(-1000) << 16)));
+  const __m128i floorV = _mm_set1_epi32(floor), highV = _mm_set1_epi32(high);
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+  int32_t x = 1;
+  for (; x + 8 <= width - 1; x += 8) {
+    // Blocks without a pixel above the floor are common on plain areas.
+    const __m128i firstBelow = _mm_cmpgt_epi32(floorV, LoadLanes(rows[1] + x));
+    const __m128i lastBelow = _mm_cmpgt_epi32(floorV, LoadLanes(rows[1] + x + 4));
+    if (_mm_movemask_epi8(_mm_and_si128(firstBelow, lastBelow)) == 0xFFFF) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(classes + x), zero);
+      continue;
+    }
+    const __m128i gx = LoadLanes(dx + x), gy = LoadLanes(dy + x);
+    const __m128i ax = AbsLanes(gx), ay = AbsLanes(gy);
+    const __m128i rising16 = _mm_xor_si128(_mm_cmpgt_epi16(gx, zero), _mm_cmpgt_epi16(gy, zero));
+    __m128i ridge[2], strong[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128i pairs = h == 0 ? _mm_unpacklo_epi16(ax, ay) : _mm_unpackhi_epi16(ax, ay);
+      const __m128i rising = h == 0 ? _mm_unpacklo_epi16(rising16, rising16)
+                                    : _mm_unpackhi_epi16(rising16, rising16);
+      // flat: ay * 1000 <= ax * tan22; steep: ay * 1000 >= ax * tan67.
+      const __m128i flat = _mm_cmpgt_epi32(_mm_madd_epi16(pairs, tan22), _mm_set1_epi32(-1));
+      const __m128i steep = _mm_cmpgt_epi32(_mm_set1_epi32(1), _mm_madd_epi16(pairs, tan67));
+      const int32_t at = x + 4 * h;
+      ridge[h] = FourRidges(rows[0] + at, rows[1] + at, rows[2] + at, flat, steep, rising, floorV);
+      if constexpr (kStrongToo) strong[h] = _mm_andnot_si128(_mm_cmpgt_epi32(highV, LoadLanes(rows[1] + at)), ridge[h]);
+    }
+    // Lane masks packed to bytes: a ridge pixel 1, a strong one 1 more.
+    __m128i bytes = _mm_and_si128(_mm_packs_epi16(_mm_packs_epi32(ridge[0], ridge[1]), zero), one);
+    if constexpr (kStrongToo)
+      bytes = _mm_add_epi8(bytes, _mm_and_si128(_mm_packs_epi16(_mm_packs_epi32(strong[0], strong[1]), zero), one));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(classes + x), bytes);
+  }
+  return x;
 }
 
 }  // namespace
@@ -81,38 +127,9 @@ void ClassifyRow(const GradientRow& above, const GradientRow& row, const Gradien
   if (width > 1) classes[width - 1] = kNone;
   // Every pixel at once, eight at a time and without a branch: ridge pixels
   // are a few in a hundred and scattered by noise, so a branch on each one
-  // would mispredict at nearly every one of them. The direction's borders
-  // as ax * tan - ay * 1000 from pairs (ax, ay): one multiply-add per lane.
-  const __m128i tan22 = _mm_set1_epi32(int32_t(uint32_t(kTan22) | (uint32_t(-1000) << 16)));
-  const __m128i tan67 = _mm_set1_epi32(int32_t(uint32_t(kTan67) | (uint32_t(-1000) << 16)));
-  const __m128i floorV = _mm_set1_epi32(floor), highV = _mm_set1_epi32(high);
-  const __m128i zero = _mm_setzero_si128();
-  int32_t x = 1;
-  for (; x + 8 <= width - 1; x += 8) {
-    // Blocks without a pixel above the floor are common on plain areas.
-    const __m128i firstBelow = _mm_cmpgt_epi32(floorV, LoadLanes(rows[1] + x));
-    const __m128i lastBelow = _mm_cmpgt_epi32(floorV, LoadLanes(rows[1] + x + 4));
-    if (_mm_movemask_epi8(_mm_and_si128(firstBelow, lastBelow)) == 0xFFFF) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(classes + x), zero);
-      continue;
-    }
-    const __m128i gx = LoadLanes(dx + x), gy = LoadLanes(dy + x);
-    const __m128i ax = AbsLanes(gx), ay = AbsLanes(gy);
-    const __m128i rising16 = _mm_xor_si128(_mm_cmpgt_epi16(gx, zero), _mm_cmpgt_epi16(gy, zero));
-    __m128i half[2];
-    for (int h = 0; h < 2; ++h) {
-      const __m128i pairs = h == 0 ? _mm_unpacklo_epi16(ax, ay) : _mm_unpackhi_epi16(ax, ay);
-      const __m128i rising = h == 0 ? _mm_unpacklo_epi16(rising16, rising16)
-                                    : _mm_unpackhi_epi16(rising16, rising16);
-      // flat: ay * 1000 <= ax * tan22; steep: ay * 1000 >= ax * tan67.
-      const __m128i flat = _mm_cmpgt_epi32(_mm_madd_epi16(pairs, tan22), _mm_set1_epi32(-1));
-      const __m128i steep = _mm_cmpgt_epi32(_mm_set1_epi32(1), _mm_madd_epi16(pairs, tan67));
-      const int32_t at = x + 4 * h;
-      half[h] = FourClasses(rows[0] + at, rows[1] + at, rows[2] + at, flat, steep, rising, floorV, highV);
-    }
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(half[0], half[1]), zero);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(classes + x), bytes);
-  }
+  // would mispredict at nearly every one of them.
+  int32_t x = high2 > kLargestMagnitude2 ? ClassifyEights<false>(rows, dx, dy, width, floor, high, classes)
+                                         : ClassifyEights<true>(rows, dx, dy, width, floor, high, classes);
   for (; x < width - 1; ++x) classes[x] = PixelClass(rows, dx, dy, x, floor, high);
 }
 
