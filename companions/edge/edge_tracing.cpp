@@ -150,10 +150,20 @@ inline size_t NextEqual(const uint8_t* bytes, size_t i, size_t end, uint8_t valu
 // strong, as a mask rather than a branch per neighbour. Byte loads: the
 // neighbours were often written a moment ago, and a wider load would wait
 // for those writes.
+// Per neighbour i and class v: bit i when v is weak or strong, so that a
+// neighbour costs a load and an or.
+struct RidgeBitTable {
+  uint8_t bits[8][256] = {};
+  constexpr RidgeBitTable() {
+    for (int i = 0; i < 8; ++i)
+      for (int v = 0; v < 256; ++v) bits[i][v] = uint8_t(v == kWeak || v == kStrong ? 1 << i : 0);
+  }
+};
+constexpr RidgeBitTable kRidgeBits;
+
 inline uint32_t RidgeNeighbours(const uint8_t* p, const ptrdiff_t offsets[8]) {
   uint32_t found = 0;
-  // Weak or strong: v - 1 is 0 or 1.
-  for (int i = 0; i < 8; ++i) found |= uint32_t(uint8_t(p[offsets[i]] - 1) < 2) << i;
+  for (int i = 0; i < 8; ++i) found |= kRidgeBits.bits[i][p[offsets[i]]];
   return found;
 }
 
