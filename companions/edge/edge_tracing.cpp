@@ -274,12 +274,18 @@ namespace {
 // the last pixel reads as no edge.
 void EdgeBits(const uint8_t* row, int32_t width, uint64_t* bits) {
   const __m128i edge = _mm_set1_epi8(char(kEdge));
+  auto sixteen = [&](int32_t x) {
+    return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(LoadLanes(row + x), edge))));
+  };
   const size_t words = size_t(width + 63) / 64 + 1;
-  std::memset(bits, 0, words * sizeof(uint64_t));
+  // Whole words from four loads each; the rest of the row into zeroed words.
   int32_t x = 0;
-  for (; x + 16 <= width; x += 16)
-    bits[x / 64] |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(LoadLanes(row + x), edge)))) << (x % 64);
-  for (; x < width; ++x) bits[x / 64] |= uint64_t(row[x] == kEdge) << (x % 64);
+  size_t k = 0;
+  for (; x + 64 <= width; x += 64, ++k)
+    bits[k] = sixteen(x) | sixteen(x + 16) << 16 | sixteen(x + 32) << 32 | sixteen(x + 48) << 48;
+  std::fill(bits + k, bits + words, uint64_t(0));
+  for (; x + 16 <= width; x += 16) bits[k] |= sixteen(x) << (x % 64);
+  for (; x < width; ++x) bits[k] |= uint64_t(row[x] == kEdge) << (x % 64);
 }
 
 // Bits of the pixels east (x + 1) and west (x - 1) of word k's pixels.
