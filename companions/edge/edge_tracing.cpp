@@ -150,20 +150,10 @@ inline size_t NextEqual(const uint8_t* bytes, size_t i, size_t end, uint8_t valu
 // strong, as a mask rather than a branch per neighbour. Byte loads: the
 // neighbours were often written a moment ago, and a wider load would wait
 // for those writes.
-// Per neighbour i and class v: bit i when v is weak or strong, so that a
-// neighbour costs a load and an or.
-struct RidgeBitTable {
-  uint8_t bits[8][256] = {};
-  constexpr RidgeBitTable() {
-    for (int i = 0; i < 8; ++i)
-      for (int v = 0; v < 256; ++v) bits[i][v] = uint8_t(v == kWeak || v == kStrong ? 1 << i : 0);
-  }
-};
-constexpr RidgeBitTable kRidgeBits;
-
 inline uint32_t RidgeNeighbours(const uint8_t* p, const ptrdiff_t offsets[8]) {
   uint32_t found = 0;
-  for (int i = 0; i < 8; ++i) found |= kRidgeBits.bits[i][p[offsets[i]]];
+  // Weak or strong: v - 1 is 0 or 1.
+  for (int i = 0; i < 8; ++i) found |= uint32_t(uint8_t(p[offsets[i]] - 1) < 2) << i;
   return found;
 }
 
@@ -192,6 +182,7 @@ void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
   const size_t area = size_t(width) * size_t(height);
   static_assert(kWeak == 1 && kStrong == 2, "weak and strong are the classes 1 and 2");
   uint8_t* c = classes.data();
+  uint8_t sink = 0;  // where the marks of neighbours not found go
   // The chain being followed, breadth first and its own queue: a pixel's
   // neighbours are read long after they were written, not stalled behind
   // those writes. Never longer than the ridge pixels, and eight slots past
@@ -206,10 +197,12 @@ void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
       // p is never on the frame (the frame is kNone), so its neighbours exist.
       // Without a branch: how many neighbours a pixel has is anyone's guess.
       const uint32_t found = RidgeNeighbours(c + p, neighbours);
-      const int32_t* offsets = packed->offsets[found];
-      // The offsets past the found ones are 0: p itself, already an edge.
-      for (int i = 0; i < 8; ++i) c[ptrdiff_t(p) + offsets[i]] = kEdge;
+      for (int i = 0; i < 8; ++i) {
+        uint8_t* mark = found >> i & 1 ? c + p + neighbours[i] : &sink;
+        *mark = kEdge;
+      }
       const __m128i at = _mm_set1_epi32(int32_t(p));
+      const int32_t* offsets = packed->offsets[found];
       _mm_storeu_si128(reinterpret_cast<__m128i*>(&chain[length]), _mm_add_epi32(at, LoadLanes(offsets)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(&chain[length + 4]), _mm_add_epi32(at, LoadLanes(offsets + 4)));
       length += packed->count[found];
