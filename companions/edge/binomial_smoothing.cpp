@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "sse2_lanes.h"
+
 namespace zembor {
 namespace {
 
@@ -16,9 +18,25 @@ inline uint8_t OneTwoOne(uint8_t before, uint8_t centre, uint8_t after) {
   return Average(Average(before, after), centre);
 }
 
-void OneTwoOneRows(const uint8_t* __restrict up, const uint8_t* __restrict mid,
-                   const uint8_t* __restrict down, int32_t width, uint8_t* __restrict out) {
-  for (int32_t x = 0; x < width; ++x) out[x] = OneTwoOne(up[x], mid[x], down[x]);
+// out[x] = OneTwoOne(before[x], centre[x], after[x]) for x in 0 ... n - 1,
+// sixteen at a time; the last sixteen overlap the ones before them rather
+// than leave a tail of single pixels (out is none of the inputs).
+void OneTwoOneLanes(const uint8_t* before, const uint8_t* centre, const uint8_t* after, int32_t n,
+                    uint8_t* out) {
+  if (n < 16) {
+    for (int32_t x = 0; x < n; ++x) out[x] = OneTwoOne(before[x], centre[x], after[x]);
+    return;
+  }
+  auto sixteen = [&](int32_t x) {
+    const __m128i mean = _mm_avg_epu8(_mm_avg_epu8(LoadLanes(before + x), LoadLanes(after + x)), LoadLanes(centre + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), mean);
+  };
+  for (int32_t x = 0; x + 16 <= n; x += 16) sixteen(x);
+  if (n % 16 != 0) sixteen(n - 16);
+}
+
+void OneTwoOneRows(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int32_t width, uint8_t* out) {
+  OneTwoOneLanes(up, mid, down, width, out);
 }
 
 }  // namespace
@@ -74,10 +92,10 @@ void RowSmoother::SmoothAlongRow(const uint8_t* in, uint8_t* out) {
   uint8_t* from = padded_.data();
   uint8_t* to = spare_.data();
   for (int32_t k = 1; k <= r; ++k) {
-    const uint8_t* __restrict f = from + r;
-    uint8_t* __restrict t = (k == r ? out : to + r);
+    const uint8_t* f = from + r;
+    uint8_t* t = (k == r ? out : to + r);
     const int32_t first = k - r, last = width - 1 + r - k;
-    for (int32_t x = first; x <= last; ++x) t[x] = OneTwoOne(f[x - 1], f[x], f[x + 1]);
+    OneTwoOneLanes(f + first - 1, f + first, f + first + 1, last - first + 1, t + first);
     std::swap(from, to);
   }
 }

@@ -10,6 +10,7 @@
 #include "detector_settings.h"
 #include "edge_tracing.h"
 #include "gradient_field.h"
+#include "magnitude_codes.h"
 #include "noise_estimate.h"
 #include "response_mapping.h"
 #include "staggered_ends.h"
@@ -28,34 +29,6 @@ constexpr double kLeastLow = 1.0, kLeastHigh = 2.0;
 constexpr double kFloorUnit = 0.5;
 // The region's statistics need only a sample of its rows.
 constexpr int32_t kHistogramStep = 2;
-
-// Crack derivatives (a 1-2-1 sum of one-pixel differences, twice the slope
-// on a smooth ramp, about 0.6 h across a step of h under the default
-// smoothing, in halves of a grey level) capped at 255.
-void WriteResponses(const int16_t* __restrict crack, int32_t width, uint8_t* __restrict out) {
-  int32_t x = 0;
-  for (; x + 16 <= width; x += 16) {
-    const __m128i capped = _mm_packus_epi16(LoadLanes(crack + x), LoadLanes(crack + x + 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), capped);
-  }
-  for (; x < width; ++x) out[x] = uint8_t(crack[x] > 255 ? 255 : crack[x]);
-}
-
-// The codes of a row's pixels, four square roots at a time.
-void CodeRow(const int32_t* magnitude2, int32_t width, uint16_t* codes) {
-  const __m128 scale = _mm_set1_ps(kCodeScale / 4.0f), half = _mm_set1_ps(0.5f);
-  int32_t x = 0;
-  for (; x + 8 <= width; x += 8) {
-    __m128i four[2];
-    for (int h = 0; h < 2; ++h) {
-      const __m128 root = _mm_sqrt_ps(_mm_cvtepi32_ps(LoadLanes(magnitude2 + x + 4 * h)));
-      four[h] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(root, scale), half));
-    }
-    // Codes stay below 2^15, so the signed pack keeps them.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + x), _mm_packs_epi32(four[0], four[1]));
-  }
-  for (; x < width; ++x) codes[x] = MagnitudeCode(magnitude2[x]);
-}
 
 // Histograms of codes, counted four ways (by the pixel's column modulo 4)
 // and added up at the end: neighbouring pixels often share a code, and one
@@ -95,6 +68,11 @@ struct CodeCounts {
   }
 };
 
+// A row's raw response planes and codes. The responses are the crack
+// derivatives (a 1-2-1 sum of one-pixel differences, twice the slope on a
+// smooth ramp, about 0.6 h across a step of h under the default smoothing,
+// in halves of a grey level) capped at 255.
+//
 // A pixel's gradient counts at most a few times the coarse gradient around
 // it (CoarseGradient::kGain): a boundary between two regions keeps its full
 // measure, while texture, whose streaks average out over the coarse blocks,
@@ -103,13 +81,62 @@ struct CodeCounts {
 // map, and the region a stroke grows stays small. The pixel's crack
 // responses shrink by the same factor, so that the path costs read texture
 // as weak too.
-void CapByCoarse(const uint16_t* cap, int32_t width, uint16_t* codes, uint8_t* a, uint8_t* b) {
-  for (int32_t x = 0; x < width; ++x) {
-    if (cap[x] >= codes[x]) continue;
-    const float f = float(cap[x]) / float(codes[x]);
-    a[x] = uint8_t(float(a[x]) * f + 0.5f);
-    b[x] = uint8_t(float(b[x]) * f + 0.5f);
-    codes[x] = cap[x];
+//
+// Eight pixels at a time, in one pass; a block without a capped pixel skips
+// the scaling. Capped pixels are scaled in float lanes with the very
+// operations of the scalar code, so the results are the same.
+inline __m128i ScaleFour(__m128i values, __m128 f) {
+  return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(values), f), _mm_set1_ps(0.5f)));
+}
+
+inline __m128i ScaleEight(__m128i wide, __m128 f0, __m128 f1) {
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_packs_epi32(ScaleFour(_mm_unpacklo_epi16(wide, zero), f0), ScaleFour(_mm_unpackhi_epi16(wide, zero), f1));
+}
+
+inline void CapOne(uint16_t cap, uint16_t& code, uint8_t& a, uint8_t& b) {
+  if (cap >= code) return;
+  const float f = float(cap) / float(code);
+  a = uint8_t(float(a) * f + 0.5f);
+  b = uint8_t(float(b) * f + 0.5f);
+  code = cap;
+}
+
+void CodesAndResponses(const GradientRow& row, const uint16_t* cap, int32_t width, uint16_t* codes,
+                       uint8_t* a, uint8_t* b) {
+  static_assert(kLargestCode < 32768, "codes and caps compare as signed 16-bit lanes");
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1), largest = _mm_set1_epi16(255);
+  auto storeEight = [](uint8_t* p, __m128i wide) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(wide, wide));
+  };
+  int32_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    // Crack derivatives are never negative: the cap at 255 is a minimum.
+    __m128i top = _mm_min_epi16(LoadLanes(row.topCrack.data() + x), largest);
+    __m128i left = _mm_min_epi16(LoadLanes(row.leftCrack.data() + x), largest);
+    const __m128i code = EightCodes(row.magnitude2.data() + x), limit = LoadLanes(cap + x);
+    const __m128i capped = _mm_cmpgt_epi16(code, limit);
+    if (_mm_movemask_epi8(capped) != 0) {
+      // Lanes that keep their code divide by at least 1 and are not used.
+      auto factors = [&](__m128i codes4, __m128i caps4) {
+        const __m128i divisor = _mm_or_si128(codes4, _mm_and_si128(_mm_cmpeq_epi32(codes4, zero), one));
+        return _mm_div_ps(_mm_cvtepi32_ps(caps4), _mm_cvtepi32_ps(divisor));
+      };
+      const __m128 f0 = factors(_mm_unpacklo_epi16(code, zero), _mm_unpacklo_epi16(limit, zero));
+      const __m128 f1 = factors(_mm_unpackhi_epi16(code, zero), _mm_unpackhi_epi16(limit, zero));
+      top = Select(capped, ScaleEight(top, f0, f1), top);
+      left = Select(capped, ScaleEight(left, f0, f1), left);
+    }
+    storeEight(a + x, top);
+    storeEight(b + x, left);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + x), _mm_min_epi16(code, limit));
+  }
+  for (; x < width; ++x) {
+    const int16_t top = row.topCrack[size_t(x)], left = row.leftCrack[size_t(x)];
+    a[x] = uint8_t(top > 255 ? 255 : top);
+    b[x] = uint8_t(left > 255 ? 255 : left);
+    codes[x] = MagnitudeCode(row.magnitude2[size_t(x)]);
+    CapOne(cap[x], codes[x], a[x], b[x]);
   }
 }
 
@@ -131,11 +158,8 @@ void TraceRidges(ColourGradient& gradient, const CoarseGradient& coarse, int32_t
     GradientRow& row = rows[y % 3];
     gradient.Row(y, row);
     const size_t at = size_t(y) * size_t(width);
-    WriteResponses(row.topCrack.data(), width, edgeImageA + at);
-    WriteResponses(row.leftCrack.data(), width, edgeImageB + at);
-    CodeRow(row.magnitude2.data(), width, codes.data() + at);
     CoarseRow(coarse, y, width, kLargestCode, coarseScratch, coarseRow.data());
-    CapByCoarse(coarseRow.data(), width, codes.data() + at, edgeImageA + at, edgeImageB + at);
+    CodesAndResponses(row, coarseRow.data(), width, codes.data() + at, edgeImageA + at, edgeImageB + at);
     if (y % kHistogramStep == 0) counts.CountPixels(codes.data() + at, width);
     if (y >= 2) {
       const size_t above = at - size_t(width);

@@ -48,10 +48,11 @@ inline uint8_t PixelClass(const int32_t* const rows[3], const int16_t* dx, const
   return uint8_t(ridge * (s >= high ? kStrong : kWeak));
 }
 
-// Four pixels' classes (as int32 lanes) from their magnitudes and from
-// `flat`, `steep` and `rising` (direction 3 rather than 2) lane masks.
-inline __m128i FourClasses(const int32_t* up, const int32_t* mid, const int32_t* down, __m128i flat,
-                           __m128i steep, __m128i rising, __m128i floor, __m128i high) {
+// Four pixels' ridge lanes (all ones where the pixel is a ridge pixel at
+// or above `floor`) from their magnitudes and from `flat`, `steep` and
+// `rising` (direction 3 rather than 2) lane masks.
+inline __m128i FourRidges(const int32_t* up, const int32_t* mid, const int32_t* down, __m128i flat,
+                          __m128i steep, __m128i rising, __m128i floor) {
   auto load = [](const int32_t* p) { return LoadLanes(p); };
   const __m128i s = load(mid);
   const __m128i upLeft = load(up - 1), upRight = load(up + 1);
@@ -60,11 +61,56 @@ inline __m128i FourClasses(const int32_t* up, const int32_t* mid, const int32_t*
   const __m128i diagonalAfter = Select(rising, downLeft, downRight);
   const __m128i before = Select(flat, load(mid - 1), Select(steep, load(up), diagonalBefore));
   const __m128i after = Select(flat, load(mid + 1), Select(steep, load(down), diagonalAfter));
-  const __m128i ridge = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(after, s), _mm_cmpgt_epi32(floor, s)),
-                                         _mm_cmpgt_epi32(s, before));
-  const __m128i strong = _mm_andnot_si128(_mm_cmpgt_epi32(high, s), ridge);
-  const __m128i one = _mm_set1_epi32(1);
-  return _mm_add_epi32(_mm_and_si128(ridge, one), _mm_and_si128(strong, one));
+  return _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(after, s), _mm_cmpgt_epi32(floor, s)),
+                          _mm_cmpgt_epi32(s, before));
+}
+
+// The largest squared Sobel magnitude: a high threshold above it marks no
+// pixel strong, and the loop below leaves the strong test out.
+constexpr int64_t kLargestMagnitude2 = 2 * 1020 * 1020;
+
+// Pixels 1 ... of an inner row eight at a time, as ClassifyRow describes
+// them; returns where the single pixels take over.
+template <bool kStrongToo>
+int32_t ClassifyEights(const int32_t* const rows[3], const int16_t* dx, const int16_t* dy, int32_t width,
+                       int32_t floor, int32_t high, uint8_t* classes) {
+  // The direction's borders as ax * tan - ay * 1000 from pairs (ax, ay):
+  // one multiply-add per lane.
+  const __m128i tan22 = _mm_set1_epi32(int32_t(uint32_t(kTan22) | (uint32_t(-1000) << 16)));
+  const __m128i tan67 = _mm_set1_epi32(int32_t(uint32_t(kTan67) | (uint32_t(-1000) << 16)));
+  const __m128i floorV = _mm_set1_epi32(floor), highV = _mm_set1_epi32(high);
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+  int32_t x = 1;
+  for (; x + 8 <= width - 1; x += 8) {
+    // Blocks without a pixel above the floor are common on plain areas.
+    const __m128i firstBelow = _mm_cmpgt_epi32(floorV, LoadLanes(rows[1] + x));
+    const __m128i lastBelow = _mm_cmpgt_epi32(floorV, LoadLanes(rows[1] + x + 4));
+    if (_mm_movemask_epi8(_mm_and_si128(firstBelow, lastBelow)) == 0xFFFF) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(classes + x), zero);
+      continue;
+    }
+    const __m128i gx = LoadLanes(dx + x), gy = LoadLanes(dy + x);
+    const __m128i ax = AbsLanes(gx), ay = AbsLanes(gy);
+    const __m128i rising16 = _mm_xor_si128(_mm_cmpgt_epi16(gx, zero), _mm_cmpgt_epi16(gy, zero));
+    __m128i ridge[2], strong[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128i pairs = h == 0 ? _mm_unpacklo_epi16(ax, ay) : _mm_unpackhi_epi16(ax, ay);
+      const __m128i rising = h == 0 ? _mm_unpacklo_epi16(rising16, rising16)
+                                    : _mm_unpackhi_epi16(rising16, rising16);
+      // flat: ay * 1000 <= ax * tan22; steep: ay * 1000 >= ax * tan67.
+      const __m128i flat = _mm_cmpgt_epi32(_mm_madd_epi16(pairs, tan22), _mm_set1_epi32(-1));
+      const __m128i steep = _mm_cmpgt_epi32(_mm_set1_epi32(1), _mm_madd_epi16(pairs, tan67));
+      const int32_t at = x + 4 * h;
+      ridge[h] = FourRidges(rows[0] + at, rows[1] + at, rows[2] + at, flat, steep, rising, floorV);
+      if constexpr (kStrongToo) strong[h] = _mm_andnot_si128(_mm_cmpgt_epi32(highV, LoadLanes(rows[1] + at)), ridge[h]);
+    }
+    // Lane masks packed to bytes: a ridge pixel 1, a strong one 1 more.
+    __m128i bytes = _mm_and_si128(_mm_packs_epi16(_mm_packs_epi32(ridge[0], ridge[1]), zero), one);
+    if constexpr (kStrongToo)
+      bytes = _mm_add_epi8(bytes, _mm_and_si128(_mm_packs_epi16(_mm_packs_epi32(strong[0], strong[1]), zero), one));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(classes + x), bytes);
+  }
+  return x;
 }
 
 }  // namespace
@@ -81,38 +127,9 @@ void ClassifyRow(const GradientRow& above, const GradientRow& row, const Gradien
   if (width > 1) classes[width - 1] = kNone;
   // Every pixel at once, eight at a time and without a branch: ridge pixels
   // are a few in a hundred and scattered by noise, so a branch on each one
-  // would mispredict at nearly every one of them. The direction's borders
-  // as ax * tan - ay * 1000 from pairs (ax, ay): one multiply-add per lane.
-  const __m128i tan22 = _mm_set1_epi32(int32_t(uint32_t(kTan22) | (uint32_t(-1000) << 16)));
-  const __m128i tan67 = _mm_set1_epi32(int32_t(uint32_t(kTan67) | (uint32_t(-1000) << 16)));
-  const __m128i floorV = _mm_set1_epi32(floor), highV = _mm_set1_epi32(high);
-  const __m128i zero = _mm_setzero_si128();
-  int32_t x = 1;
-  for (; x + 8 <= width - 1; x += 8) {
-    // Blocks without a pixel above the floor are common on plain areas.
-    const __m128i firstBelow = _mm_cmpgt_epi32(floorV, LoadLanes(rows[1] + x));
-    const __m128i lastBelow = _mm_cmpgt_epi32(floorV, LoadLanes(rows[1] + x + 4));
-    if (_mm_movemask_epi8(_mm_and_si128(firstBelow, lastBelow)) == 0xFFFF) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(classes + x), zero);
-      continue;
-    }
-    const __m128i gx = LoadLanes(dx + x), gy = LoadLanes(dy + x);
-    const __m128i ax = AbsLanes(gx), ay = AbsLanes(gy);
-    const __m128i rising16 = _mm_xor_si128(_mm_cmpgt_epi16(gx, zero), _mm_cmpgt_epi16(gy, zero));
-    __m128i half[2];
-    for (int h = 0; h < 2; ++h) {
-      const __m128i pairs = h == 0 ? _mm_unpacklo_epi16(ax, ay) : _mm_unpackhi_epi16(ax, ay);
-      const __m128i rising = h == 0 ? _mm_unpacklo_epi16(rising16, rising16)
-                                    : _mm_unpackhi_epi16(rising16, rising16);
-      // flat: ay * 1000 <= ax * tan22; steep: ay * 1000 >= ax * tan67.
-      const __m128i flat = _mm_cmpgt_epi32(_mm_madd_epi16(pairs, tan22), _mm_set1_epi32(-1));
-      const __m128i steep = _mm_cmpgt_epi32(_mm_set1_epi32(1), _mm_madd_epi16(pairs, tan67));
-      const int32_t at = x + 4 * h;
-      half[h] = FourClasses(rows[0] + at, rows[1] + at, rows[2] + at, flat, steep, rising, floorV, highV);
-    }
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(half[0], half[1]), zero);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(classes + x), bytes);
-  }
+  // would mispredict at nearly every one of them.
+  int32_t x = high2 > kLargestMagnitude2 ? ClassifyEights<false>(rows, dx, dy, width, floor, high, classes)
+                                         : ClassifyEights<true>(rows, dx, dy, width, floor, high, classes);
   for (; x < width - 1; ++x) classes[x] = PixelClass(rows, dx, dy, x, floor, high);
 }
 
@@ -147,15 +164,19 @@ void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
   const ptrdiff_t w = width;
   const ptrdiff_t neighbours[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
   // Per set of found neighbours (bit i for neighbours[i]), their offsets
-  // packed to the front: the found ones join the chain in two stores.
+  // packed to the front: the found ones join the chain in two stores. And
+  // how many there are: without a popcount instruction in the baseline
+  // instruction set, __builtin_popcount is a library call.
   struct PackedOffsets {
     alignas(16) int32_t offsets[256][8];
+    uint8_t count[256];
   };
   std::unique_ptr<PackedOffsets> packed(new PackedOffsets);
   for (uint32_t found = 0; found < 256; ++found) {
     int32_t n = 0;
     for (int i = 0; i < 8; ++i)
       if (found >> i & 1) packed->offsets[found][n++] = int32_t(neighbours[i]);
+    packed->count[found] = uint8_t(n);
     while (n < 8) packed->offsets[found][n++] = 0;
   }
   const size_t area = size_t(width) * size_t(height);
@@ -184,7 +205,7 @@ void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
       const int32_t* offsets = packed->offsets[found];
       _mm_storeu_si128(reinterpret_cast<__m128i*>(&chain[length]), _mm_add_epi32(at, LoadLanes(offsets)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(&chain[length + 4]), _mm_add_epi32(at, LoadLanes(offsets + 4)));
-      length += size_t(__builtin_popcount(found));
+      length += packed->count[found];
     }
     if (length < size_t(minimumChainLength))
       for (size_t i = 0; i < length; ++i) c[chain[i]] = kDropped;
@@ -241,75 +262,112 @@ struct RemovableTable {
 
 namespace {
 
-// The ring masks of pixels x ... x + 15 of a row, one byte each, from the
-// rows above (final), at and below: bit i set when ring neighbour i is an
-// edge pixel. And which of the sixteen may go at all: edge pixels with three
-// or more neighbours or two at a right angle (a removed west neighbour only
-// takes one of three away, or turns a right angle into a chain end).
-struct SixteenRings {
-  __m128i masks;
-  uint32_t candidates;
-};
-
-inline SixteenRings RingMasks(const uint8_t* up, const uint8_t* at, const uint8_t* down) {
+// A row's edge pixels as bits, 64 to a word, bit x % 64 of word x / 64; one
+// word more than the row needs stays zero, so that the neighbour east of
+// the last pixel reads as no edge.
+void EdgeBits(const uint8_t* row, int32_t width, uint64_t* bits) {
   const __m128i edge = _mm_set1_epi8(char(kEdge));
-  __m128i masks = _mm_setzero_si128(), count = _mm_setzero_si128();
-  auto add = [&](const uint8_t* p, int i) {
-    const __m128i is = _mm_cmpeq_epi8(LoadLanes(p), edge);
-    masks = _mm_or_si128(masks, _mm_and_si128(is, _mm_set1_epi8(char(1 << i))));
-    count = _mm_sub_epi8(count, is);
+  auto sixteen = [&](int32_t x) {
+    return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(LoadLanes(row + x), edge))));
   };
-  add(up, 0), add(up + 1, 1), add(at + 1, 2), add(down + 1, 3);
-  add(down, 4), add(down - 1, 5), add(at - 1, 6), add(up - 1, 7);
-  __m128i may = _mm_cmpgt_epi8(count, _mm_set1_epi8(2));
-  for (int rightAngle : {0x05, 0x14, 0x50, 0x41})
-    may = _mm_or_si128(may, _mm_cmpeq_epi8(masks, _mm_set1_epi8(char(rightAngle))));
-  may = _mm_and_si128(may, _mm_cmpeq_epi8(LoadLanes(at), edge));
-  return {masks, uint32_t(_mm_movemask_epi8(may))};
+  const size_t words = size_t(width + 63) / 64 + 1;
+  // Whole words from four loads each; the rest of the row into zeroed words.
+  int32_t x = 0;
+  size_t k = 0;
+  for (; x + 64 <= width; x += 64, ++k)
+    bits[k] = sixteen(x) | sixteen(x + 16) << 16 | sixteen(x + 32) << 32 | sixteen(x + 48) << 48;
+  std::fill(bits + k, bits + words, uint64_t(0));
+  for (; x + 16 <= width; x += 16) bits[k] |= sixteen(x) << (x % 64);
+  for (; x < width; ++x) bits[k] |= uint64_t(row[x] == kEdge) << (x % 64);
+}
+
+// Bits of the pixels east (x + 1) and west (x - 1) of word k's pixels.
+inline uint64_t East(const uint64_t* bits, size_t k) { return bits[k] >> 1 | bits[k + 1] << 63; }
+inline uint64_t West(const uint64_t* bits, size_t k) { return bits[k] << 1 | (k > 0 ? bits[k - 1] >> 63 : 0); }
+
+// Which lanes have three or more of their eight neighbours set, from the
+// counts of the columns up + at + down in two bit planes (ones, twos): the
+// columns west and east of each lane add up to t = 0 ... 6, and the pixels
+// above and below to m = 0 ... 2.
+inline uint64_t AtLeastThree(const uint64_t* ones, const uint64_t* twos, size_t k, uint64_t n, uint64_t s) {
+  const uint64_t l0 = West(ones, k), l1 = West(twos, k), r0 = East(ones, k), r1 = East(twos, k);
+  const uint64_t carry = l0 & r0;
+  const uint64_t t0 = l0 ^ r0, t1 = l1 ^ r1 ^ carry, t2 = (l1 & r1) | (carry & (l1 ^ r1));
+  const uint64_t m0 = n ^ s, m1 = n & s;
+  return t2 | (t1 & t0) | (t1 & (m0 | m1)) | (t0 & m1);
 }
 
 }  // namespace
 
+// Sixty-four pixels at a time the edge pixels that may go at all: three or
+// more edge neighbours, or two side neighbours at a right angle (a superset
+// of what the table removes). In row order each pixel sees the removals
+// before it: the rows above are final and this row's bits lose each removed
+// pixel as it goes, so a removed west neighbour only takes one of three
+// away, or turns a right angle into a chain end: the candidates found
+// before stay a superset. Each candidate is then decided by its ring as
+// the bit rows hold it now.
 void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
   static const RemovableTable table;
+  if (width < 3 || height < 3) return;
   const ptrdiff_t w = width;
-  const ptrdiff_t ring[8] = {-w, -w + 1, 1, w + 1, w, w - 1, -1, -w - 1};
   constexpr uint32_t kWest = 1u << 6;
-  const __m128i edge = _mm_set1_epi8(char(kEdge));
-  alignas(16) uint8_t masks[16];
+  const size_t words = size_t(width + 63) / 64 + 1;
+  std::vector<uint64_t> rowBits(5 * words);
+  uint64_t* up = rowBits.data();
+  uint64_t* at = up + words;
+  uint64_t* down = at + words;
+  uint64_t* ones = down + words;  // column counts of the row, see AtLeastThree
+  uint64_t* twos = ones + words;
+  EdgeBits(classes.data(), width, up);
+  EdgeBits(classes.data() + size_t(width), width, at);
+  // The first and last columns are never thinned.
+  const auto inner = [&](size_t k) {
+    const int64_t from = int64_t(k) * 64;
+    uint64_t m = ~uint64_t(0);
+    if (from == 0) m &= ~uint64_t(1);
+    const int64_t last = int64_t(width) - 2 - from;  // the last inner column's bit
+    if (last < 63) m &= last < 0 ? 0 : (uint64_t(2) << last) - 1;
+    return m;
+  };
   for (int32_t y = 1; y < height - 1; ++y) {
     uint8_t* row = &classes[size_t(y) * size_t(width)];
-    // In row order, each pixel sees the removals before it: the rows above
-    // are final, and of this row only its west neighbour may have gone. So
-    // sixteen ring masks at a time from the bytes, the west bit cleared
-    // where that neighbour was just removed.
-    size_t x = 1;
-    size_t removedAt = 0;  // the last pixel removed, 0 none (pixel 0 is never an edge)
-    for (; x + 16 <= size_t(width - 1); x += 16) {
-      uint8_t* p = row + x;
-      if (_mm_movemask_epi8(_mm_cmpeq_epi8(LoadLanes(p), edge)) == 0) continue;
-      const SixteenRings rings = RingMasks(p - w, p, p + w);
-      _mm_store_si128(reinterpret_cast<__m128i*>(masks), rings.masks);
-      for (uint32_t edges = rings.candidates; edges != 0; edges &= edges - 1) {
-        const int i = __builtin_ctz(edges);
-        // Both answers looked up before the west neighbour's fate is known,
-        // so that only a select waits for it; and no branch (the compiler
-        // keeps one for a select here): whether a pixel goes is anyone's guess.
+    EdgeBits(row + w, width, down);
+    // Made before this row's removals: a count only too high, so still a
+    // superset of the candidates.
+    for (size_t k = 0; k < words; ++k) {
+      const uint64_t u = up[k], a = at[k], d = down[k];
+      ones[k] = u ^ a ^ d, twos[k] = (u & a) | (d & (u ^ a));
+    }
+    for (size_t k = 0; k + 1 < words; ++k) {
+      if (at[k] == 0) continue;
+      const uint64_t n = up[k], e = East(at, k), s = down[k], west = West(at, k);
+      const uint64_t rightAngle = (n & e) | (e & s) | (s & west) | (west & n);
+      uint64_t may = at[k] & inner(k) & (AtLeastThree(ones, twos, k, n, s) | rightAngle);
+      if (may == 0) continue;
+      // The ring's eight neighbour words, in ring order. The masks come
+      // from the words, so a pixel waits on no store. Both answers are
+      // looked up before the west neighbour's fate is known, so that only a
+      // select waits for it; the west word already holds the removals of
+      // the word before.
+      const uint64_t rings[8] = {n, East(up, k), e, East(down, k), s, West(down, k), west, West(up, k)};
+      uint64_t removed = 0;
+      for (; may != 0; may &= may - 1) {
+        const int bit = __builtin_ctzll(may);
+        uint32_t mask = 0;
+        for (int i = 0; i < 8; ++i) mask |= uint32_t(rings[i] >> bit & 1) << i;
+        const uint64_t withWest = table.removable[mask], withoutWest = table.removable[mask & ~kWest];
+        const uint64_t westGone = (removed << 1) >> bit & 1;
+        const uint64_t removable = withWest ^ ((withWest ^ withoutWest) & (uint64_t(0) - westGone));
+        // No branch: whether a pixel goes is anyone's guess.
         static_assert(kDropped == kEdge + 1, "a removal adds one");
-        const size_t withWest = table.removable[masks[i]], withoutWest = table.removable[masks[i] & ~kWest];
-        const size_t westGone = size_t(removedAt + 1 == x + size_t(i));
-        const size_t removable = withWest ^ ((withWest ^ withoutWest) & (size_t(0) - westGone));
-        p[i] = uint8_t(kEdge + removable);
-        removedAt ^= (removedAt ^ (x + size_t(i))) & (size_t(0) - removable);
+        row[k * 64 + size_t(bit)] = uint8_t(kEdge + removable);
+        removed |= removable << bit;
       }
+      at[k] &= ~removed;
     }
-    for (; x < size_t(width - 1); ++x) {
-      uint8_t* p = row + x;
-      if (*p != kEdge) continue;
-      uint32_t mask = 0;
-      for (int i = 0; i < 8; ++i) mask |= uint32_t(p[ring[i]] == kEdge) << i;
-      if (table.removable[mask]) *p = kDropped;
-    }
+    std::swap(up, at);
+    std::swap(at, down);
   }
 }
 

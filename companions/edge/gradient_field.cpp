@@ -63,40 +63,37 @@ struct EightGradients {
   __m128i gx, gy, m0, m1, top, left;  // m0, m1: the first and last four magnitudes
 };
 
-// Per column: v = up + 2 mid + down, e = down - up and f = mid - up, so that
-// gx = v(x + 1) - v(x - 1), gy = e 1-2-1 over the columns, top = |f 1-2-1|
-// and left = |v(x) - v(x - 1)|: few values live at once.
-struct ColumnSums {
-  __m128i v, e, f;
-};
-
-inline ColumnSums Column(const uint8_t* up, const uint8_t* mid, const uint8_t* down) {
-  const __m128i u = Widen(up), m = Widen(mid), d = Widen(down);
-  return {_mm_add_epi16(_mm_add_epi16(u, d), _mm_add_epi16(m, m)), _mm_sub_epi16(d, u), _mm_sub_epi16(m, u)};
-}
-
 inline __m128i OneTwoOne(__m128i a, __m128i b, __m128i c) {
   return _mm_add_epi16(_mm_add_epi16(a, c), _mm_add_epi16(b, b));
 }
 
-// One plane's column sums v, e and f of columns -1 ... width of a row, eight
-// at a time (bytes up to column width + 7 are read: the rows are padded).
-void ColumnRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int32_t width, int16_t* v,
-               int16_t* e, int16_t* f) {
-  auto store = [](int16_t* p, __m128i value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), value); };
-  for (int32_t j = 0; j < width + 2; j += 8) {
-    const ColumnSums c = Column(up + j - 1, mid + j - 1, down + j - 1);
-    store(v + j, c.v), store(e + j, c.e), store(f + j, c.f);
-  }
+inline void Store(int16_t* p, __m128i value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), value); }
+
+// One plane's column sums v = up + 2 mid + down of columns -1 ... width of a
+// row, eight at a time (bytes up to column width + 7 are read: the rows are
+// padded).
+void ColumnRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int32_t width, int16_t* v) {
+  for (int32_t j = 0; j < width + 2; j += 8)
+    Store(v + j, OneTwoOne(Widen(up + j - 1), Widen(mid + j - 1), Widen(down + j - 1)));
 }
 
-// Pixels x ... x + 7 from the column sums (index 0 is column -1): each sum
-// is made once and read three times, rather than made three times.
-inline EightGradients PlaneEight(const int16_t* v, const int16_t* e, const int16_t* f, int32_t x) {
+// A smoothed row's sums h = 1-2-1 along it, columns 0 ... width - 1 (and a
+// little past, to a multiple of eight).
+void RowSums(const uint8_t* row, int32_t width, int16_t* h) {
+  for (int32_t x = 0; x < width; x += 8) Store(h + x, OneTwoOne(Widen(row + x - 1), Widen(row + x), Widen(row + x + 1)));
+}
+
+// Pixels x ... x + 7 from the column sums v (index 0 is column -1) and the
+// row sums above, at and below (index 0 is column 0): gx = v(x + 1) -
+// v(x - 1), left = |v(x) - v(x - 1)|, gy = h(below) - h(above) and top =
+// |h(at) - h(above)|. Each sum is made once and read three times.
+inline EightGradients PlaneEight(const int16_t* v, const int16_t* hUp, const int16_t* hMid, const int16_t* hDown,
+                                 int32_t x) {
   const __m128i vl = LoadLanes(v + x), vc = LoadLanes(v + x + 1), vr = LoadLanes(v + x + 2);
+  const __m128i above = LoadLanes(hUp + x);
   EightGradients g;
-  g.gx = _mm_sub_epi16(vr, vl), g.gy = OneTwoOne(LoadLanes(e + x), LoadLanes(e + x + 1), LoadLanes(e + x + 2));
-  g.top = AbsLanes(OneTwoOne(LoadLanes(f + x), LoadLanes(f + x + 1), LoadLanes(f + x + 2)));
+  g.gx = _mm_sub_epi16(vr, vl), g.gy = _mm_sub_epi16(LoadLanes(hDown + x), above);
+  g.top = AbsLanes(_mm_sub_epi16(LoadLanes(hMid + x), above));
   g.left = AbsLanes(_mm_sub_epi16(vc, vl));
   const __m128i lo = _mm_unpacklo_epi16(g.gx, g.gy), hi = _mm_unpackhi_epi16(g.gx, g.gy);
   g.m0 = _mm_madd_epi16(lo, lo), g.m1 = _mm_madd_epi16(hi, hi);
@@ -104,11 +101,15 @@ inline EightGradients PlaneEight(const int16_t* v, const int16_t* e, const int16
 }
 
 // Pixels x ... x + 7 of the row over every plane at once; plane c's column
-// sums v, e and f start at columns + 3 * c * stride, one stride apart.
-void EightPixels(const int16_t* columns, size_t stride, int32_t planeCount, int32_t x, GradientRow& row) {
+// sums and row sums above, at and below are sums[4 c] ... sums[4 c + 3].
+// kPlanes > 0 fixes the count at compile time (the loop over the planes
+// unrolled, its sums' pointers held in registers); 0 reads planeCount.
+template <int32_t kPlanes>
+void EightPixels(const int16_t* const* sums, int32_t planeCount, int32_t x, GradientRow& row) {
+  if constexpr (kPlanes > 0) planeCount = kPlanes;
   auto plane = [&](int32_t c) {
-    const int16_t* v = columns + 3 * size_t(c) * stride;
-    return PlaneEight(v, v + stride, v + 2 * stride, x);
+    const int16_t* const* p = sums + 4 * c;
+    return PlaneEight(p[0], p[1], p[2], p[3], x);
   };
   EightGradients best = plane(0);
   for (int32_t c = 1; c < planeCount; ++c) {
@@ -134,7 +135,9 @@ void EightPixels(const int16_t* columns, size_t stride, int32_t planeCount, int3
 ColourGradient::ColourGradient(uint8_t* const* planes, int32_t planeCount, int32_t width,
                                int32_t height, int32_t radius)
     : width_(width), height_(height), planeCount_(planeCount), stride_(size_t(width) + 2),
-      rows_(size_t(planeCount) * kSlots * stride_ + kRowPadding), columns_(3 * size_t(planeCount) * ColumnStride()), ups_(size_t(planeCount)), mids_(ups_.size()),
+      rows_(size_t(planeCount) * kSlots * stride_ + kRowPadding),
+      rowSums_(size_t(planeCount) * kSlots * HStride()), columns_(size_t(planeCount) * ColumnStride()),
+      planeSums_(4 * size_t(planeCount)), ups_(size_t(planeCount)), mids_(ups_.size()),
       downs_(ups_.size()) {
   smoothers_.reserve(size_t(planeCount));
   for (int32_t c = 0; c < planeCount; ++c) smoothers_.emplace_back(planes[c], width, height, radius);
@@ -148,6 +151,7 @@ void ColourGradient::Smooth(int32_t y) {
     smoothers_[size_t(c)].SmoothRow(y, row + 1);
     row[0] = row[1];
     row[size_t(width_) + 1] = row[width_];
+    RowSums(row + 1, width_, RowSumsAt(c, slot));
   }
   held_[slot] = y;
 }
@@ -162,15 +166,21 @@ void ColourGradient::Row(int32_t y, GradientRow& row) {
     mids_[size_t(c)] = plane + size_t(y % kSlots) * stride_;
     downs_[size_t(c)] = plane + size_t(down % kSlots) * stride_;
   }
-  const size_t stride = ColumnStride();
   for (int32_t c = 0; c < planeCount_; ++c) {
-    int16_t* v = columns_.data() + 3 * size_t(c) * stride;
+    int16_t* v = columns_.data() + size_t(c) * ColumnStride();
     const size_t i = size_t(c);
-    ColumnRow(ups_[i], mids_[i], downs_[i], width_, v, v + stride, v + 2 * stride);
+    ColumnRow(ups_[i], mids_[i], downs_[i], width_, v);
+    const int16_t** sums = planeSums_.data() + 4 * i;
+    sums[0] = v, sums[1] = RowSumsAt(c, up % kSlots), sums[2] = RowSumsAt(c, y % kSlots), sums[3] = RowSumsAt(c, down % kSlots);
   }
   // Eight pixels read column sums x - 1 ... x + 8, the last one the repeated end.
   int32_t x = 0;
-  for (; x + 8 <= width_; x += 8) EightPixels(columns_.data(), stride, planeCount_, x, row);
+  const int16_t* const* sums = planeSums_.data();
+  switch (planeCount_) {
+    case 1: for (; x + 8 <= width_; x += 8) EightPixels<1>(sums, 1, x, row); break;
+    case 3: for (; x + 8 <= width_; x += 8) EightPixels<3>(sums, 3, x, row); break;
+    default: for (; x + 8 <= width_; x += 8) EightPixels<0>(sums, planeCount_, x, row);
+  }
   for (int32_t c = 0; c < planeCount_; ++c) {
     const size_t i = size_t(c);
     if (c == 0)

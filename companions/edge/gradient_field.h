@@ -52,7 +52,17 @@ class ColourGradient {
   size_t ColumnStride() const { return (size_t(width_) + 2 + 7) / 8 * 8; }
 
   std::vector<uint8_t> rows_;  // planeCount_ * kSlots smoothed rows, then kRowPadding bytes
+  // Per smoothed row its 1-2-1 sums along the row, made once and read by
+  // the three gradient rows around it; HStride() entries from column 0.
+  size_t HStride() const { return (size_t(width_) + 7) / 8 * 8; }
+  std::vector<int16_t> rowSums_;  // planeCount_ * kSlots rows, as rows_
+  int16_t* RowSumsAt(int32_t plane, int32_t slot) {
+    return rowSums_.data() + (size_t(plane) * kSlots + size_t(slot)) * HStride();
+  }
   std::vector<int16_t> columns_;  // per plane the column sums of the row being made
+  // Per plane, for the row being made: its column sums and the row sums
+  // above, at and below.
+  std::vector<const int16_t*> planeSums_;
   int32_t held_[kSlots] = {-1, -1, -1, -1};  // row held in each slot
   std::vector<const uint8_t*> ups_, mids_, downs_;  // per plane: pixel 0 of rows y - 1 ... y + 1
 };
