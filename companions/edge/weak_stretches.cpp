@@ -50,10 +50,10 @@ size_t RaiseWeakStretches(const std::vector<uint8_t>& classes, uint8_t edge, int
   for (size_t i = NextWith(classes.data(), 0, area, edge); i < area; i = NextWith(classes.data(), i + 1, area, edge))
     if (classes[i] == edge) edges.push_back(i);
   std::vector<uint8_t> kind(area, kOther);
-  for (size_t i : edges)
-      kind[i] = (Length2(a, b, i) >= strong2 || Length2(a, b, i + 1) >= strong2 || Length2(a, b, i + w) >= strong2)
-                    ? kStrongEdge
-                    : kWeakEdge;
+  for (size_t i : edges) {
+    const bool strong = Length2(a, b, i) >= strong2 || Length2(a, b, i + 1) >= strong2 || Length2(a, b, i + w) >= strong2;
+    kind[i] = strong ? kStrongEdge : kWeakEdge;
+  }
 
   const ptrdiff_t offsets[8] = {-ptrdiff_t(w) - 1, -ptrdiff_t(w), -ptrdiff_t(w) + 1, -1, 1,
                                 ptrdiff_t(w) - 1,  ptrdiff_t(w),  ptrdiff_t(w) + 1};
