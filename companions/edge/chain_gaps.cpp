@@ -100,14 +100,6 @@ inline uint64_t ConnectedInBlock(uint64_t edges) {
   return reached;
 }
 
-// Whether p has exactly one edge neighbour, counted without a branch.
-bool IsChainEnd(const uint8_t* p, ptrdiff_t w) {
-  int32_t count = 0;
-  for (const uint8_t* row : {p - w, p, p + w}) count += (row[-1] == kEdge) + (row[1] == kEdge);
-  count += (p[-w] == kEdge) + (p[w] == kEdge);
-  return count == 1;
-}
-
 // Sets the pixels on the straight line from p to p + d, ends excluded: each
 // touches the one before it.
 void Bridge(uint8_t* p, ptrdiff_t w, Offset d) {
@@ -151,33 +143,10 @@ bool CloseAt(uint8_t* p, ptrdiff_t w, const uint8_t* begin, const AheadOffsets& 
 int32_t CloseChainGaps(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
   static const AheadOffsets ahead;
   const ptrdiff_t w = width;
-  int32_t filled = 0;
-  if (width < kBlock || height < kBlock) return 0;
   const uint8_t* begin = classes.data();
   // The outermost rows and columns are never edges, so a candidate lies
   // inside the frame and its block inside the image.
-  for (int32_t y = kReach; y < height - kReach; ++y) {
-    uint8_t* row = &classes[size_t(y) * size_t(width)];
-    const size_t end = size_t(width - kReach);
-    size_t x = kReach;
-    // Sixteen pixels' end tests at a time; after a bridge, which may touch
-    // these pixels or their neighbours, the rest of them are tested again.
-    for (; x + 16 <= end; x += 16) {
-      for (uint32_t ends = ChainEnds(row + x, w); ends != 0;) {
-        const int i = __builtin_ctz(ends);
-        if (CloseAt(row + x + size_t(i), w, begin, ahead)) {
-          ++filled;
-          ends = ChainEnds(row + x, w) & ~((2u << i) - 1);
-        } else {
-          ends &= ends - 1;
-        }
-      }
-    }
-    for (; x < end; ++x) {
-      if (row[x] == kEdge && IsChainEnd(row + x, w) && CloseAt(row + x, w, begin, ahead)) ++filled;
-    }
-  }
-  return filled;
+  return JoinAtChainEnds(width, height, kReach, classes, [&](uint8_t* p) { return CloseAt(p, w, begin, ahead); });
 }
 
 }  // namespace zembor

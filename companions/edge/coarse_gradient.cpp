@@ -76,8 +76,6 @@ CoarseGradient MeasureCoarseGradient(uint8_t* const* planes, int32_t planeCount,
     uint16_t* out = coarse.codes.data() + size_t(v) * size_t(coarse.width);
     CodeRow(row.magnitude2.data(), coarse.width, out);
   }
-  coarse.columnOf.resize(size_t(width));
-  for (int32_t x = 0; x < width; ++x) coarse.columnOf[size_t(x)] = std::clamp(CoarseBefore(x), 0, coarse.width - 1);
   return coarse;
 }
 
@@ -110,7 +108,7 @@ void CoarseRow(const CoarseGradient& coarse, int32_t y, int32_t width, uint16_t 
     caps[u] = uint16_t(std::min<uint32_t>(cap, CoarseGradient::kGain * m));
   }
   // Runs rather than a lookup per pixel: coarse column u is the one at or
-  // left of full-size columns 4 u + 2 ... 4 u + 5 (as columnOf holds it),
+  // left of full-size columns 4 u + 2 ... 4 u + 5 (CoarseBefore),
   // the first column also before them and the last one to the end of the
   // row. Four columns spread to sixteen lanes at a time.
   int32_t x = 0;

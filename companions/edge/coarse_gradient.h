@@ -18,7 +18,6 @@ struct CoarseGradient {
   static constexpr uint32_t kGain = 3;
   int32_t width = 0, height = 0;         // of the coarse grid
   std::vector<uint16_t> codes;           // magnitude codes (MagnitudeCode), row-major
-  std::vector<int32_t> columnOf;         // per full-size column: the coarse column at or left of it
 };
 
 // The coarse gradient of the first `planeCount` planes (width x height),

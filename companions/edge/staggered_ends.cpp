@@ -98,31 +98,7 @@ bool JoinEnd(uint8_t* p, ptrdiff_t w, const RingOffsets& ring) {
 int32_t JoinStaggeredEnds(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
   static const RingOffsets ring;
   const ptrdiff_t w = width;
-  int32_t joined = 0;
-  if (width < kBlock || height < kBlock) return 0;
-  for (int32_t y = kReach; y < height - kReach; ++y) {
-    uint8_t* row = &classes[size_t(y) * size_t(width)];
-    const size_t end = size_t(width - kReach);
-    size_t x = kReach;
-    // Sixteen at a time while the block's neighbours lie inside the row. A
-    // join sets a pixel next to the end, which can make or unmake ends
-    // further on in the block: the rest of it is counted again, so the
-    // ends are taken in the same order, with the same map, as one by one.
-    for (; x + 16 <= end; x += 16) {
-      for (uint32_t ends = ChainEnds(row + x, w); ends != 0;) {
-        const uint32_t at = uint32_t(__builtin_ctz(ends));
-        if (JoinEnd(row + x + at, w, ring)) {
-          ++joined;
-          ends = ChainEnds(row + x, w) & ~((uint32_t(2) << at) - 1);
-        } else {
-          ends &= ends - 1;
-        }
-      }
-    }
-    for (x = NextWith(row, x, end, kEdge); x < end; x = NextWith(row, x + 1, end, kEdge))
-      if (JoinEnd(row + x, w, ring)) ++joined;
-  }
-  return joined;
+  return JoinAtChainEnds(width, height, kReach, classes, [&](uint8_t* p) { return JoinEnd(p, w, ring); });
 }
 
 }  // namespace zembor

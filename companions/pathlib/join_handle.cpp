@@ -79,10 +79,10 @@ struct JoinCost {
 // (there may be more than one), golden section narrows it down. The floor
 // keeps the handle from vanishing, which would let the second handle set the
 // start tangent.
-double ClosestLength(const JoinCost& cost, double longest, double& leastCost) {
+double ClosestLength(const JoinCost& cost, double longest, double atLongest, double& leastCost) {
   constexpr int kSteps = 16;
   int bestStep = kSteps;
-  leastCost = cost(longest);
+  leastCost = atLongest;
   for (int k = kSteps - 1; k >= 1; --k) {
     const double c = cost(longest * k / kSteps);
     if (c < leastCost) leastCost = c, bestStep = k;
@@ -112,13 +112,14 @@ double SmoothJoinHandleLength(const Segment& fitted, Point2d anchor, Point2d alo
   const JoinCost cost{fitted, anchor, along, Sample(fitted)};
   // No length can beat the full reach by more than the slack: the usual
   // join, along the fitted tangent, needs no search.
-  if (cost(longest) <= kSlack * kSlack) return longest;
+  const double atLongest = cost(longest);
+  if (atLongest <= kSlack * kSlack) return longest;
   double leastCost = 0;
-  const double closest = ClosestLength(cost, longest, leastCost);
+  const double closest = ClosestLength(cost, longest, atLongest, leastCost);
   // Of the lengths that do about as well, the longest: a join that needs no
   // shorter handle keeps the one it reaches, and a handle stays easy to grab.
   const double bound = std::pow(std::sqrt(leastCost) + kSlack, 2);
-  if (cost(longest) <= bound) return longest;
+  if (atLongest <= bound) return longest;
   double near = closest, far = longest;
   for (int iteration = 0; iteration < 24; ++iteration) {
     const double middle = 0.5 * (near + far);
