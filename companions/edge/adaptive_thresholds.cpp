@@ -24,7 +24,7 @@ constexpr double kNoiseGain[] = {0.866, 0.413, 0.272, 0.203, 0.162};
 // and the response planes, not the map, tell texture from outlines.
 constexpr double kTextureQuantile = 0.9;
 constexpr double kRidgeQuantile = 0.9;
-constexpr double kHighShare = 0.3;
+constexpr double kHighShare = 0.18;
 constexpr double kLowShare = 0.35;
 // The high threshold stays below this share of the strongest magnitude.
 constexpr double kSeedShare = 0.5;
