@@ -135,6 +135,28 @@ void ClassifyRow(const GradientRow& above, const GradientRow& row, const Gradien
 
 namespace {
 
+// A row's pixels that pass `test` (sixteen bytes to a lane mask) as bits,
+// 64 to a word, bit x % 64 of word x / 64; the words after the row's last
+// pixel, up to `words`, are zero.
+template <typename Test>
+void RowBits(const uint8_t* row, int32_t width, size_t words, uint64_t* bits, Test test) {
+  auto lanes = [&](__m128i v) { return uint64_t(uint32_t(_mm_movemask_epi8(test(v)))); };
+  auto sixteen = [&](int32_t x) { return lanes(LoadLanes(row + x)); };
+  // Whole words from four loads each; the rest of the row into zeroed words.
+  int32_t x = 0;
+  size_t k = 0;
+  for (; x + 64 <= width; x += 64, ++k)
+    bits[k] = sixteen(x) | sixteen(x + 16) << 16 | sixteen(x + 32) << 32 | sixteen(x + 48) << 48;
+  std::fill(bits + k, bits + words, uint64_t(0));
+  for (; x + 16 <= width; x += 16) bits[k] |= sixteen(x) << (x % 64);
+  if (x == width) return;
+  // The last few pixels through a copy, so that nothing past the row is read.
+  alignas(16) uint8_t tail[16] = {};
+  std::copy(row + x, row + width, tail);
+  const uint64_t kept = (uint64_t(1) << (width - x)) - 1;
+  bits[k] |= (lanes(_mm_load_si128(reinterpret_cast<const __m128i*>(tail))) & kept) << (x % 64);
+}
+
 // Index of the next byte of `bytes` from `i` on equal to `value` (or `end`).
 inline size_t NextEqual(const uint8_t* bytes, size_t i, size_t end, uint8_t value) {
   const __m128i spread = _mm_set1_epi8(char(value));
@@ -146,69 +168,98 @@ inline size_t NextEqual(const uint8_t* bytes, size_t i, size_t end, uint8_t valu
   return i;
 }
 
-// Which of p's eight neighbours (bit i for `offsets[i]`) are weak or
-// strong, as a mask rather than a branch per neighbour. Byte loads: the
-// neighbours were often written a moment ago, and a wider load would wait
-// for those writes.
-inline uint32_t RidgeNeighbours(const uint8_t* p, const ptrdiff_t offsets[8]) {
-  uint32_t found = 0;
-  // Weak or strong: v - 1 is 0 or 1.
-  for (int i = 0; i < 8; ++i) found |= uint32_t(uint8_t(p[offsets[i]] - 1) < 2) << i;
-  return found;
+// The bits of one row's pixels x - 1 ... x + 1, from word `word` (that of
+// x), taken: cleared in the row. x % 64 is `bit`; at 0 and 63 the three
+// reach into the word before or after.
+inline uint32_t TakeThree(uint64_t* word, uint32_t bit) {
+  if (bit - 1 < 62) {
+    const auto three = uint32_t(*word >> (bit - 1)) & 7u;
+    *word &= ~(uint64_t(three) << (bit - 1));
+    return three;
+  }
+  if (bit == 0) {
+    const uint32_t three = uint32_t(word[-1] >> 63) | uint32_t(word[0] & 3) << 1;
+    word[-1] &= ~(uint64_t(three & 1) << 63);
+    word[0] &= ~uint64_t(three >> 1);
+    return three;
+  }
+  const uint32_t three = uint32_t(word[0] >> 62) | uint32_t(word[1] & 1) << 2;
+  word[0] &= ~(uint64_t(three & 3) << 62);
+  word[1] &= ~uint64_t(three >> 2);
+  return three;
 }
 
 }  // namespace
 
+// The chains are followed on bit rows of the ridge pixels not yet reached:
+// a pixel's neighbours are three bit fields, and marking them reached
+// clears them, with three word stores that the next pixel's loads take
+// straight from the store buffer. The byte map is written once per chain,
+// when its fate is known.
 void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
                      std::vector<uint8_t>& classes) {
-  const ptrdiff_t w = width;
-  const ptrdiff_t neighbours[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
-  // Per set of found neighbours (bit i for neighbours[i]), their offsets
-  // packed to the front: the found ones join the chain in two stores. And
-  // how many there are: without a popcount instruction in the baseline
-  // instruction set, __builtin_popcount is a library call.
+  const size_t area = size_t(width) * size_t(height);
+  static_assert(kWeak == 1 && kStrong == 2, "weak and strong are the classes 1 and 2");
+  uint8_t* c = classes.data();
+  // Rows of a power-of-two count of words, so that a bit's row and column
+  // are a shift and a mask.
+  uint32_t rowShift = 6;
+  while ((size_t(1) << rowShift) < size_t(width)) ++rowShift;
+  const size_t words = size_t(1) << (rowShift - 6), rowBits = size_t(1) << rowShift;
+  std::vector<uint64_t> open(words * size_t(height));
+  const __m128i one = _mm_set1_epi8(1);
+  size_t ridges = 0;
+  for (int32_t y = 0; y < height; ++y) {
+    uint64_t* bits = open.data() + size_t(y) * words;
+    // Weak or strong: v - 1 is 0 or 1.
+    RowBits(c + size_t(y) * size_t(width), width, words, bits,
+            [&](__m128i v) { return _mm_cmpeq_epi8(_mm_max_epu8(_mm_sub_epi8(v, one), one), one); });
+    for (size_t k = 0; k < words; ++k) ridges += size_t(__builtin_popcountll(bits[k]));
+  }
+  // Per set of found neighbours (bit i for neighbours[i]), their bit
+  // offsets packed to the front: the found ones join the chain in four
+  // stores. And how many there are: without a popcount instruction in the
+  // baseline instruction set, __builtin_popcount is a library call.
+  const auto r = int64_t(rowBits);
+  const int64_t neighbours[8] = {-r - 1, -r, -r + 1, -1, 1, r - 1, r, r + 1};
   struct PackedOffsets {
-    alignas(16) int32_t offsets[256][8];
+    alignas(16) int64_t offsets[256][8];
     uint8_t count[256];
   };
   std::unique_ptr<PackedOffsets> packed(new PackedOffsets);
   for (uint32_t found = 0; found < 256; ++found) {
     int32_t n = 0;
     for (int i = 0; i < 8; ++i)
-      if (found >> i & 1) packed->offsets[found][n++] = int32_t(neighbours[i]);
+      if (found >> i & 1) packed->offsets[found][n++] = neighbours[i];
     packed->count[found] = uint8_t(n);
     while (n < 8) packed->offsets[found][n++] = 0;
   }
-  const size_t area = size_t(width) * size_t(height);
-  static_assert(kWeak == 1 && kStrong == 2, "weak and strong are the classes 1 and 2");
-  uint8_t* c = classes.data();
-  uint8_t sink = 0;  // where the marks of neighbours not found go
-  // The chain being followed, breadth first and its own queue: a pixel's
-  // neighbours are read long after they were written, not stalled behind
-  // those writes. Never longer than the ridge pixels, and eight slots past
-  // its end are written each step, so never reallocated.
-  std::unique_ptr<uint32_t[]> chain(new uint32_t[area + 8]);
+  // The chain being followed as bit indices, breadth first and its own
+  // queue. Never longer than the ridge pixels, and eight slots past its end
+  // are written each step, so never reallocated.
+  std::unique_ptr<uint64_t[]> chain(new uint64_t[ridges + 8]);
+  uint64_t* const bits = open.data();
   for (size_t seed = NextEqual(c, 0, area, kStrong); seed < area; seed = NextEqual(c, seed + 1, area, kStrong)) {
+    const uint64_t start = uint64_t(seed / size_t(width)) << rowShift | uint64_t(seed % size_t(width));
+    bits[start >> 6] &= ~(uint64_t(1) << (start & 63));
+    chain[0] = start;
     size_t length = 1;
-    chain[0] = uint32_t(seed);
-    c[seed] = kEdge;
     for (size_t next = 0; next < length; ++next) {
-      const uint32_t p = chain[next];
+      const uint64_t p = chain[next];
       // p is never on the frame (the frame is kNone), so its neighbours exist.
-      // Without a branch: how many neighbours a pixel has is anyone's guess.
-      const uint32_t found = RidgeNeighbours(c + p, neighbours);
-      for (int i = 0; i < 8; ++i) {
-        uint8_t* mark = found >> i & 1 ? c + p + neighbours[i] : &sink;
-        *mark = kEdge;
-      }
-      const __m128i at = _mm_set1_epi32(int32_t(p));
-      const int32_t* offsets = packed->offsets[found];
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(&chain[length]), _mm_add_epi32(at, LoadLanes(offsets)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(&chain[length + 4]), _mm_add_epi32(at, LoadLanes(offsets + 4)));
+      uint64_t* word = bits + (p >> 6);
+      const auto bit = uint32_t(p & 63);
+      const uint32_t up = TakeThree(word - words, bit), at = TakeThree(word, bit), down = TakeThree(word + words, bit);
+      const uint32_t found = up | (at & 1) << 3 | (at & 4) << 2 | down << 5;
+      const __m128i from = _mm_set1_epi64x(int64_t(p));
+      const int64_t* offsets = packed->offsets[found];
+      for (int i = 0; i < 8; i += 2)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&chain[length + size_t(i)]), _mm_add_epi64(from, LoadLanes(offsets + i)));
       length += packed->count[found];
     }
-    if (length < size_t(minimumChainLength))
-      for (size_t i = 0; i < length; ++i) c[chain[i]] = kDropped;
+    const uint8_t fate = length < size_t(minimumChainLength) ? kDropped : kEdge;
+    for (size_t i = 0; i < length; ++i)
+      c[size_t(chain[i] >> rowShift) * size_t(width) + size_t(chain[i] & (rowBits - 1))] = fate;
   }
   // Only edges stay: the weak pixels that no strong one reached go.
   for (size_t i = 0; i < area; ++i) c[i] = c[i] == kEdge ? kEdge : kNone;
@@ -262,23 +313,11 @@ struct RemovableTable {
 
 namespace {
 
-// A row's edge pixels as bits, 64 to a word, bit x % 64 of word x / 64; one
-// word more than the row needs stays zero, so that the neighbour east of
-// the last pixel reads as no edge.
+// A row's edge pixels as bits (RowBits); one word more than the row needs
+// stays zero, so that the neighbour east of the last pixel reads as no edge.
 void EdgeBits(const uint8_t* row, int32_t width, uint64_t* bits) {
   const __m128i edge = _mm_set1_epi8(char(kEdge));
-  auto sixteen = [&](int32_t x) {
-    return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(LoadLanes(row + x), edge))));
-  };
-  const size_t words = size_t(width + 63) / 64 + 1;
-  // Whole words from four loads each; the rest of the row into zeroed words.
-  int32_t x = 0;
-  size_t k = 0;
-  for (; x + 64 <= width; x += 64, ++k)
-    bits[k] = sixteen(x) | sixteen(x + 16) << 16 | sixteen(x + 32) << 32 | sixteen(x + 48) << 48;
-  std::fill(bits + k, bits + words, uint64_t(0));
-  for (; x + 16 <= width; x += 16) bits[k] |= sixteen(x) << (x % 64);
-  for (; x < width; ++x) bits[k] |= uint64_t(row[x] == kEdge) << (x % 64);
+  RowBits(row, width, size_t(width + 63) / 64 + 1, bits, [&](__m128i v) { return _mm_cmpeq_epi8(v, edge); });
 }
 
 // Bits of the pixels east (x + 1) and west (x - 1) of word k's pixels.
