@@ -298,13 +298,26 @@ int RingComponents(uint32_t mask) {
 // is free (no hole appears), and it is no chain end: three or more
 // neighbours (a bump on the edge or the corner of a step), or two side
 // neighbours at a right angle (a staircase corner).
+bool Removable(uint32_t mask) {
+  const int count = __builtin_popcount(mask);
+  const bool rightAngle = mask == 0x05 || mask == 0x14 || mask == 0x50 || mask == 0x41;
+  return RingComponents(mask) == 1 && (mask & 0x55) != 0x55 && (count >= 3 || rightAngle);
+}
+
+// The same per 3 x 3 window, as the thinning reads it from three bit rows:
+// bits 0 ... 2 the row above (west to east), 3 ... 5 the pixel's own row
+// (the middle one ignored), 6 ... 8 the row below. Bit 0 of an answer: the
+// pixel may go; bit 1: it may go once its west neighbour has gone.
 struct RemovableTable {
-  bool removable[256];
+  uint8_t answers[512];
   RemovableTable() {
-    for (uint32_t mask = 0; mask < 256; ++mask) {
-      const int count = __builtin_popcount(mask);
-      const bool rightAngle = mask == 0x05 || mask == 0x14 || mask == 0x50 || mask == 0x41;
-      removable[mask] = RingComponents(mask) == 1 && (mask & 0x55) != 0x55 && (count >= 3 || rightAngle);
+    // The window bit of each ring neighbour: N NE E SE S SW W NW.
+    constexpr int kWindowBit[8] = {1, 2, 5, 8, 7, 6, 3, 0};
+    constexpr uint32_t kWest = 1u << 6;
+    for (uint32_t window = 0; window < 512; ++window) {
+      uint32_t mask = 0;
+      for (int i = 0; i < 8; ++i) mask |= (window >> kWindowBit[i] & 1) << i;
+      answers[window] = uint8_t(uint32_t(Removable(mask)) | uint32_t(Removable(mask & ~kWest)) << 1);
     }
   }
 };
@@ -350,7 +363,6 @@ void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
   static const RemovableTable table;
   if (width < 3 || height < 3) return;
   const ptrdiff_t w = width;
-  constexpr uint32_t kWest = 1u << 6;
   const size_t words = size_t(width + 63) / 64 + 1;
   std::vector<uint64_t> rowBits(5 * words);
   uint64_t* up = rowBits.data();
@@ -384,20 +396,24 @@ void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
       const uint64_t rightAngle = (n & e) | (e & s) | (s & west) | (west & n);
       uint64_t may = at[k] & inner(k) & (AtLeastThree(ones, twos, k, n, s) | rightAngle);
       if (may == 0) continue;
-      // The ring's eight neighbour words, in ring order. The masks come
-      // from the words, so a pixel waits on no store. Both answers are
-      // looked up before the west neighbour's fate is known, so that only a
-      // select waits for it; the west word already holds the removals of
-      // the word before.
-      const uint64_t rings[8] = {n, East(up, k), e, East(down, k), s, West(down, k), west, West(up, k)};
+      // Each row's three pixels around a candidate from one shift: of the
+      // words whose bit j is pixel j - 1 below bit 32, of those whose bit j
+      // is pixel j + 1 from it on. The window comes from the words, so
+      // a pixel waits on no store. Both answers are looked up before the
+      // west neighbour's fate is known, so that only a shift waits for it;
+      // the west word already holds the removals of the word before.
+      const uint64_t lows[3] = {West(up, k), west, West(down, k)};
+      const uint64_t highs[3] = {East(up, k), e, East(down, k)};
       uint64_t removed = 0;
       for (; may != 0; may &= may - 1) {
         const int bit = __builtin_ctzll(may);
-        uint32_t mask = 0;
-        for (int i = 0; i < 8; ++i) mask |= uint32_t(rings[i] >> bit & 1) << i;
-        const uint64_t withWest = table.removable[mask], withoutWest = table.removable[mask & ~kWest];
+        const bool high = bit >= 32;
+        const int shift = high ? bit - 2 : bit;
+        const uint64_t* rows = high ? highs : lows;
+        const uint32_t window = uint32_t(rows[0] >> shift & 7) | uint32_t(rows[1] >> shift & 7) << 3 |
+                                uint32_t(rows[2] >> shift & 7) << 6;
         const uint64_t westGone = (removed << 1) >> bit & 1;
-        const uint64_t removable = withWest ^ ((withWest ^ withoutWest) & (uint64_t(0) - westGone));
+        const uint64_t removable = uint64_t(table.answers[window]) >> westGone & 1;
         // No branch: whether a pixel goes is anyone's guess.
         static_assert(kDropped == kEdge + 1, "a removal adds one");
         row[k * 64 + size_t(bit)] = uint8_t(kEdge + removable);
