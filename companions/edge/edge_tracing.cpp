@@ -333,9 +333,10 @@ void EdgeBits(const uint8_t* row, int32_t width, uint64_t* bits) {
   RowBits(row, width, size_t(width + 63) / 64 + 1, bits, [&](__m128i v) { return _mm_cmpeq_epi8(v, edge); });
 }
 
-// Bits of the pixels east (x + 1) and west (x - 1) of word k's pixels.
+// Bits of the pixels east (x + 1) and west (x - 1) of word k's pixels; the
+// word before a row's first one is zero.
 inline uint64_t East(const uint64_t* bits, size_t k) { return bits[k] >> 1 | bits[k + 1] << 63; }
-inline uint64_t West(const uint64_t* bits, size_t k) { return bits[k] << 1 | (k > 0 ? bits[k - 1] >> 63 : 0); }
+inline uint64_t West(const uint64_t* bits, size_t k) { return bits[k] << 1 | bits[k - 1] >> 63; }
 
 // Which lanes have three or more of their eight neighbours set, from the
 // counts of the columns up + at + down in two bit planes (ones, twos): the
@@ -364,38 +365,46 @@ void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
   if (width < 3 || height < 3) return;
   const ptrdiff_t w = width;
   const size_t words = size_t(width + 63) / 64 + 1;
-  std::vector<uint64_t> rowBits(5 * words);
-  uint64_t* up = rowBits.data();
-  uint64_t* at = up + words;
-  uint64_t* down = at + words;
-  uint64_t* ones = down + words;  // column counts of the row, see AtLeastThree
-  uint64_t* twos = ones + words;
+  // Six bit rows, each after a zero word (West).
+  const size_t stride = words + 1;
+  std::vector<uint64_t> rowBits(6 * stride);
+  uint64_t* up = rowBits.data() + 1;
+  uint64_t* at = up + stride;
+  uint64_t* down = at + stride;
+  uint64_t* ones = down + stride;  // column counts of the row, see AtLeastThree
+  uint64_t* twos = ones + stride;
+  uint64_t* may = twos + stride;   // the row's candidates
   EdgeBits(classes.data(), width, up);
   EdgeBits(classes.data() + size_t(width), width, at);
   // The first and last columns are never thinned.
-  const auto inner = [&](size_t k) {
+  std::vector<uint64_t> inner(words);
+  for (size_t k = 0; k < words; ++k) {
     const int64_t from = int64_t(k) * 64;
     uint64_t m = ~uint64_t(0);
     if (from == 0) m &= ~uint64_t(1);
     const int64_t last = int64_t(width) - 2 - from;  // the last inner column's bit
     if (last < 63) m &= last < 0 ? 0 : (uint64_t(2) << last) - 1;
-    return m;
-  };
+    inner[k] = m;
+  }
   for (int32_t y = 1; y < height - 1; ++y) {
     uint8_t* row = &classes[size_t(y) * size_t(width)];
     EdgeBits(row + w, width, down);
-    // Made before this row's removals: a count only too high, so still a
-    // superset of the candidates.
+    // Made before this row's removals: counts only too high and right
+    // angles only too many, so still a superset of the candidates. Without
+    // a branch, a word's lanes side by side.
     for (size_t k = 0; k < words; ++k) {
       const uint64_t u = up[k], a = at[k], d = down[k];
       ones[k] = u ^ a ^ d, twos[k] = (u & a) | (d & (u ^ a));
     }
     for (size_t k = 0; k + 1 < words; ++k) {
-      if (at[k] == 0) continue;
       const uint64_t n = up[k], e = East(at, k), s = down[k], west = West(at, k);
       const uint64_t rightAngle = (n & e) | (e & s) | (s & west) | (west & n);
-      uint64_t may = at[k] & inner(k) & (AtLeastThree(ones, twos, k, n, s) | rightAngle);
-      if (may == 0) continue;
+      may[k] = at[k] & inner[k] & (AtLeastThree(ones, twos, k, n, s) | rightAngle);
+    }
+    for (size_t k = 0; k + 1 < words; ++k) {
+      uint64_t candidates = may[k];
+      if (candidates == 0) continue;
+      const uint64_t e = East(at, k), west = West(at, k);
       // Each row's three pixels around a candidate from one shift: of the
       // words whose bit j is pixel j - 1 below bit 32, of those whose bit j
       // is pixel j + 1 from it on. The window comes from the words, so
@@ -405,8 +414,8 @@ void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
       const uint64_t lows[3] = {West(up, k), west, West(down, k)};
       const uint64_t highs[3] = {East(up, k), e, East(down, k)};
       uint64_t removed = 0;
-      for (; may != 0; may &= may - 1) {
-        const int bit = __builtin_ctzll(may);
+      for (; candidates != 0; candidates &= candidates - 1) {
+        const int bit = __builtin_ctzll(candidates);
         const bool high = bit >= 32;
         const int shift = high ? bit - 2 : bit;
         const uint64_t* rows = high ? highs : lows;
