@@ -135,6 +135,28 @@ void ClassifyRow(const GradientRow& above, const GradientRow& row, const Gradien
 
 namespace {
 
+// A row's pixels that pass `test` (sixteen bytes to a lane mask) as bits,
+// 64 to a word, bit x % 64 of word x / 64; the words after the row's last
+// pixel, up to `words`, are zero.
+template <typename Test>
+void RowBits(const uint8_t* row, int32_t width, size_t words, uint64_t* bits, Test test) {
+  auto lanes = [&](__m128i v) { return uint64_t(uint32_t(_mm_movemask_epi8(test(v)))); };
+  auto sixteen = [&](int32_t x) { return lanes(LoadLanes(row + x)); };
+  // Whole words from four loads each; the rest of the row into zeroed words.
+  int32_t x = 0;
+  size_t k = 0;
+  for (; x + 64 <= width; x += 64, ++k)
+    bits[k] = sixteen(x) | sixteen(x + 16) << 16 | sixteen(x + 32) << 32 | sixteen(x + 48) << 48;
+  std::fill(bits + k, bits + words, uint64_t(0));
+  for (; x + 16 <= width; x += 16) bits[k] |= sixteen(x) << (x % 64);
+  if (x == width) return;
+  // The last few pixels through a copy, so that nothing past the row is read.
+  alignas(16) uint8_t tail[16] = {};
+  std::copy(row + x, row + width, tail);
+  const uint64_t kept = (uint64_t(1) << (width - x)) - 1;
+  bits[k] |= (lanes(_mm_load_si128(reinterpret_cast<const __m128i*>(tail))) & kept) << (x % 64);
+}
+
 // Index of the next byte of `bytes` from `i` on equal to `value` (or `end`).
 inline size_t NextEqual(const uint8_t* bytes, size_t i, size_t end, uint8_t value) {
   const __m128i spread = _mm_set1_epi8(char(value));
@@ -146,69 +168,98 @@ inline size_t NextEqual(const uint8_t* bytes, size_t i, size_t end, uint8_t valu
   return i;
 }
 
-// Which of p's eight neighbours (bit i for `offsets[i]`) are weak or
-// strong, as a mask rather than a branch per neighbour. Byte loads: the
-// neighbours were often written a moment ago, and a wider load would wait
-// for those writes.
-inline uint32_t RidgeNeighbours(const uint8_t* p, const ptrdiff_t offsets[8]) {
-  uint32_t found = 0;
-  // Weak or strong: v - 1 is 0 or 1.
-  for (int i = 0; i < 8; ++i) found |= uint32_t(uint8_t(p[offsets[i]] - 1) < 2) << i;
-  return found;
+// The bits of one row's pixels x - 1 ... x + 1, from word `word` (that of
+// x), taken: cleared in the row. x % 64 is `bit`; at 0 and 63 the three
+// reach into the word before or after.
+inline uint32_t TakeThree(uint64_t* word, uint32_t bit) {
+  if (bit - 1 < 62) {
+    const auto three = uint32_t(*word >> (bit - 1)) & 7u;
+    *word &= ~(uint64_t(three) << (bit - 1));
+    return three;
+  }
+  if (bit == 0) {
+    const uint32_t three = uint32_t(word[-1] >> 63) | uint32_t(word[0] & 3) << 1;
+    word[-1] &= ~(uint64_t(three & 1) << 63);
+    word[0] &= ~uint64_t(three >> 1);
+    return three;
+  }
+  const uint32_t three = uint32_t(word[0] >> 62) | uint32_t(word[1] & 1) << 2;
+  word[0] &= ~(uint64_t(three & 3) << 62);
+  word[1] &= ~uint64_t(three >> 2);
+  return three;
 }
 
 }  // namespace
 
+// The chains are followed on bit rows of the ridge pixels not yet reached:
+// a pixel's neighbours are three bit fields, and marking them reached
+// clears them, with three word stores that the next pixel's loads take
+// straight from the store buffer. The byte map is written once per chain,
+// when its fate is known.
 void TraceHysteresis(int32_t width, int32_t height, int32_t minimumChainLength,
                      std::vector<uint8_t>& classes) {
-  const ptrdiff_t w = width;
-  const ptrdiff_t neighbours[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
-  // Per set of found neighbours (bit i for neighbours[i]), their offsets
-  // packed to the front: the found ones join the chain in two stores. And
-  // how many there are: without a popcount instruction in the baseline
-  // instruction set, __builtin_popcount is a library call.
+  const size_t area = size_t(width) * size_t(height);
+  static_assert(kWeak == 1 && kStrong == 2, "weak and strong are the classes 1 and 2");
+  uint8_t* c = classes.data();
+  // Rows of a power-of-two count of words, so that a bit's row and column
+  // are a shift and a mask.
+  uint32_t rowShift = 6;
+  while ((size_t(1) << rowShift) < size_t(width)) ++rowShift;
+  const size_t words = size_t(1) << (rowShift - 6), rowBits = size_t(1) << rowShift;
+  std::vector<uint64_t> open(words * size_t(height));
+  const __m128i one = _mm_set1_epi8(1);
+  size_t ridges = 0;
+  for (int32_t y = 0; y < height; ++y) {
+    uint64_t* bits = open.data() + size_t(y) * words;
+    // Weak or strong: v - 1 is 0 or 1.
+    RowBits(c + size_t(y) * size_t(width), width, words, bits,
+            [&](__m128i v) { return _mm_cmpeq_epi8(_mm_max_epu8(_mm_sub_epi8(v, one), one), one); });
+    for (size_t k = 0; k < words; ++k) ridges += size_t(__builtin_popcountll(bits[k]));
+  }
+  // Per set of found neighbours (bit i for neighbours[i]), their bit
+  // offsets packed to the front: the found ones join the chain in four
+  // stores. And how many there are: without a popcount instruction in the
+  // baseline instruction set, __builtin_popcount is a library call.
+  const auto r = int64_t(rowBits);
+  const int64_t neighbours[8] = {-r - 1, -r, -r + 1, -1, 1, r - 1, r, r + 1};
   struct PackedOffsets {
-    alignas(16) int32_t offsets[256][8];
+    alignas(16) int64_t offsets[256][8];
     uint8_t count[256];
   };
   std::unique_ptr<PackedOffsets> packed(new PackedOffsets);
   for (uint32_t found = 0; found < 256; ++found) {
     int32_t n = 0;
     for (int i = 0; i < 8; ++i)
-      if (found >> i & 1) packed->offsets[found][n++] = int32_t(neighbours[i]);
+      if (found >> i & 1) packed->offsets[found][n++] = neighbours[i];
     packed->count[found] = uint8_t(n);
     while (n < 8) packed->offsets[found][n++] = 0;
   }
-  const size_t area = size_t(width) * size_t(height);
-  static_assert(kWeak == 1 && kStrong == 2, "weak and strong are the classes 1 and 2");
-  uint8_t* c = classes.data();
-  uint8_t sink = 0;  // where the marks of neighbours not found go
-  // The chain being followed, breadth first and its own queue: a pixel's
-  // neighbours are read long after they were written, not stalled behind
-  // those writes. Never longer than the ridge pixels, and eight slots past
-  // its end are written each step, so never reallocated.
-  std::unique_ptr<uint32_t[]> chain(new uint32_t[area + 8]);
+  // The chain being followed as bit indices, breadth first and its own
+  // queue. Never longer than the ridge pixels, and eight slots past its end
+  // are written each step, so never reallocated.
+  std::unique_ptr<uint64_t[]> chain(new uint64_t[ridges + 8]);
+  uint64_t* const bits = open.data();
   for (size_t seed = NextEqual(c, 0, area, kStrong); seed < area; seed = NextEqual(c, seed + 1, area, kStrong)) {
+    const uint64_t start = uint64_t(seed / size_t(width)) << rowShift | uint64_t(seed % size_t(width));
+    bits[start >> 6] &= ~(uint64_t(1) << (start & 63));
+    chain[0] = start;
     size_t length = 1;
-    chain[0] = uint32_t(seed);
-    c[seed] = kEdge;
     for (size_t next = 0; next < length; ++next) {
-      const uint32_t p = chain[next];
+      const uint64_t p = chain[next];
       // p is never on the frame (the frame is kNone), so its neighbours exist.
-      // Without a branch: how many neighbours a pixel has is anyone's guess.
-      const uint32_t found = RidgeNeighbours(c + p, neighbours);
-      for (int i = 0; i < 8; ++i) {
-        uint8_t* mark = found >> i & 1 ? c + p + neighbours[i] : &sink;
-        *mark = kEdge;
-      }
-      const __m128i at = _mm_set1_epi32(int32_t(p));
-      const int32_t* offsets = packed->offsets[found];
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(&chain[length]), _mm_add_epi32(at, LoadLanes(offsets)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(&chain[length + 4]), _mm_add_epi32(at, LoadLanes(offsets + 4)));
+      uint64_t* word = bits + (p >> 6);
+      const auto bit = uint32_t(p & 63);
+      const uint32_t up = TakeThree(word - words, bit), at = TakeThree(word, bit), down = TakeThree(word + words, bit);
+      const uint32_t found = up | (at & 1) << 3 | (at & 4) << 2 | down << 5;
+      const __m128i from = _mm_set1_epi64x(int64_t(p));
+      const int64_t* offsets = packed->offsets[found];
+      for (int i = 0; i < 8; i += 2)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&chain[length + size_t(i)]), _mm_add_epi64(from, LoadLanes(offsets + i)));
       length += packed->count[found];
     }
-    if (length < size_t(minimumChainLength))
-      for (size_t i = 0; i < length; ++i) c[chain[i]] = kDropped;
+    const uint8_t fate = length < size_t(minimumChainLength) ? kDropped : kEdge;
+    for (size_t i = 0; i < length; ++i)
+      c[size_t(chain[i] >> rowShift) * size_t(width) + size_t(chain[i] & (rowBits - 1))] = fate;
   }
   // Only edges stay: the weak pixels that no strong one reached go.
   for (size_t i = 0; i < area; ++i) c[i] = c[i] == kEdge ? kEdge : kNone;
@@ -247,13 +298,26 @@ int RingComponents(uint32_t mask) {
 // is free (no hole appears), and it is no chain end: three or more
 // neighbours (a bump on the edge or the corner of a step), or two side
 // neighbours at a right angle (a staircase corner).
+bool Removable(uint32_t mask) {
+  const int count = __builtin_popcount(mask);
+  const bool rightAngle = mask == 0x05 || mask == 0x14 || mask == 0x50 || mask == 0x41;
+  return RingComponents(mask) == 1 && (mask & 0x55) != 0x55 && (count >= 3 || rightAngle);
+}
+
+// The same per 3 x 3 window, as the thinning reads it from three bit rows:
+// bits 0 ... 2 the row above (west to east), 3 ... 5 the pixel's own row
+// (the middle one ignored), 6 ... 8 the row below. Bit 0 of an answer: the
+// pixel may go; bit 1: it may go once its west neighbour has gone.
 struct RemovableTable {
-  bool removable[256];
+  uint8_t answers[512];
   RemovableTable() {
-    for (uint32_t mask = 0; mask < 256; ++mask) {
-      const int count = __builtin_popcount(mask);
-      const bool rightAngle = mask == 0x05 || mask == 0x14 || mask == 0x50 || mask == 0x41;
-      removable[mask] = RingComponents(mask) == 1 && (mask & 0x55) != 0x55 && (count >= 3 || rightAngle);
+    // The window bit of each ring neighbour: N NE E SE S SW W NW.
+    constexpr int kWindowBit[8] = {1, 2, 5, 8, 7, 6, 3, 0};
+    constexpr uint32_t kWest = 1u << 6;
+    for (uint32_t window = 0; window < 512; ++window) {
+      uint32_t mask = 0;
+      for (int i = 0; i < 8; ++i) mask |= (window >> kWindowBit[i] & 1) << i;
+      answers[window] = uint8_t(uint32_t(Removable(mask)) | uint32_t(Removable(mask & ~kWest)) << 1);
     }
   }
 };
@@ -262,28 +326,17 @@ struct RemovableTable {
 
 namespace {
 
-// A row's edge pixels as bits, 64 to a word, bit x % 64 of word x / 64; one
-// word more than the row needs stays zero, so that the neighbour east of
-// the last pixel reads as no edge.
+// A row's edge pixels as bits (RowBits); one word more than the row needs
+// stays zero, so that the neighbour east of the last pixel reads as no edge.
 void EdgeBits(const uint8_t* row, int32_t width, uint64_t* bits) {
   const __m128i edge = _mm_set1_epi8(char(kEdge));
-  auto sixteen = [&](int32_t x) {
-    return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(LoadLanes(row + x), edge))));
-  };
-  const size_t words = size_t(width + 63) / 64 + 1;
-  // Whole words from four loads each; the rest of the row into zeroed words.
-  int32_t x = 0;
-  size_t k = 0;
-  for (; x + 64 <= width; x += 64, ++k)
-    bits[k] = sixteen(x) | sixteen(x + 16) << 16 | sixteen(x + 32) << 32 | sixteen(x + 48) << 48;
-  std::fill(bits + k, bits + words, uint64_t(0));
-  for (; x + 16 <= width; x += 16) bits[k] |= sixteen(x) << (x % 64);
-  for (; x < width; ++x) bits[k] |= uint64_t(row[x] == kEdge) << (x % 64);
+  RowBits(row, width, size_t(width + 63) / 64 + 1, bits, [&](__m128i v) { return _mm_cmpeq_epi8(v, edge); });
 }
 
-// Bits of the pixels east (x + 1) and west (x - 1) of word k's pixels.
+// Bits of the pixels east (x + 1) and west (x - 1) of word k's pixels; the
+// word before a row's first one is zero.
 inline uint64_t East(const uint64_t* bits, size_t k) { return bits[k] >> 1 | bits[k + 1] << 63; }
-inline uint64_t West(const uint64_t* bits, size_t k) { return bits[k] << 1 | (k > 0 ? bits[k - 1] >> 63 : 0); }
+inline uint64_t West(const uint64_t* bits, size_t k) { return bits[k] << 1 | bits[k - 1] >> 63; }
 
 // Which lanes have three or more of their eight neighbours set, from the
 // counts of the columns up + at + down in two bit planes (ones, twos): the
@@ -311,54 +364,65 @@ void ThinEdges(int32_t width, int32_t height, std::vector<uint8_t>& classes) {
   static const RemovableTable table;
   if (width < 3 || height < 3) return;
   const ptrdiff_t w = width;
-  constexpr uint32_t kWest = 1u << 6;
   const size_t words = size_t(width + 63) / 64 + 1;
-  std::vector<uint64_t> rowBits(5 * words);
-  uint64_t* up = rowBits.data();
-  uint64_t* at = up + words;
-  uint64_t* down = at + words;
-  uint64_t* ones = down + words;  // column counts of the row, see AtLeastThree
-  uint64_t* twos = ones + words;
+  // Six bit rows, each after a zero word (West).
+  const size_t stride = words + 1;
+  std::vector<uint64_t> rowBits(6 * stride);
+  uint64_t* up = rowBits.data() + 1;
+  uint64_t* at = up + stride;
+  uint64_t* down = at + stride;
+  uint64_t* ones = down + stride;  // column counts of the row, see AtLeastThree
+  uint64_t* twos = ones + stride;
+  uint64_t* may = twos + stride;   // the row's candidates
   EdgeBits(classes.data(), width, up);
   EdgeBits(classes.data() + size_t(width), width, at);
   // The first and last columns are never thinned.
-  const auto inner = [&](size_t k) {
+  std::vector<uint64_t> inner(words);
+  for (size_t k = 0; k < words; ++k) {
     const int64_t from = int64_t(k) * 64;
     uint64_t m = ~uint64_t(0);
     if (from == 0) m &= ~uint64_t(1);
     const int64_t last = int64_t(width) - 2 - from;  // the last inner column's bit
     if (last < 63) m &= last < 0 ? 0 : (uint64_t(2) << last) - 1;
-    return m;
-  };
+    inner[k] = m;
+  }
   for (int32_t y = 1; y < height - 1; ++y) {
     uint8_t* row = &classes[size_t(y) * size_t(width)];
     EdgeBits(row + w, width, down);
-    // Made before this row's removals: a count only too high, so still a
-    // superset of the candidates.
+    // Made before this row's removals: counts only too high and right
+    // angles only too many, so still a superset of the candidates. Without
+    // a branch, a word's lanes side by side.
     for (size_t k = 0; k < words; ++k) {
       const uint64_t u = up[k], a = at[k], d = down[k];
       ones[k] = u ^ a ^ d, twos[k] = (u & a) | (d & (u ^ a));
     }
     for (size_t k = 0; k + 1 < words; ++k) {
-      if (at[k] == 0) continue;
       const uint64_t n = up[k], e = East(at, k), s = down[k], west = West(at, k);
       const uint64_t rightAngle = (n & e) | (e & s) | (s & west) | (west & n);
-      uint64_t may = at[k] & inner(k) & (AtLeastThree(ones, twos, k, n, s) | rightAngle);
-      if (may == 0) continue;
-      // The ring's eight neighbour words, in ring order. The masks come
-      // from the words, so a pixel waits on no store. Both answers are
-      // looked up before the west neighbour's fate is known, so that only a
-      // select waits for it; the west word already holds the removals of
-      // the word before.
-      const uint64_t rings[8] = {n, East(up, k), e, East(down, k), s, West(down, k), west, West(up, k)};
+      may[k] = at[k] & inner[k] & (AtLeastThree(ones, twos, k, n, s) | rightAngle);
+    }
+    for (size_t k = 0; k + 1 < words; ++k) {
+      uint64_t candidates = may[k];
+      if (candidates == 0) continue;
+      const uint64_t e = East(at, k), west = West(at, k);
+      // Each row's three pixels around a candidate from one shift: of the
+      // words whose bit j is pixel j - 1 below bit 32, of those whose bit j
+      // is pixel j + 1 from it on. The window comes from the words, so
+      // a pixel waits on no store. Both answers are looked up before the
+      // west neighbour's fate is known, so that only a shift waits for it;
+      // the west word already holds the removals of the word before.
+      const uint64_t lows[3] = {West(up, k), west, West(down, k)};
+      const uint64_t highs[3] = {East(up, k), e, East(down, k)};
       uint64_t removed = 0;
-      for (; may != 0; may &= may - 1) {
-        const int bit = __builtin_ctzll(may);
-        uint32_t mask = 0;
-        for (int i = 0; i < 8; ++i) mask |= uint32_t(rings[i] >> bit & 1) << i;
-        const uint64_t withWest = table.removable[mask], withoutWest = table.removable[mask & ~kWest];
+      for (; candidates != 0; candidates &= candidates - 1) {
+        const int bit = __builtin_ctzll(candidates);
+        const bool high = bit >= 32;
+        const int shift = high ? bit - 2 : bit;
+        const uint64_t* rows = high ? highs : lows;
+        const uint32_t window = uint32_t(rows[0] >> shift & 7) | uint32_t(rows[1] >> shift & 7) << 3 |
+                                uint32_t(rows[2] >> shift & 7) << 6;
         const uint64_t westGone = (removed << 1) >> bit & 1;
-        const uint64_t removable = withWest ^ ((withWest ^ withoutWest) & (uint64_t(0) - westGone));
+        const uint64_t removable = uint64_t(table.answers[window]) >> westGone & 1;
         // No branch: whether a pixel goes is anyone's guess.
         static_assert(kDropped == kEdge + 1, "a removal adds one");
         row[k * 64 + size_t(bit)] = uint8_t(kEdge + removable);

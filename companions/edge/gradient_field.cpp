@@ -100,12 +100,20 @@ inline EightGradients PlaneEight(const int16_t* v, const int16_t* hUp, const int
   return g;
 }
 
+// Where a row's outputs go, as plain pointers: the vector stores may
+// alias anything, and pointers read through the row's vectors would be
+// read again after each of them.
+struct RowOut {
+  int16_t *dx, *dy, *top, *left;
+  int32_t* magnitude2;
+};
+
 // Pixels x ... x + 7 of the row over every plane at once; plane c's column
 // sums and row sums above, at and below are sums[4 c] ... sums[4 c + 3].
 // kPlanes > 0 fixes the count at compile time (the loop over the planes
-// unrolled, its sums' pointers held in registers); 0 reads planeCount.
+// unrolled); 0 reads planeCount.
 template <int32_t kPlanes>
-void EightPixels(const int16_t* const* sums, int32_t planeCount, int32_t x, GradientRow& row) {
+inline void EightPixels(const int16_t* const* sums, int32_t planeCount, int32_t x, const RowOut& out) {
   if constexpr (kPlanes > 0) planeCount = kPlanes;
   auto plane = [&](int32_t c) {
     const int16_t* const* p = sums + 4 * c;
@@ -121,13 +129,28 @@ void EightPixels(const int16_t* const* sums, int32_t planeCount, int32_t x, Grad
     best.m0 = Select(keep0, g.m0, best.m0), best.m1 = Select(keep1, g.m1, best.m1);
     best.top = _mm_max_epi16(best.top, g.top), best.left = _mm_max_epi16(best.left, g.left);
   }
-  auto store = [](auto* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
-  store(row.dx.data() + x, best.gx);
-  store(row.dy.data() + x, best.gy);
-  store(row.magnitude2.data() + x, best.m0);
-  store(row.magnitude2.data() + x + 4, best.m1);
-  store(row.topCrack.data() + x, best.top);
-  store(row.leftCrack.data() + x, best.left);
+  Store(out.dx + x, best.gx);
+  Store(out.dy + x, best.gy);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.magnitude2 + x), best.m0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.magnitude2 + x + 4), best.m1);
+  Store(out.top + x, best.top);
+  Store(out.left + x, best.left);
+}
+
+// Whole blocks of eight of a row; returns where the single pixels take
+// over. The sums' pointers are copied first, so that they stay in
+// registers across the stores.
+template <int32_t kPlanes>
+int32_t EightsOfRow(const int16_t* const* planeSums, int32_t planeCount, int32_t width, const RowOut& out) {
+  constexpr int32_t kHeld = kPlanes > 0 ? kPlanes : 1;
+  const int16_t* sums[4 * kHeld];
+  if constexpr (kPlanes > 0)
+    for (int32_t i = 0; i < 4 * kPlanes; ++i) sums[i] = planeSums[i];
+  const int16_t* const* from = kPlanes > 0 ? sums : planeSums;
+  const RowOut to = out;
+  int32_t x = 0;
+  for (; x + 8 <= width; x += 8) EightPixels<kPlanes>(from, planeCount, x, to);
+  return x;
 }
 
 }  // namespace
@@ -174,12 +197,13 @@ void ColourGradient::Row(int32_t y, GradientRow& row) {
     sums[0] = v, sums[1] = RowSumsAt(c, up % kSlots), sums[2] = RowSumsAt(c, y % kSlots), sums[3] = RowSumsAt(c, down % kSlots);
   }
   // Eight pixels read column sums x - 1 ... x + 8, the last one the repeated end.
-  int32_t x = 0;
   const int16_t* const* sums = planeSums_.data();
+  const RowOut out{row.dx.data(), row.dy.data(), row.topCrack.data(), row.leftCrack.data(), row.magnitude2.data()};
+  int32_t x = 0;
   switch (planeCount_) {
-    case 1: for (; x + 8 <= width_; x += 8) EightPixels<1>(sums, 1, x, row); break;
-    case 3: for (; x + 8 <= width_; x += 8) EightPixels<3>(sums, 3, x, row); break;
-    default: for (; x + 8 <= width_; x += 8) EightPixels<0>(sums, planeCount_, x, row);
+    case 1: x = EightsOfRow<1>(sums, 1, width_, out); break;
+    case 3: x = EightsOfRow<3>(sums, 3, width_, out); break;
+    default: x = EightsOfRow<0>(sums, planeCount_, width_, out);
   }
   for (int32_t c = 0; c < planeCount_; ++c) {
     const size_t i = size_t(c);
