@@ -533,6 +533,40 @@ TEST(EdgeDetector, BusyTextureAwayFromTheOutlineStaysOutOfTheMap) {
   }
 }
 
+// Busy texture in one part of the region raises the ridges' upper
+// percentiles the thresholds follow; a faint outline in a plain part of the
+// same region must still seed a chain of its own.
+TEST(EdgeDetector, FaintOutlineBesideBusyTextureIsInTheMap) {
+  struct Case {
+    double texture;  // amplitude of the texture on the left half
+    int32_t step;    // grey levels of the faint outline at column 150
+  };
+  const Case cases[] = {{40, 8}, {60, 10}, {60, 12}};
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    host::MemoryImage image(200, 100, 3);
+    image.Fill(120);
+    host::MemoryImage texture(200, 100, 3);
+    texture.Fill(120);
+    test::AddTexture(texture, c.texture, 9);
+    for (int32_t y = 0; y < 100; ++y)
+      for (int32_t x = 0; x < 200; ++x)
+        for (int32_t ch = 0; ch < 3; ++ch)
+          image.At(x, y, ch) = uint8_t(x < 100 ? texture.At(x, y, ch) : x < 150 ? 120 : 120 + c.step);
+    test::GaussianBlur(image, 1.0);
+    test::AddNoise(image, 2, uint32_t(90 + k));
+    Detection d(image);
+    ASSERT_EQ(d.Run(), 0) << "case " << k;
+    int32_t rows = 0;
+    for (int32_t y = 5; y < 95; ++y) {
+      bool found = false;
+      for (int32_t x = 148; x < 153; ++x) found = found || d.Edge(x, y);
+      rows += found;
+    }
+    EXPECT_GE(rows, 85) << "case " << k << ": rows of 90 where the faint outline is in the map";
+  }
+}
+
 TEST(EdgeDetector, UsesOnlyThePlanesTheRecordAllows) {
   host::MemoryImage image = test::DrawScene(60, 50, 2, test::Disc(30, 25, 12), {100, 200, 0}, {100, 20, 0});
   Detection d(image);  // the disc differs in the second plane only
