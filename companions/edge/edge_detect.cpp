@@ -245,7 +245,7 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
   const Thresholds thresholds = RegionThresholds(settings, lowFloor, highFloor, histograms);
   ApplyThresholds(thresholds, codes, classes);
   // The raw planes are in halves of the measure.
-  CompressResponses(edgeImageA, edgeImageB, classes.size(), float(2 * thresholds.responseScale));
+  const int32_t largest2 = CompressResponses(edgeImageA, edgeImageB, classes.size(), float(2 * thresholds.responseScale));
 
   TraceHysteresis(width, height, settings.minimumChainLength, classes);
   ThinEdges(width, height, classes);
@@ -253,7 +253,7 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
   if (CloseChainGaps(width, height, classes) > 0) ThinEdges(width, height, classes);
   if (JoinStaggeredEnds(width, height, classes) > 0) ThinEdges(width, height, classes);
   WriteMap(classes, settings, edgeMap);
-  RaiseWeakStretches(classes, kEdge, width, height, edgeImageA, edgeImageB, kRaisedLevel);
+  RaiseWeakStretches(classes, kEdge, width, height, edgeImageA, edgeImageB, largest2, kRaisedLevel);
   return kZemborOk;
 }
 

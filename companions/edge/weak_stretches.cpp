@@ -15,11 +15,7 @@ int32_t Length2(const uint8_t* a, const uint8_t* b, size_t i) {
 
 // The largest crack magnitude of the planes as the path stage reads it
 // (truncated, at most 255).
-int32_t LargestMagnitude(const uint8_t* a, const uint8_t* b, size_t count) {
-  int32_t largest2 = 0;
-  for (size_t i = 0; i < count; ++i) largest2 = std::max(largest2, Length2(a, b, i));
-  return std::min(255, int32_t(std::sqrt(double(largest2))));
-}
+int32_t LargestMagnitude(int32_t largest2) { return std::min(255, int32_t(std::sqrt(double(largest2)))); }
 
 void Raise(uint8_t* a, uint8_t* b, size_t i, float level) {
   const float fa = a[i], fb = b[i];
@@ -36,13 +32,13 @@ enum : uint8_t { kOther = 0, kWeakEdge = 1, kStrongEdge = 2, kKind = 3, kAnchor 
 }  // namespace
 
 size_t RaiseWeakStretches(const std::vector<uint8_t>& classes, uint8_t edge, int32_t width,
-                          int32_t height, uint8_t* a, uint8_t* b, float level) {
+                          int32_t height, uint8_t* a, uint8_t* b, int32_t largest2, float level) {
   if (width < 3 || height < 3) return 0;
   const size_t area = size_t(width) * size_t(height);
   const auto w = size_t(width);
   // Strong: a crack of the pixel reaches the path stage's strong level (the
   // largest magnitude, truncated as it reads it, / 2.35), compared squared.
-  const auto strongLevel = int32_t(std::ceil(float(LargestMagnitude(a, b, area)) / 2.35f));
+  const auto strongLevel = int32_t(std::ceil(float(LargestMagnitude(largest2)) / 2.35f));
   const int32_t strong2 = strongLevel * strongLevel;
   // Edge pixels are few: the passes below walk their list, found sixteen
   // bytes at a time.

@@ -1,6 +1,7 @@
 // Raising weak stretches between strong edges, on hand-made maps and planes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -23,6 +24,12 @@ struct Fixture {
       a[size_t(i)] = std::max(a[size_t(i)], v);
       b[size_t(i)] = std::max(b[size_t(i)], uint8_t(v / 8));
     }
+  }
+  // The planes' largest a^2 + b^2, as the detector hands it over.
+  int32_t Largest2() const {
+    int32_t largest2 = 0;
+    for (size_t i = 0; i < a.size(); ++i) largest2 = std::max(largest2, int32_t(a[i]) * a[i] + int32_t(b[i]) * b[i]);
+    return largest2;
   }
   double Magnitude(int32_t x, int32_t y) const {
     const size_t i = size_t(y * kW + x);
@@ -57,7 +64,7 @@ TEST(RaiseWeakStretches, RaisesTheFadeOfALineAndNothingElse) {
       return n;
     };
     ASSERT_EQ(weakInFade(), c.fadeLength - 2);
-    const size_t count = RaiseWeakStretches(f.classes, kEdgeClass, kW, kH, f.a.data(), f.b.data(), kRaisedLevel);
+    const size_t count = RaiseWeakStretches(f.classes, kEdgeClass, kW, kH, f.a.data(), f.b.data(), f.Largest2(), kRaisedLevel);
     EXPECT_EQ(count, c.raised ? size_t(c.fadeLength - 2) : 0u) << "fade " << c.fadeLength;
     EXPECT_EQ(weakInFade(), c.raised ? 0 : c.fadeLength - 2) << "fade " << c.fadeLength;
     for (int32_t y = 12; y <= 16; ++y) EXPECT_LT(f.Magnitude(5, y), strong) << "branch row " << y;
