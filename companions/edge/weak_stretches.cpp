@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "edge_tracing.h"
+#include "sse2_lanes.h"
 
 namespace zembor {
 namespace {
@@ -26,61 +26,79 @@ void Raise(uint8_t* a, uint8_t* b, size_t i, float level) {
   b[i] = uint8_t(std::min(255.0f, fb * f + 0.5f));
 }
 
-// Per pixel: its kind, and marks of the passes below.
-enum : uint8_t { kOther = 0, kWeakEdge = 1, kStrongEdge = 2, kKind = 3, kAnchor = 4, kInPiece = 8, kSeen = 16, kRaised = 32 };
+// Marks in the upper bits of an edge pixel's byte (the class is below 8).
+enum : uint8_t { kClass = 7, kStrong = 8, kAnchor = 16, kInPiece = 32, kSeen = 64, kRaised = 128, kMarks = 0xF8 };
+
+// The edge pixels in row order, sixteen bytes compared at a time. A block
+// with edges writes its indices without a check of capacity per pixel.
+void ListEdges(const uint8_t* classes, size_t area, uint8_t edge, std::vector<size_t>& edges) {
+  const __m128i spread = _mm_set1_epi8(char(edge));
+  edges.resize(area / 32 + 16);
+  size_t n = 0, i = 0;
+  for (; i + 16 <= area; i += 16) {
+    auto found = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(LoadLanes(classes + i), spread)));
+    if (found == 0) continue;
+    if (edges.size() < n + 16) edges.resize(2 * edges.size());
+    for (size_t* out = edges.data(); found != 0; found &= found - 1) out[n++] = i + size_t(__builtin_ctz(found));
+  }
+  edges.resize(n);
+  for (; i < area; ++i)
+    if (classes[i] == edge) edges.push_back(i);
+}
+
+// Whether two pixels, neither on the outermost rows and columns, touch (or
+// are one): their index difference is one of a 3 x 3 window's. Their
+// columns differ by at most width - 3, so no other offset comes out as one.
+inline bool Touch(size_t p, size_t q, ptrdiff_t w) {
+  const ptrdiff_t d = ptrdiff_t(p) - ptrdiff_t(q);
+  return std::abs(d) <= 1 || std::abs(d - w) <= 1 || std::abs(d + w) <= 1;
+}
 
 }  // namespace
 
-size_t RaiseWeakStretches(const std::vector<uint8_t>& classes, uint8_t edge, int32_t width,
+size_t RaiseWeakStretches(std::vector<uint8_t>& classes, uint8_t edge, int32_t width,
                           int32_t height, uint8_t* a, uint8_t* b, int32_t largest2, float level) {
   if (width < 3 || height < 3) return 0;
   const size_t area = size_t(width) * size_t(height);
   const auto w = size_t(width);
+  uint8_t* kind = classes.data();
   // Strong: a crack of the pixel reaches the path stage's strong level (the
   // largest magnitude, truncated as it reads it, / 2.35), compared squared.
   const auto strongLevel = int32_t(std::ceil(float(LargestMagnitude(largest2)) / 2.35f));
   const int32_t strong2 = strongLevel * strongLevel;
-  // Edge pixels are few: the passes below walk their list, found sixteen
-  // bytes at a time.
+  // Edge pixels are few: the passes below walk their list.
   std::vector<size_t> edges;
-  for (size_t i = NextWith(classes.data(), 0, area, edge); i < area; i = NextWith(classes.data(), i + 1, area, edge))
-    if (classes[i] == edge) edges.push_back(i);
-  std::vector<uint8_t> kind(area, kOther);
+  ListEdges(kind, area, edge, edges);
   for (size_t i : edges) {
     const bool strong = Length2(a, b, i) >= strong2 || Length2(a, b, i + 1) >= strong2 || Length2(a, b, i + w) >= strong2;
-    kind[i] = strong ? kStrongEdge : kWeakEdge;
+    if (strong) kind[i] |= kStrong;
   }
+  auto isWeak = [&](size_t i) { return (kind[i] & (kClass | kStrong)) == edge; };
 
   const ptrdiff_t offsets[8] = {-ptrdiff_t(w) - 1, -ptrdiff_t(w), -ptrdiff_t(w) + 1, -1, 1,
                                 ptrdiff_t(w) - 1,  ptrdiff_t(w),  ptrdiff_t(w) + 1};
   // Strong pieces shorter than kShortestStrongPiece (specks of texture that
   // happen to pass the strong level) anchor no stretch: texture between
-  // them stays weak.
-  {
-    std::vector<size_t> piece, stack;
-    for (size_t seed : edges) {
-      if ((kind[seed] & kKind) != kStrongEdge || (kind[seed] & kInPiece)) continue;
+  // them stays weak. Only a piece beside a weak pixel can anchor one: each
+  // is found the first time a weak pixel asks about one of its pixels.
+  std::vector<size_t> piece;
+  auto isAnchor = [&](size_t seed) {
+    if ((kind[seed] & (kStrong | kInPiece)) == kStrong) {
       piece.clear();
-      stack.assign(1, seed);
+      piece.push_back(seed);
       kind[seed] |= kInPiece;
-      while (!stack.empty()) {
-        const size_t i = stack.back();
-        stack.pop_back();
-        piece.push_back(i);
+      for (size_t head = 0; head < piece.size(); ++head)
         for (ptrdiff_t o : offsets) {
-          const size_t j = size_t(ptrdiff_t(i) + o);
-          if ((kind[j] & kKind) == kStrongEdge && !(kind[j] & kInPiece)) {
+          const size_t j = size_t(ptrdiff_t(piece[head]) + o);
+          if ((kind[j] & (kStrong | kInPiece)) == kStrong) {
             kind[j] |= kInPiece;
-            stack.push_back(j);
+            piece.push_back(j);
           }
         }
-      }
       if (piece.size() >= size_t(kShortestStrongPiece))
         for (size_t i : piece) kind[i] |= kAnchor;
     }
-  }
-  auto chebyshev = [w](size_t p, size_t q) {
-    return std::max(std::abs(int32_t(p % w) - int32_t(q % w)), std::abs(int32_t(p / w) - int32_t(q / w)));
+    return (kind[seed] & kAnchor) != 0;
   };
   // From each weak pixel beside a strong one (the root: its strong
   // neighbours), breadth-first through weak pixels to the first strong
@@ -95,16 +113,21 @@ size_t RaiseWeakStretches(const std::vector<uint8_t>& classes, uint8_t edge, int
   // texture, and ends there.
   constexpr size_t kLargestSearch = 4 * kLongestWeakStretch;
   std::vector<Visit> queue;
+  queue.reserve(kLargestSearch + 8);
   size_t count = 0;
+  const auto sw = ptrdiff_t(w);
   for (size_t start : edges) {
-    if ((kind[start] & kKind) != kWeakEdge) continue;
+    if (!isWeak(start)) continue;
+    // Most weak pixels (texture) have no strong neighbour at all.
+    const uint8_t* k = kind + start;
+    if (((k[-sw - 1] | k[-sw] | k[-sw + 1] | k[-1] | k[1] | k[sw - 1] | k[sw] | k[sw + 1]) & kStrong) == 0) continue;
     size_t root[8], rootSize = 0;
     for (ptrdiff_t o : offsets)
-      if (kind[size_t(ptrdiff_t(start) + o)] & kAnchor) root[rootSize++] = size_t(ptrdiff_t(start) + o);
+      if (isAnchor(size_t(ptrdiff_t(start) + o))) root[rootSize++] = size_t(ptrdiff_t(start) + o);
     if (rootSize == 0) continue;
     auto touchesRoot = [&](size_t p) {
       for (size_t r = 0; r < rootSize; ++r)
-        if (chebyshev(p, root[r]) <= 1) return true;
+        if (Touch(p, root[r], sw)) return true;
       return false;
     };
     queue.assign(1, Visit{start, SIZE_MAX, 1});
@@ -117,7 +140,7 @@ size_t RaiseWeakStretches(const std::vector<uint8_t>& classes, uint8_t edge, int
       for (size_t r = 0; r < rootSize; ++r)
         if (!(joined >> r & 1u))
           for (size_t q = 0; q < rootSize; ++q)
-            if ((joined >> q & 1u) && chebyshev(root[r], root[q]) <= 1) {
+            if ((joined >> q & 1u) && Touch(root[r], root[q], sw)) {
               joined |= 1u << r;
               grew = true;
               break;
@@ -128,11 +151,11 @@ size_t RaiseWeakStretches(const std::vector<uint8_t>& classes, uint8_t edge, int
       const Visit v = queue[head];
       for (ptrdiff_t o : offsets) {
         const size_t j = size_t(ptrdiff_t(v.pixel) + o);
-        if ((kind[j] & kAnchor) && !touchesRoot(j)) {
+        if (isAnchor(j) && !touchesRoot(j)) {
           found = head;
           break;
         }
-        if ((kind[j] & (kKind | kSeen)) == kWeakEdge && v.depth < kLongestWeakStretch &&
+        if ((kind[j] & (kClass | kStrong | kSeen)) == edge && v.depth < kLongestWeakStretch &&
             queue.size() < kLargestSearch) {
           kind[j] |= kSeen;
           queue.push_back(Visit{j, head, v.depth + 1});
@@ -150,6 +173,7 @@ size_t RaiseWeakStretches(const std::vector<uint8_t>& classes, uint8_t edge, int
       Raise(a, b, i + w, level);
     }
   }
+  for (size_t i : edges) kind[i] &= uint8_t(~kMarks);
   return count;
 }
 

@@ -35,8 +35,11 @@ constexpr float kRaisedLevel = 115.0f;
 // long, to a strong piece's pixel that does not touch the first one's is a
 // stretch (a weak pixel between two such groups is one on its own): the
 // cracks of its pixels are raised to `level` (above the strong level),
-// keeping their direction. Returns the number of pixels raised.
-size_t RaiseWeakStretches(const std::vector<uint8_t>& classes, uint8_t edge, int32_t width,
+// keeping their direction. Returns the number of pixels raised. Every
+// class is below 8: the pass keeps its marks in the upper bits of the edge
+// pixels' bytes and clears them before it returns, leaving `classes` as it
+// was.
+size_t RaiseWeakStretches(std::vector<uint8_t>& classes, uint8_t edge, int32_t width,
                           int32_t height, uint8_t* a, uint8_t* b, int32_t largest2, float level);
 
 }  // namespace zembor
