@@ -27,23 +27,81 @@ void Raise(uint8_t* a, uint8_t* b, size_t i, float level) {
 }
 
 // Marks in the upper bits of an edge pixel's byte (the class is below 8).
-enum : uint8_t { kClass = 7, kStrong = 8, kAnchor = 16, kInPiece = 32, kSeen = 64, kRaised = 128, kMarks = 0xF8 };
+enum : uint8_t { kClass = 7, kStrong = 8, kAnchor = 16, kInPiece = 32, kSeen = 64, kRaised = 128 };
 
-// The edge pixels in row order, sixteen bytes compared at a time. A block
-// with edges writes its indices without a check of capacity per pixel.
-void ListEdges(const uint8_t* classes, size_t area, uint8_t edge, std::vector<size_t>& edges) {
-  const __m128i spread = _mm_set1_epi8(char(edge));
-  edges.resize(area / 32 + 16);
-  size_t n = 0, i = 0;
-  for (; i + 16 <= area; i += 16) {
-    auto found = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(LoadLanes(classes + i), spread)));
-    if (found == 0) continue;
-    if (edges.size() < n + 16) edges.resize(2 * edges.size());
-    for (size_t* out = edges.data(); found != 0; found &= found - 1) out[n++] = i + size_t(__builtin_ctz(found));
+// 0xFF where a pixel's crack pair reaches `strong2` (squared), sixteen
+// pixels at a time; `row` holds width + 16 bytes.
+void StrongCracks(const uint8_t* a, const uint8_t* b, size_t width, int32_t strong2, uint8_t* row) {
+  const __m128i zero = _mm_setzero_si128(), below = _mm_set1_epi32(strong2 - 1);
+  size_t x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m128i va = LoadLanes(a + x), vb = LoadLanes(b + x);
+    __m128i half[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128i a16 = h == 0 ? _mm_unpacklo_epi8(va, zero) : _mm_unpackhi_epi8(va, zero);
+      const __m128i b16 = h == 0 ? _mm_unpacklo_epi8(vb, zero) : _mm_unpackhi_epi8(vb, zero);
+      // Pairs (a, b) side by side: one multiply-add gives a^2 + b^2.
+      const __m128i lo = _mm_unpacklo_epi16(a16, b16), hi = _mm_unpackhi_epi16(a16, b16);
+      half[h] = _mm_packs_epi32(_mm_cmpgt_epi32(_mm_madd_epi16(lo, lo), below),
+                                _mm_cmpgt_epi32(_mm_madd_epi16(hi, hi), below));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packs_epi16(half[0], half[1]));
   }
-  edges.resize(n);
-  for (; i < area; ++i)
-    if (classes[i] == edge) edges.push_back(i);
+  for (; x < width; ++x) row[x] = Length2(a, b, x) >= strong2 ? 0xFF : 0;
+}
+
+// Marks kStrong the edge pixels with a strong crack (at the pixel, after
+// it, below it), a row at a time from the cracks of the row and the next.
+void MarkStrong(uint8_t* kind, const uint8_t* a, const uint8_t* b, size_t width, size_t height, uint8_t edge,
+                int32_t strong2) {
+  const __m128i edgeV = _mm_set1_epi8(char(edge)), strongV = _mm_set1_epi8(char(kStrong));
+  std::vector<uint8_t> rows(2 * (width + 16), 0);
+  uint8_t* cracks[2] = {rows.data(), rows.data() + width + 16};
+  StrongCracks(a + width, b + width, width, strong2, cracks[1]);
+  for (size_t y = 1; y + 1 < height; ++y) {
+    std::swap(cracks[0], cracks[1]);
+    const size_t at = y * width;
+    StrongCracks(a + at + width, b + at + width, width, strong2, cracks[1]);
+    const uint8_t *here = cracks[0], *next = cracks[1];
+    uint8_t* k = kind + at;
+    size_t x = 1;
+    for (; x + 17 <= width; x += 16) {
+      const __m128i c = LoadLanes(k + x);
+      const __m128i cracks = _mm_or_si128(_mm_or_si128(LoadLanes(here + x), LoadLanes(here + x + 1)), LoadLanes(next + x));
+      const __m128i marks = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(c, edgeV), cracks), strongV);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(k + x), _mm_or_si128(c, marks));
+    }
+    for (; x + 1 < width; ++x) k[x] |= uint8_t(k[x] == edge && (here[x] | here[x + 1] | next[x]) != 0 ? kStrong : 0);
+  }
+}
+
+// Calls visit(i) at every weak edge pixel with a strong neighbour, in row
+// order: sixteen pixels tested at a time, since most edge pixels fail.
+// kStrong marks must be in place; visit may set the other marks.
+template <typename Visit>
+void ForWeakBesideStrong(const uint8_t* kind, size_t width, size_t height, uint8_t edge, Visit visit) {
+  const auto w = ptrdiff_t(width);
+  const __m128i zero = _mm_setzero_si128(), strong = _mm_set1_epi8(char(kStrong));
+  const __m128i weakBits = _mm_set1_epi8(char(kClass | kStrong)), weak = _mm_set1_epi8(char(edge));
+  for (size_t y = 1; y + 1 < height; ++y) {
+    const uint8_t* row = kind + y * width;
+    size_t x = 1;
+    for (; x + 17 <= width; x += 16) {
+      const uint8_t* p = row + x;
+      const __m128i isWeak = _mm_cmpeq_epi8(_mm_and_si128(LoadLanes(p), weakBits), weak);
+      __m128i near = _mm_or_si128(LoadLanes(p - 1), LoadLanes(p + 1));
+      for (const uint8_t* q : {p - w, p + w})
+        near = _mm_or_si128(near, _mm_or_si128(_mm_or_si128(LoadLanes(q - 1), LoadLanes(q)), LoadLanes(q + 1)));
+      const __m128i alone = _mm_cmpeq_epi8(_mm_and_si128(near, strong), zero);
+      for (auto found = uint32_t(_mm_movemask_epi8(_mm_andnot_si128(alone, isWeak))); found != 0; found &= found - 1)
+        visit(y * width + x + size_t(__builtin_ctz(found)));
+    }
+    for (; x + 1 < width; ++x) {
+      const uint8_t* k = row + x;
+      if ((k[0] & (kClass | kStrong)) != edge) continue;
+      if ((k[-w - 1] | k[-w] | k[-w + 1] | k[-1] | k[1] | k[w - 1] | k[w] | k[w + 1]) & kStrong) visit(y * width + x);
+    }
+  }
 }
 
 // Whether two pixels, neither on the outermost rows and columns, touch (or
@@ -66,14 +124,7 @@ size_t RaiseWeakStretches(std::vector<uint8_t>& classes, uint8_t edge, int32_t w
   // largest magnitude, truncated as it reads it, / 2.35), compared squared.
   const auto strongLevel = int32_t(std::ceil(float(LargestMagnitude(largest2)) / 2.35f));
   const int32_t strong2 = strongLevel * strongLevel;
-  // Edge pixels are few: the passes below walk their list.
-  std::vector<size_t> edges;
-  ListEdges(kind, area, edge, edges);
-  for (size_t i : edges) {
-    const bool strong = Length2(a, b, i) >= strong2 || Length2(a, b, i + 1) >= strong2 || Length2(a, b, i + w) >= strong2;
-    if (strong) kind[i] |= kStrong;
-  }
-  auto isWeak = [&](size_t i) { return (kind[i] & (kClass | kStrong)) == edge; };
+  MarkStrong(kind, a, b, w, size_t(height), edge, strong2);
 
   const ptrdiff_t offsets[8] = {-ptrdiff_t(w) - 1, -ptrdiff_t(w), -ptrdiff_t(w) + 1, -1, 1,
                                 ptrdiff_t(w) - 1,  ptrdiff_t(w),  ptrdiff_t(w) + 1};
@@ -116,15 +167,13 @@ size_t RaiseWeakStretches(std::vector<uint8_t>& classes, uint8_t edge, int32_t w
   queue.reserve(kLargestSearch + 8);
   size_t count = 0;
   const auto sw = ptrdiff_t(w);
-  for (size_t start : edges) {
-    if (!isWeak(start)) continue;
-    // Most weak pixels (texture) have no strong neighbour at all.
-    const uint8_t* k = kind + start;
-    if (((k[-sw - 1] | k[-sw] | k[-sw + 1] | k[-1] | k[1] | k[sw - 1] | k[sw] | k[sw + 1]) & kStrong) == 0) continue;
+  // From each weak pixel beside a strong one (most weak pixels, texture,
+  // have none).
+  ForWeakBesideStrong(kind, w, size_t(height), edge, [&](size_t start) {
     size_t root[8], rootSize = 0;
     for (ptrdiff_t o : offsets)
       if (isAnchor(size_t(ptrdiff_t(start) + o))) root[rootSize++] = size_t(ptrdiff_t(start) + o);
-    if (rootSize == 0) continue;
+    if (rootSize == 0) return;
     auto touchesRoot = [&](size_t p) {
       for (size_t r = 0; r < rootSize; ++r)
         if (Touch(p, root[r], sw)) return true;
@@ -172,8 +221,13 @@ size_t RaiseWeakStretches(std::vector<uint8_t>& classes, uint8_t edge, int32_t w
       Raise(a, b, i + 1, level);
       Raise(a, b, i + w, level);
     }
-  }
-  for (size_t i : edges) kind[i] &= uint8_t(~kMarks);
+  });
+  // The marks off again, sixteen bytes at a time.
+  const __m128i classBits = _mm_set1_epi8(char(kClass));
+  size_t i = 0;
+  for (; i + 16 <= area; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(kind + i), _mm_and_si128(LoadLanes(kind + i), classBits));
+  for (; i < area; ++i) kind[i] &= kClass;
   return count;
 }
 
