@@ -104,6 +104,16 @@ void ForWeakBesideStrong(const uint8_t* kind, size_t width, size_t height, uint8
   }
 }
 
+// Bit n set where the n-th of the eight neighbours of k (row above, left,
+// right, row below, each left to right) has `want` under `bits`: one mask
+// without a branch per neighbour, whose set bits are then walked.
+inline uint32_t Neighbours(const uint8_t* k, ptrdiff_t w, uint8_t bits, uint8_t want) {
+  const uint8_t* at[8] = {k - w - 1, k - w, k - w + 1, k - 1, k + 1, k + w - 1, k + w, k + w + 1};
+  uint32_t mask = 0;
+  for (uint32_t n = 0; n < 8; ++n) mask |= uint32_t((*at[n] & bits) == want) << n;
+  return mask;
+}
+
 // Whether two pixels, neither on the outermost rows and columns, touch (or
 // are one): their index difference is one of a 3 x 3 window's. Their
 // columns differ by at most width - 3, so no other offset comes out as one.
@@ -126,6 +136,7 @@ size_t RaiseWeakStretches(std::vector<uint8_t>& classes, uint8_t edge, int32_t w
   const int32_t strong2 = strongLevel * strongLevel;
   MarkStrong(kind, a, b, w, size_t(height), edge, strong2);
 
+  const auto sw = ptrdiff_t(w);
   const ptrdiff_t offsets[8] = {-ptrdiff_t(w) - 1, -ptrdiff_t(w), -ptrdiff_t(w) + 1, -1, 1,
                                 ptrdiff_t(w) - 1,  ptrdiff_t(w),  ptrdiff_t(w) + 1};
   // Strong pieces shorter than kShortestStrongPiece (specks of texture that
@@ -138,14 +149,14 @@ size_t RaiseWeakStretches(std::vector<uint8_t>& classes, uint8_t edge, int32_t w
       piece.clear();
       piece.push_back(seed);
       kind[seed] |= kInPiece;
-      for (size_t head = 0; head < piece.size(); ++head)
-        for (ptrdiff_t o : offsets) {
-          const size_t j = size_t(ptrdiff_t(piece[head]) + o);
-          if ((kind[j] & (kStrong | kInPiece)) == kStrong) {
-            kind[j] |= kInPiece;
-            piece.push_back(j);
-          }
+      for (size_t head = 0; head < piece.size(); ++head) {
+        const size_t p = piece[head];
+        for (uint32_t m = Neighbours(kind + p, sw, kStrong | kInPiece, kStrong); m != 0; m &= m - 1) {
+          const size_t j = size_t(ptrdiff_t(p) + offsets[__builtin_ctz(m)]);
+          kind[j] |= kInPiece;
+          piece.push_back(j);
         }
+      }
       if (piece.size() >= size_t(kShortestStrongPiece))
         for (size_t i : piece) kind[i] |= kAnchor;
     }
@@ -166,13 +177,14 @@ size_t RaiseWeakStretches(std::vector<uint8_t>& classes, uint8_t edge, int32_t w
   std::vector<Visit> queue;
   queue.reserve(kLargestSearch + 8);
   size_t count = 0;
-  const auto sw = ptrdiff_t(w);
   // From each weak pixel beside a strong one (most weak pixels, texture,
   // have none).
   ForWeakBesideStrong(kind, w, size_t(height), edge, [&](size_t start) {
     size_t root[8], rootSize = 0;
-    for (ptrdiff_t o : offsets)
-      if (isAnchor(size_t(ptrdiff_t(start) + o))) root[rootSize++] = size_t(ptrdiff_t(start) + o);
+    for (uint32_t m = Neighbours(kind + start, sw, kStrong, kStrong); m != 0; m &= m - 1) {
+      const size_t j = size_t(ptrdiff_t(start) + offsets[__builtin_ctz(m)]);
+      if (isAnchor(j)) root[rootSize++] = j;
+    }
     if (rootSize == 0) return;
     auto touchesRoot = [&](size_t p) {
       for (size_t r = 0; r < rootSize; ++r)
