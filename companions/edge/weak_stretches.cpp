@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "chain_ends.h"
 #include "sse2_lanes.h"
 
 namespace zembor {
@@ -27,7 +28,7 @@ void Raise(uint8_t* a, uint8_t* b, size_t i, float level) {
 }
 
 // Marks in the upper bits of an edge pixel's byte (the class is below 8).
-enum : uint8_t { kClass = 7, kStrong = 8, kAnchor = 16, kInPiece = 32, kSeen = 64, kRaised = 128 };
+enum : uint8_t { kClass = 7, kStrongMark = 8, kAnchor = 16, kInPiece = 32, kSeen = 64, kRaised = 128 };
 
 // 0xFF where a pixel's crack pair reaches `strong2` (squared), sixteen
 // pixels at a time; `row` holds width + 16 bytes.
@@ -50,11 +51,11 @@ void StrongCracks(const uint8_t* a, const uint8_t* b, size_t width, int32_t stro
   for (; x < width; ++x) row[x] = Length2(a, b, x) >= strong2 ? 0xFF : 0;
 }
 
-// Marks kStrong the edge pixels with a strong crack (at the pixel, after
+// Marks kStrongMark the edge pixels with a strong crack (at the pixel, after
 // it, below it), a row at a time from the cracks of the row and the next.
 void MarkStrong(uint8_t* kind, const uint8_t* a, const uint8_t* b, size_t width, size_t height, uint8_t edge,
                 int32_t strong2) {
-  const __m128i edgeV = _mm_set1_epi8(char(edge)), strongV = _mm_set1_epi8(char(kStrong));
+  const __m128i edgeV = _mm_set1_epi8(char(edge)), strongV = _mm_set1_epi8(char(kStrongMark));
   std::vector<uint8_t> rows(2 * (width + 16), 0);
   uint8_t* cracks[2] = {rows.data(), rows.data() + width + 16};
   StrongCracks(a + width, b + width, width, strong2, cracks[1]);
@@ -71,18 +72,18 @@ void MarkStrong(uint8_t* kind, const uint8_t* a, const uint8_t* b, size_t width,
       const __m128i marks = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(c, edgeV), cracks), strongV);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(k + x), _mm_or_si128(c, marks));
     }
-    for (; x + 1 < width; ++x) k[x] |= uint8_t(k[x] == edge && (here[x] | here[x + 1] | next[x]) != 0 ? kStrong : 0);
+    for (; x + 1 < width; ++x) k[x] |= uint8_t(k[x] == edge && (here[x] | here[x + 1] | next[x]) != 0 ? kStrongMark : 0);
   }
 }
 
 // Calls visit(i) at every weak edge pixel with a strong neighbour, in row
 // order: sixteen pixels tested at a time, since most edge pixels fail.
-// kStrong marks must be in place; visit may set the other marks.
+// kStrongMark marks must be in place; visit may set the other marks.
 template <typename Visit>
 void ForWeakBesideStrong(const uint8_t* kind, size_t width, size_t height, uint8_t edge, Visit visit) {
   const auto w = ptrdiff_t(width);
-  const __m128i zero = _mm_setzero_si128(), strong = _mm_set1_epi8(char(kStrong));
-  const __m128i weakBits = _mm_set1_epi8(char(kClass | kStrong)), weak = _mm_set1_epi8(char(edge));
+  const __m128i zero = _mm_setzero_si128(), strong = _mm_set1_epi8(char(kStrongMark));
+  const __m128i weakBits = _mm_set1_epi8(char(kClass | kStrongMark)), weak = _mm_set1_epi8(char(edge));
   for (size_t y = 1; y + 1 < height; ++y) {
     const uint8_t* row = kind + y * width;
     size_t x = 1;
@@ -98,20 +99,10 @@ void ForWeakBesideStrong(const uint8_t* kind, size_t width, size_t height, uint8
     }
     for (; x + 1 < width; ++x) {
       const uint8_t* k = row + x;
-      if ((k[0] & (kClass | kStrong)) != edge) continue;
-      if ((k[-w - 1] | k[-w] | k[-w + 1] | k[-1] | k[1] | k[w - 1] | k[w] | k[w + 1]) & kStrong) visit(y * width + x);
+      if ((k[0] & (kClass | kStrongMark)) != edge) continue;
+      if ((k[-w - 1] | k[-w] | k[-w + 1] | k[-1] | k[1] | k[w - 1] | k[w] | k[w + 1]) & kStrongMark) visit(y * width + x);
     }
   }
-}
-
-// Bit n set where the n-th of the eight neighbours of k (row above, left,
-// right, row below, each left to right) has `want` under `bits`: one mask
-// without a branch per neighbour, whose set bits are then walked.
-inline uint32_t Neighbours(const uint8_t* k, ptrdiff_t w, uint8_t bits, uint8_t want) {
-  const uint8_t* at[8] = {k - w - 1, k - w, k - w + 1, k - 1, k + 1, k + w - 1, k + w, k + w + 1};
-  uint32_t mask = 0;
-  for (uint32_t n = 0; n < 8; ++n) mask |= uint32_t((*at[n] & bits) == want) << n;
-  return mask;
 }
 
 // Whether two pixels, neither on the outermost rows and columns, touch (or
@@ -145,13 +136,13 @@ size_t RaiseWeakStretches(std::vector<uint8_t>& classes, uint8_t edge, int32_t w
   // is found the first time a weak pixel asks about one of its pixels.
   std::vector<size_t> piece;
   auto isAnchor = [&](size_t seed) {
-    if ((kind[seed] & (kStrong | kInPiece)) == kStrong) {
+    if ((kind[seed] & (kStrongMark | kInPiece)) == kStrongMark) {
       piece.clear();
       piece.push_back(seed);
       kind[seed] |= kInPiece;
       for (size_t head = 0; head < piece.size(); ++head) {
         const size_t p = piece[head];
-        for (uint32_t m = Neighbours(kind + p, sw, kStrong | kInPiece, kStrong); m != 0; m &= m - 1) {
+        for (uint32_t m = NeighbourMask(kind + p, sw, kStrongMark | kInPiece, kStrongMark); m != 0; m &= m - 1) {
           const size_t j = size_t(ptrdiff_t(p) + offsets[__builtin_ctz(m)]);
           kind[j] |= kInPiece;
           piece.push_back(j);
@@ -181,7 +172,7 @@ size_t RaiseWeakStretches(std::vector<uint8_t>& classes, uint8_t edge, int32_t w
   // have none).
   ForWeakBesideStrong(kind, w, size_t(height), edge, [&](size_t start) {
     size_t root[8], rootSize = 0;
-    for (uint32_t m = Neighbours(kind + start, sw, kStrong, kStrong); m != 0; m &= m - 1) {
+    for (uint32_t m = NeighbourMask(kind + start, sw, kStrongMark, kStrongMark); m != 0; m &= m - 1) {
       const size_t j = size_t(ptrdiff_t(start) + offsets[__builtin_ctz(m)]);
       if (isAnchor(j)) root[rootSize++] = j;
     }
@@ -216,7 +207,7 @@ size_t RaiseWeakStretches(std::vector<uint8_t>& classes, uint8_t edge, int32_t w
           found = head;
           break;
         }
-        if ((kind[j] & (kClass | kStrong | kSeen)) == edge && v.depth < kLongestWeakStretch &&
+        if ((kind[j] & (kClass | kStrongMark | kSeen)) == edge && v.depth < kLongestWeakStretch &&
             queue.size() < kLargestSearch) {
           kind[j] |= kSeen;
           queue.push_back(Visit{j, head, v.depth + 1});
