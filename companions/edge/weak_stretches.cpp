@@ -68,8 +68,9 @@ void MarkStrong(uint8_t* kind, const uint8_t* a, const uint8_t* b, size_t width,
     size_t x = 1;
     for (; x + 17 <= width; x += 16) {
       const __m128i c = LoadLanes(k + x);
-      const __m128i cracks = _mm_or_si128(_mm_or_si128(LoadLanes(here + x), LoadLanes(here + x + 1)), LoadLanes(next + x));
-      const __m128i marks = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(c, edgeV), cracks), strongV);
+      const __m128i strongNear =
+          _mm_or_si128(_mm_or_si128(LoadLanes(here + x), LoadLanes(here + x + 1)), LoadLanes(next + x));
+      const __m128i marks = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(c, edgeV), strongNear), strongV);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(k + x), _mm_or_si128(c, marks));
     }
     for (; x + 1 < width; ++x) k[x] |= uint8_t(k[x] == edge && (here[x] | here[x + 1] | next[x]) != 0 ? kStrongMark : 0);
@@ -97,11 +98,9 @@ void ForWeakBesideStrong(const uint8_t* kind, size_t width, size_t height, uint8
       for (auto found = uint32_t(_mm_movemask_epi8(_mm_andnot_si128(alone, isWeak))); found != 0; found &= found - 1)
         visit(y * width + x + size_t(__builtin_ctz(found)));
     }
-    for (; x + 1 < width; ++x) {
-      const uint8_t* k = row + x;
-      if ((k[0] & (kClass | kStrongMark)) != edge) continue;
-      if ((k[-w - 1] | k[-w] | k[-w + 1] | k[-1] | k[1] | k[w - 1] | k[w] | k[w + 1]) & kStrongMark) visit(y * width + x);
-    }
+    for (; x + 1 < width; ++x)
+      if ((row[x] & (kClass | kStrongMark)) == edge && NeighbourMask(row + x, w, kStrongMark, kStrongMark) != 0)
+        visit(y * width + x);
   }
 }
 
