@@ -134,23 +134,24 @@ size_t RaiseWeakStretches(std::vector<uint8_t>& classes, uint8_t edge, int32_t w
   // them stays weak. Only a piece beside a weak pixel can anchor one: each
   // is found the first time a weak pixel asks about one of its pixels.
   std::vector<size_t> piece;
-  auto isAnchor = [&](size_t seed) {
-    if ((kind[seed] & (kStrongMark | kInPiece)) == kStrongMark) {
-      piece.clear();
-      piece.push_back(seed);
-      kind[seed] |= kInPiece;
-      for (size_t head = 0; head < piece.size(); ++head) {
-        const size_t p = piece[head];
-        for (uint32_t m = NeighbourMask(kind + p, sw, kStrongMark | kInPiece, kStrongMark); m != 0; m &= m - 1) {
-          const size_t j = size_t(ptrdiff_t(p) + offsets[__builtin_ctz(m)]);
-          kind[j] |= kInPiece;
-          piece.push_back(j);
-        }
+  auto findPiece = [&](size_t seed) {
+    piece.clear();
+    piece.push_back(seed);
+    kind[seed] |= kInPiece;
+    for (size_t head = 0; head < piece.size(); ++head) {
+      const size_t p = piece[head];
+      for (uint32_t m = NeighbourMask(kind + p, sw, kStrongMark | kInPiece, kStrongMark); m != 0; m &= m - 1) {
+        const size_t j = size_t(ptrdiff_t(p) + offsets[__builtin_ctz(m)]);
+        kind[j] |= kInPiece;
+        piece.push_back(j);
       }
-      if (piece.size() >= size_t(kShortestStrongPiece))
-        for (size_t i : piece) kind[i] |= kAnchor;
     }
-    return (kind[seed] & kAnchor) != 0;
+    if (piece.size() >= size_t(kShortestStrongPiece))
+      for (size_t i : piece) kind[i] |= kAnchor;
+  };
+  auto isAnchor = [&](size_t j) {
+    if ((kind[j] & (kStrongMark | kInPiece)) == kStrongMark) findPiece(j);
+    return (kind[j] & kAnchor) != 0;
   };
   // From each weak pixel beside a strong one (the root: its strong
   // neighbours), breadth-first through weak pixels to the first strong
