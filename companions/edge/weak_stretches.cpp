@@ -201,14 +201,19 @@ size_t RaiseWeakStretches(std::vector<uint8_t>& classes, uint8_t edge, int32_t w
     if (joined != (1u << rootSize) - 1) found = 0;
     for (size_t head = 0; head < queue.size() && found == SIZE_MAX; ++head) {
       const Visit v = queue[head];
-      for (ptrdiff_t o : offsets) {
-        const size_t j = size_t(ptrdiff_t(v.pixel) + o);
-        if (isAnchor(j) && !touchesRoot(j)) {
-          found = head;
-          break;
-        }
-        if ((kind[j] & (kClass | kStrongMark | kSeen)) == edge && v.depth < kLongestWeakStretch &&
-            queue.size() < kLargestSearch) {
+      // The strong neighbours and the weak ones not yet seen, in the
+      // neighbours' order.
+      const uint32_t strong = NeighbourMask(kind + v.pixel, sw, kStrongMark, kStrongMark);
+      const uint32_t weak = NeighbourMask(kind + v.pixel, sw, kClass | kStrongMark | kSeen, edge);
+      for (uint32_t m = strong | weak; m != 0; m &= m - 1) {
+        const auto n = uint32_t(__builtin_ctz(m));
+        const size_t j = size_t(ptrdiff_t(v.pixel) + offsets[n]);
+        if (strong >> n & 1u) {
+          if (isAnchor(j) && !touchesRoot(j)) {
+            found = head;
+            break;
+          }
+        } else if (v.depth < kLongestWeakStretch && queue.size() < kLargestSearch) {
           kind[j] |= kSeen;
           queue.push_back(Visit{j, head, v.depth + 1});
         }
