@@ -26,13 +26,20 @@ inline uint32_t ChainEnds(const uint8_t* p, ptrdiff_t w) {
   return uint32_t(_mm_movemask_epi8(_mm_and_si128(single, is(p))));
 }
 
-// Whether the edge pixel at p has exactly one edge neighbour.
-inline bool IsChainEnd(const uint8_t* p, ptrdiff_t w) {
-  int32_t count = 0;
-  for (const uint8_t* row : {p - w, p, p + w}) count += (row[-1] == kEdge) + (row[1] == kEdge);
-  count += (p[-w] == kEdge) + (p[w] == kEdge);
-  return count == 1;
+// Bit n set where the n-th of the eight neighbours of p (the row above,
+// left, right, the row below, each left to right) has `want` under `bits`:
+// one mask without a branch per neighbour, whose set bits are then walked.
+inline uint32_t NeighbourMask(const uint8_t* p, ptrdiff_t w, uint8_t bits, uint8_t want) {
+  const uint8_t* at[8] = {p - w - 1, p - w, p - w + 1, p - 1, p + 1, p + w - 1, p + w, p + w + 1};
+  uint32_t mask = 0;
+  for (uint32_t n = 0; n < 8; ++n) mask |= uint32_t((*at[n] & bits) == want) << n;
+  return mask;
 }
+
+inline bool OneBit(uint32_t mask) { return mask != 0 && (mask & (mask - 1)) == 0; }
+
+// Whether the edge pixel at p has exactly one edge neighbour.
+inline bool IsChainEnd(const uint8_t* p, ptrdiff_t w) { return OneBit(NeighbourMask(p, w, 0xFF, kEdge)); }
 
 // Calls join(p) at every chain end p at least `reach` pixels inside the
 // image, in row order, and returns how many calls returned true. A join may

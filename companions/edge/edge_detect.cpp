@@ -2,6 +2,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "adaptive_thresholds.h"
@@ -147,10 +148,11 @@ void CodesAndResponses(const GradientRow& row, const uint16_t* cap, int32_t widt
 void TraceRidges(ColourGradient& gradient, const CoarseGradient& coarse, int32_t width,
                  int32_t height, double floor,
                  uint8_t* edgeImageA, uint8_t* edgeImageB, std::vector<uint8_t>& classes,
-                 std::vector<uint16_t>& codes, RegionHistograms& histograms) {
+                 std::unique_ptr<uint16_t[]>& codes, RegionHistograms& histograms) {
   std::vector<uint16_t> coarseRow(static_cast<size_t>(width)), coarseScratch;
   classes.assign(size_t(width) * size_t(height), kNone);
-  codes.resize(classes.size());
+  // Every code is written below: the buffer is not cleared first.
+  codes = std::make_unique_for_overwrite<uint16_t[]>(classes.size());
   CodeCounts counts;
   const auto floor2 = int64_t(std::ceil(16 * floor * floor));
   GradientRow rows[3];
@@ -159,12 +161,12 @@ void TraceRidges(ColourGradient& gradient, const CoarseGradient& coarse, int32_t
     gradient.Row(y, row);
     const size_t at = size_t(y) * size_t(width);
     CoarseRow(coarse, y, width, kLargestCode, coarseScratch, coarseRow.data());
-    CodesAndResponses(row, coarseRow.data(), width, codes.data() + at, edgeImageA + at, edgeImageB + at);
-    if (y % kHistogramStep == 0) counts.CountPixels(codes.data() + at, width);
+    CodesAndResponses(row, coarseRow.data(), width, codes.get() + at, edgeImageA + at, edgeImageB + at);
+    if (y % kHistogramStep == 0) counts.CountPixels(codes.get() + at, width);
     if (y >= 2) {
       const size_t above = at - size_t(width);
       ClassifyRow(rows[(y - 2) % 3], rows[(y - 1) % 3], row, width, floor2, INT64_MAX, classes.data() + above);
-      if ((y - 1) % kHistogramStep == 0) counts.CountRidges(classes.data() + above, codes.data() + above, width);
+      if ((y - 1) % kHistogramStep == 0) counts.CountRidges(classes.data() + above, codes.get() + above, width);
     }
   }
   CodeCounts::Fold(counts.pixels, histograms.pixels);
@@ -173,13 +175,13 @@ void TraceRidges(ColourGradient& gradient, const CoarseGradient& coarse, int32_t
 
 // The ridge pixels strong at or above `high`, dropped below `low`, eight
 // at a time.
-void ApplyThresholds(const Thresholds& t, const std::vector<uint16_t>& codes, std::vector<uint8_t>& classes) {
+void ApplyThresholds(const Thresholds& t, const uint16_t* codes, std::vector<uint8_t>& classes) {
   const auto low = int16_t(std::min<double>(kLargestCode, std::ceil(t.low * kCodeScale)));
   const auto high = int16_t(std::min<double>(kLargestCode, std::ceil(t.high * kCodeScale)));
   static_assert(kLargestCode < 32768, "codes compare as signed 16-bit lanes");
   static_assert(kNone == 0 && kWeak == 1 && kStrong == 2, "classes are counted up from weak");
   uint8_t* c = classes.data();
-  const uint16_t* code = codes.data();
+  const uint16_t* code = codes;
   const __m128i lowV = _mm_set1_epi16(int16_t(low - 1)), highV = _mm_set1_epi16(int16_t(high - 1));
   const __m128i weak = _mm_set1_epi16(kWeak), zero = _mm_setzero_si128();
   size_t i = 0;
@@ -237,15 +239,15 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
 
   ColourGradient gradient(planes, settings.planeCount, width, height, settings.smoothingRadius);
   std::vector<uint8_t> classes;
-  std::vector<uint16_t> codes;
+  std::unique_ptr<uint16_t[]> codes;
   RegionHistograms histograms;
   const CoarseGradient coarse =
       MeasureCoarseGradient(planes, settings.planeCount, width, height, settings.smoothingRadius);
   TraceRidges(gradient, coarse, width, height, lowFloor, edgeImageA, edgeImageB, classes, codes, histograms);
   const Thresholds thresholds = RegionThresholds(settings, lowFloor, highFloor, histograms);
-  ApplyThresholds(thresholds, codes, classes);
+  ApplyThresholds(thresholds, codes.get(), classes);
   // The raw planes are in halves of the measure.
-  CompressResponses(edgeImageA, edgeImageB, classes.size(), float(2 * thresholds.responseScale));
+  const int32_t largest2 = CompressResponses(edgeImageA, edgeImageB, classes.size(), float(2 * thresholds.responseScale));
 
   TraceHysteresis(width, height, settings.minimumChainLength, classes);
   ThinEdges(width, height, classes);
@@ -253,7 +255,7 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
   if (CloseChainGaps(width, height, classes) > 0) ThinEdges(width, height, classes);
   if (JoinStaggeredEnds(width, height, classes) > 0) ThinEdges(width, height, classes);
   WriteMap(classes, settings, edgeMap);
-  RaiseWeakStretches(classes, kEdge, width, height, edgeImageA, edgeImageB, kRaisedLevel);
+  RaiseWeakStretches(classes, kEdge, width, height, edgeImageA, edgeImageB, largest2, kRaisedLevel);
   return kZemborOk;
 }
 

@@ -25,11 +25,21 @@ inline void CompressFour(__m128i& a, __m128i& b, __m128 scale2) {
   b = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(fb, f), _mm_set1_ps(0.5f)));
 }
 
+// a^2 + b^2 of the eight mapped pairs of 16-bit lanes, as floats (exact:
+// below 2^17), the larger per lane with `largest`: SSE2 has a max of float
+// lanes, not of int32 ones.
+inline __m128 LargerLength2(__m128 largest, __m128i a, __m128i b) {
+  const __m128i lo = _mm_unpacklo_epi16(a, b), hi = _mm_unpackhi_epi16(a, b);
+  const __m128 l2 = _mm_max_ps(_mm_cvtepi32_ps(_mm_madd_epi16(lo, lo)), _mm_cvtepi32_ps(_mm_madd_epi16(hi, hi)));
+  return _mm_max_ps(largest, l2);
+}
+
 }  // namespace
 
-void CompressResponses(uint8_t* a, uint8_t* b, size_t count, float scale) {
+int32_t CompressResponses(uint8_t* a, uint8_t* b, size_t count, float scale) {
   const __m128 s = _mm_set1_ps(scale * scale);
   const __m128i zero = _mm_setzero_si128();
+  __m128 largest = _mm_setzero_ps();
   size_t i = 0;
   // Sixteen at a time: bytes widened to four groups of int32 lanes.
   for (; i + 16 <= count; i += 16) {
@@ -43,11 +53,19 @@ void CompressResponses(uint8_t* a, uint8_t* b, size_t count, float scale) {
       CompressFour(a0, b0, s);
       CompressFour(a1, b1, s);
       outA[h] = _mm_packs_epi32(a0, a1), outB[h] = _mm_packs_epi32(b0, b1);
+      largest = LargerLength2(largest, outA[h], outB[h]);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(a + i), _mm_packus_epi16(outA[0], outA[1]));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(b + i), _mm_packus_epi16(outB[0], outB[1]));
   }
-  for (; i < count; ++i) CompressOne(a[i], b[i], scale);
+  alignas(16) float lanes[4];
+  _mm_store_ps(lanes, largest);
+  auto largest2 = int32_t(std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3])));
+  for (; i < count; ++i) {
+    CompressOne(a[i], b[i], scale);
+    largest2 = std::max(largest2, int32_t(a[i]) * a[i] + int32_t(b[i]) * b[i]);
+  }
+  return largest2;
 }
 
 }  // namespace zembor

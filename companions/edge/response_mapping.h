@@ -17,7 +17,9 @@ namespace zembor {
 // multiplied by the same factor, so that the larger of the two stays the
 // larger. The map rises strictly, so that the crack on a step still reads
 // above the cracks beside it. `scale` > 0, in the units of a and b.
-void CompressResponses(uint8_t* a, uint8_t* b, size_t count, float scale);
+// Returns the largest a^2 + b^2 of the mapped pairs: the strong level of
+// the path stage follows it, and this pass walks the planes anyway.
+int32_t CompressResponses(uint8_t* a, uint8_t* b, size_t count, float scale);
 
 }  // namespace zembor
 

@@ -33,13 +33,15 @@ struct RingOffsets {
   }
 };
 
+// The eight neighbours, in NeighbourMask's order.
+constexpr Offset kNeighbours[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+
 // The single edge neighbour of p, or false when p has none or several.
 bool SingleNeighbour(const uint8_t* p, ptrdiff_t w, Offset& neighbour) {
-  int32_t count = 0;
-  for (int32_t dy = -1; dy <= 1; ++dy)
-    for (int32_t dx = -1; dx <= 1; ++dx)
-      if ((dx != 0 || dy != 0) && p[dy * w + dx] == kEdge) ++count, neighbour = {dx, dy};
-  return count == 1;
+  const uint32_t mask = NeighbourMask(p, w, 0xFF, kEdge);
+  if (!OneBit(mask)) return false;
+  neighbour = kNeighbours[__builtin_ctz(mask)];
+  return true;
 }
 
 // The edge pixels of the block around `centre` 8-connected to it inside the
@@ -72,9 +74,12 @@ bool JoinEnd(uint8_t* p, ptrdiff_t w, const RingOffsets& ring) {
   const Offset out{-back.dx, -back.dy};
   uint32_t reached = 0;
   bool reachedKnown = false;
-  for (const Offset& d : ring.list) {
+  // The ring's edge pixels as one mask in the list's order, walked.
+  uint32_t ringEdges = 0;
+  for (uint32_t n = 0; n < 16; ++n) ringEdges |= uint32_t(p[ring.list[n].dy * w + ring.list[n].dx] == kEdge) << n;
+  for (; ringEdges != 0; ringEdges &= ringEdges - 1) {
+    const Offset& d = ring.list[__builtin_ctz(ringEdges)];
     uint8_t* q = p + d.dy * w + d.dx;
-    if (*q != kEdge) continue;
     // The two ends of one chain that stepped sideways point exactly
     // against each other, each one step past the other. Ends ahead of
     // each other are the gap closing's; ends at any other angle belong

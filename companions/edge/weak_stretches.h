@@ -27,16 +27,20 @@ constexpr float kRaisedLevel = 115.0f;
 // `classes` marks edge pixels with `edge` (none on the outermost rows and
 // columns). An edge pixel is strong when one of its cracks (a, b at the
 // pixel, at the pixel after it, at the pixel below it) reaches the path
-// stage's strong level, the largest magnitude of the planes / 2.35. From
-// every weak edge pixel beside a strong piece (8-connected strong edge
-// pixels, at least kShortestStrongPiece of them), the shortest 8-connected
-// way through weak edge pixels, at most kLongestWeakStretch long, to a
-// strong piece's pixel that does not touch the first one's is a stretch (a
-// weak pixel between two such groups is one on its own): the
+// stage's strong level, the largest magnitude of the planes / 2.35;
+// `largest2` is the planes' largest a^2 + b^2 (CompressResponses returns
+// it). From every weak edge pixel beside a strong piece (8-connected strong
+// edge pixels, at least kShortestStrongPiece of them), the shortest
+// 8-connected way through weak edge pixels, at most kLongestWeakStretch
+// long, to a strong piece's pixel that does not touch the first one's is a
+// stretch (a weak pixel between two such groups is one on its own): the
 // cracks of its pixels are raised to `level` (above the strong level),
-// keeping their direction. Returns the number of pixels raised.
-size_t RaiseWeakStretches(const std::vector<uint8_t>& classes, uint8_t edge, int32_t width,
-                          int32_t height, uint8_t* a, uint8_t* b, float level);
+// keeping their direction. Returns the number of pixels raised. Every
+// class is below 8: the pass keeps its marks in the upper bits of the edge
+// pixels' bytes and clears them before it returns, leaving `classes` as it
+// was.
+size_t RaiseWeakStretches(std::vector<uint8_t>& classes, uint8_t edge, int32_t width,
+                          int32_t height, uint8_t* a, uint8_t* b, int32_t largest2, float level);
 
 }  // namespace zembor
 
