@@ -20,7 +20,7 @@
 //   4. thins the gradient to one-pixel-wide ridges (non-maximum suppression
 //      along the gradient direction);
 //   5. chooses the hysteresis thresholds for the region: never below floors
-//      set by the noise; the high one at least the lowest of 0.3 of the
+//      set by the noise; the high one at least the lowest of 0.18 of the
 //      magnitude that 90 % of the region's ridges stay below, the magnitude
 //      that 90 % of its pixels stay below (busy texture raises both; in a
 //      plain region the second stays near the noise, so that a weak outline
