@@ -336,7 +336,7 @@ void EdgeBits(const uint8_t* row, int32_t width, uint64_t* bits) {
 // Bits of the pixels east (x + 1) and west (x - 1) of word k's pixels; the
 // word before a row's first one is zero.
 inline uint64_t East(const uint64_t* bits, size_t k) { return bits[k] >> 1 | bits[k + 1] << 63; }
-inline uint64_t West(const uint64_t* bits, size_t k) { return bits[k] << 1 | bits[k - 1] >> 63; }
+inline uint64_t West(const uint64_t* bits, size_t k) { return bits[k] << 1 | bits[ptrdiff_t(k) - 1] >> 63; }
 
 // Which lanes have three or more of their eight neighbours set, from the
 // counts of the columns up + at + down in two bit planes (ones, twos): the
