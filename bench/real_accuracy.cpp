@@ -33,6 +33,7 @@
 #include "accuracy_support.h"
 #include "bench_support.h"
 #include "image_io.h"
+#include "outline_in_map.h"
 #include "overlay.h"
 #include "real_scenes.h"
 
@@ -412,6 +413,9 @@ int main(int argc, char** argv) {
       "| family | continuation starts at | success (97 %; synthetic 95 %) | coverage (peer's; synthetic 0.9) | "
       "mean (peer's) | p95 at x2 2 (2 px) | greyEdges (direct's) |\n"
       "|---|---|---|---|---|---|---|\n";
+  std::string outlineTable =
+      "| family | outline in the map | gaps | longest gap px | pieces |\n"
+      "|---|---|---|---|---|\n";
   for (Hand hand : {Hand::kPathEnd, Hand::kLoose}) {
     const char* handName = hand == Hand::kLoose ? "previous end, jittered" : "path end";
     Row pooled;
@@ -422,13 +426,25 @@ int main(int argc, char** argv) {
       std::fputs(line.c_str(), stderr);
       table += line;
       goals += GoalLine(family.name, handName, family.realTexture, row);
-      if (family.realTexture) pooled.Add(row);
+        if (family.realTexture) pooled.Add(row);
+      if (hand == Hand::kPathEnd) {
+        // The scene of the first lap, as the strokes see it.
+        morvend::host::MemoryImage image = Scene(family, 29);
+        const OutlineInMap in = MeasureOutlineInMap(image, Densified(family.shape.outline, 0.5), 0.5, settings.library);
+        char text[256];
+        std::snprintf(text, sizeof text, "| %s | %.3f | %d | %.1f | %d |\n", family.name.c_str(), in.found, in.gaps,
+                      in.longest, in.pieces);
+        if (in.measured) outlineTable += text;
+      }
     }
     if (pooled.direct.strokes > 0) table += Line("**all real-texture families**", handName, pooled);
   }
 #ifdef MORVEND_WITH_OPENCV
   table += "\nThe accuracy goals (in brackets), met or missed:\n\n" + goals;
 #endif
+  table += "\nThe true outline in the edge detector's map (the first lap's scene, the whole scene as the region; "
+           "an outline point counts as found when a map pixel lies in the 3 x 3 block of its pixel; pieces: the "
+           "8-connected pieces of the map that the found points lie on):\n\n" + outlineTable;
   std::fputs(table.c_str(), stdout);
   if (!settings.outPath.empty()) {
     if (FILE* f = std::fopen(settings.outPath.c_str(), "w")) {

@@ -8,23 +8,6 @@ namespace {
 
 constexpr int32_t kDetectorOk = 0;
 
-// The settings the stage asks of the detector, on both paths (their
-// reading is documented with the record).
-EdgeDetectParams StageDetectParams() {
-  EdgeDetectParams params{};
-  params.channelLimit = 0;
-  params.lowFraction = 0.3;
-  params.thresholdMode = 0;
-  params.highFraction = 0.5;
-  params.minimumChainLength = -1;
-  params.smoothingRadius = -1;
-  params.backgroundValue = 0;
-  params.edgeValue = 255;
-  params.lowThreshold = 25;
-  params.highThreshold = 200;
-  return params;
-}
-
 int32_t Detect(const SmearContext& context, StageImages& images, uint8_t** planes,
                int32_t planeCount) {
   EdgeDetectParams params = StageDetectParams();
@@ -61,6 +44,21 @@ int32_t DetectOnSmoothedGrey(const SmearContext& context, StageImages& images,
 }
 
 }  // namespace
+
+EdgeDetectParams StageDetectParams() {
+  EdgeDetectParams params{};
+  params.channelLimit = 0;
+  params.lowFraction = 0.3;
+  params.thresholdMode = 0;
+  params.highFraction = 0.5;
+  params.minimumChainLength = -1;
+  params.smoothingRadius = -1;
+  params.backgroundValue = 0;
+  params.edgeValue = 255;
+  params.lowThreshold = 25;
+  params.highThreshold = 200;
+  return params;
+}
 
 int32_t BuildEdgeMap(const SmearContext& context, StageImages& images) {
   if (!ReadChannels(context, images.channelPlanes)) return kMorvendFailure;

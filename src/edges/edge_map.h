@@ -11,6 +11,10 @@ namespace morvend {
 // kMorvendFailure when a read, the conversion or the smoothing failed.
 int32_t BuildEdgeMap(const SmearContext& context, StageImages& images);
 
+// The settings the stage asks of the detector, on both paths (their
+// reading is documented with the record).
+EdgeDetectParams StageDetectParams();
+
 }  // namespace morvend
 
 #endif
