@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "edges/edge_map.h"
 #include "module_loader.h"
@@ -41,16 +42,20 @@ std::vector<int32_t> LabelPieces(const std::vector<uint8_t>& map, int32_t width,
 OutlineInMap MeasureOutlineInMap(host::MemoryImage& image, const std::vector<Point2d>& outline, double spacing,
                                  const std::string& libraryFolder) {
   OutlineInMap result;
-  static void* module = host::OpenModule(libraryFolder + "/Zembor_MorvendEdge.dll");
-  const auto detect = reinterpret_cast<EdgeDetectFn>(host::ModuleExport(module, "Ix_ImageEdgesDetect"));
+  // The folder's own detector, loaded for this measurement as the pen loads it for a call.
+  const std::unique_ptr<void, void (*)(void*)> module(host::OpenModule(libraryFolder + "/Zembor_MorvendEdge.dll"),
+                                                      host::CloseModule);
+  const auto detect = reinterpret_cast<EdgeDetectFn>(host::ModuleExport(module.get(), "Ix_ImageEdgesDetect"));
   if (detect == nullptr || outline.empty()) return result;
   const int32_t width = image.Width(), height = image.Height(), channels = image.Channels();
   const size_t area = size_t(width) * size_t(height);
-  std::vector<std::vector<uint8_t>> planes(size_t(channels), std::vector<uint8_t>(area, 0));
+  IntRect whole{0, 0, width, height};
+  std::vector<std::vector<uint8_t>> planes;
   std::vector<uint8_t*> rows;
   for (int32_t c = 0; c < channels; ++c) {
-    for (size_t i = 0; i < area; ++i) planes[size_t(c)][i] = image.Pixels()[i * size_t(channels) + size_t(c)];
-    rows.push_back(planes[size_t(c)].data());
+    planes.emplace_back(area);
+    if (!image.ReadChannel(planes.back().data(), c, &whole, 0)) return result;
+    rows.push_back(planes.back().data());
   }
   std::vector<uint8_t> map(area), a(area), b(area);
   EdgeDetectParams params = StageDetectParams();

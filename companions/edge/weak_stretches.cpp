@@ -168,8 +168,7 @@ size_t RaiseWeakStretches(std::vector<uint8_t>& classes, uint8_t edge, int32_t w
   std::vector<Visit> queue;
   queue.reserve(kLargestSearch + 8);
   size_t count = 0;
-  // From each weak pixel beside a strong one (most weak pixels, texture,
-  // have none).
+  // Most weak pixels (texture) have no strong neighbour and are skipped.
   ForWeakBesideStrong(kind, w, size_t(height), edge, [&](size_t start) {
     size_t root[8], rootSize = 0;
     for (uint32_t m = NeighbourMask(kind + start, sw, kStrongMark, kStrongMark); m != 0; m &= m - 1) {
