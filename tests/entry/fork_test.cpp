@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "entry/parallel_team.h"
@@ -31,6 +32,28 @@ int WaitFor(pid_t pid, std::chrono::seconds limit) {
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
   return -1;
+}
+
+// Waits until the process's thread count has held still for a while (at
+// most a few seconds). A smaller team lets the runtime's surplus workers
+// exit, and under AddressSanitizer an exiting thread hands its freed memory
+// to the allocator under a lock; a fork in that moment leaves the lock held
+// in the child for good. glibc's own allocator is safe across fork, so only
+// the sanitized build needs the wait, but it does no harm elsewhere.
+void WaitForThreadsToSettle() {
+  auto count = [] {
+    std::error_code error;
+    const auto tasks = std::filesystem::directory_iterator("/proc/self/task", error);
+    return error ? -1 : int(std::distance(tasks, std::filesystem::directory_iterator{}));
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int last = count(), steady = 0;
+  while (steady < 10 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int now = count();
+    steady = now == last ? steady + 1 : 0;
+    last = now;
+  }
 }
 
 TEST(Fork, AChildForkedAfterACallCompletesItsCalls) {
@@ -59,6 +82,7 @@ TEST(Fork, AChildForkedAfterACallCompletesItsCalls) {
     volatile int touched = omp_get_thread_num();
     (void)touched;
   }
+  WaitForThreadsToSettle();
 
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
