@@ -14,6 +14,7 @@
 #include "magnitude_codes.h"
 #include "noise_estimate.h"
 #include "response_mapping.h"
+#include "junction_bands.h"
 #include "staggered_ends.h"
 #include "weak_stretches.h"
 #include "sse2_lanes.h"
@@ -256,6 +257,9 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
   if (JoinStaggeredEnds(width, height, classes) > 0) ThinEdges(width, height, classes);
   WriteMap(classes, settings, edgeMap);
   RaiseWeakStretches(classes, kEdge, width, height, edgeImageA, edgeImageB, largest2, kRaisedLevel);
+  // Last, so that the chains' own passes see the chains alone.
+  const auto bandCode = uint16_t(std::min<double>(kLargestCode, std::ceil(kBandShare * thresholds.high * kCodeScale)));
+  AddJunctionBands(classes, codes.get(), bandCode, width, height, settings.edgeValue, edgeMap);
   return kZemborOk;
 }
 

@@ -39,7 +39,14 @@
 //      pieces of at least 8 pixels to the strong level in the response
 //      planes (below), so that the path does not leave an outline where it
 //      fades; weak chains that hang off a strong edge or touch none stay
-//      weak.
+//      weak;
+//   9. adds bands round the chains' ends and junctions: every pixel within 5
+//      of one, within 3 of a chain and with a gradient of at least 0.7 of the
+//      high threshold is an edge pixel too (spurs of one or two pixels at the
+//      tip of a sharp corner make no knot). Where a weaker outline meets a
+//      stronger edge or crosses a thin stripe, suppression cuts it short of
+//      the other edge; the bands carry it across. Elsewhere the map stays
+//      one pixel wide.
 //
 // Gradient magnitudes are measured in grey levels of step contrast: the Sobel
 // response divided by 4, so that a sharp step of h grey levels measures h,

@@ -102,8 +102,10 @@ TEST_P(EndToEnd, StrokesFollowTheOutlineAndChainIntoOneClosedPath) {
     ASSERT_EQ((result.chain.size() - 1) % 3, 0u);
     // The first stroke runs along a side; later ones round sharp corners,
     // which the blur of the scene and of the detector round by up to a pixel
-    // or two.
-    EXPECT_LE(WorstDistance(result.chain, scene.shape), i == 0 ? 1.5 : 2.5)
+    // or two. On texture, the edge map's bands round the ends and junctions
+    // of texture edges beside a corner let the route cut its tip by up to
+    // about four.
+    EXPECT_LE(WorstDistance(result.chain, scene.shape), i == 0 ? 1.5 : scene.textured ? 4.0 : 2.5)
         << scene.shape.name << " stroke " << i;
     if (!chain.empty() && !params.closePath) {
       // The path grows from the same start (closing may move the start onto

@@ -107,17 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
         DigestCase{3, 3, 1, Scene::kNoise, 5, -1, 0, false, 0x74ea84a8806d5a57ull},
         DigestCase{5, 9, 3, Scene::kShapes, 6, -1, 0, false, 0x3701e00b0ca5abf4ull},
         DigestCase{17, 13, 1, Scene::kNoise, 7, 0, 0, false, 0x22670164034fcfcfull},
-        DigestCase{33, 31, 2, Scene::kTexture, 8, 1, 0, false, 0x8d41aba327454526ull},
-        DigestCase{64, 48, 3, Scene::kTexture, 9, 2, 1, false, 0x0c44a8fb3c30072bull},
-        DigestCase{100, 37, 4, Scene::kShapes, 10, 4, 0, false, 0x716e602cc52f6928ull},
+        DigestCase{33, 31, 2, Scene::kTexture, 8, 1, 0, false, 0xfc3b4bea7d3b6668ull},
+        DigestCase{64, 48, 3, Scene::kTexture, 9, 2, 1, false, 0x098b1942c5fbb7c6ull},
+        DigestCase{100, 37, 4, Scene::kShapes, 10, 4, 0, false, 0x24d83057067dc2a8ull},
         DigestCase{129, 65, 3, Scene::kNoise, 11, -1, 0, true, 0x37fcbd70d183e3e5ull},
-        DigestCase{200, 200, 1, Scene::kShapes, 12, -1, 0, false, 0xa8fc72db5b001efdull},
-        DigestCase{200, 200, 3, Scene::kTexture, 13, -1, 0, false, 0x5d6de31f54f7c7f5ull},
-        DigestCase{801, 333, 1, Scene::kTexture, 14, -1, 0, false, 0x0137d763d85176bdull},
-        DigestCase{801, 333, 3, Scene::kTexture, 15, -1, 0, false, 0x20494607f871e265ull},
-        DigestCase{801, 333, 4, Scene::kShapes, 16, 3, 1, true, 0xcd13bf657861b2d5ull},
+        DigestCase{200, 200, 1, Scene::kShapes, 12, -1, 0, false, 0x2451fb6b0896b80dull},
+        DigestCase{200, 200, 3, Scene::kTexture, 13, -1, 0, false, 0x86ca96d371651303ull},
+        DigestCase{801, 333, 1, Scene::kTexture, 14, -1, 0, false, 0xea1c72552eec8a54ull},
+        DigestCase{801, 333, 3, Scene::kTexture, 15, -1, 0, false, 0xc4190759a35a969eull},
+        DigestCase{801, 333, 4, Scene::kShapes, 16, 3, 1, true, 0xe8331abaa2e5e5f9ull},
         DigestCase{333, 801, 2, Scene::kNoise, 17, -1, 0, false, 0x73cd9a4391669362ull},
-        DigestCase{800, 800, 3, Scene::kTexture, 18, -1, 0, false, 0x08f4146575b1e917ull}));
+        DigestCase{800, 800, 3, Scene::kTexture, 18, -1, 0, false, 0xf561d411733a8f99ull}));
 
 }  // namespace
 }  // namespace morvend

@@ -6,6 +6,7 @@
 #include <functional>
 #include <numbers>
 
+#include "junction_bands.h"
 #include "route/crack_costs.h"
 #include "support/scenes.h"
 #include "zembor_edge.h"
@@ -364,32 +365,45 @@ TEST(EdgeDetector, AcuteCornersKeepTheirChainWholeAroundTheTip) {
     test::AddNoise(image, 6, c.seed);
     Detection d(image);
     ASSERT_EQ(d.Run(), 0);
-    for (Point2d tip : tri) {
-      // The outline's edge pixels within 8 of the tip: one 8-connected
-      // piece that reaches out along both sides. Texture edges off the
-      // outline are left out.
+    for (size_t k = 0; k < tri.size(); ++k) {
+      const Point2d tip = tri[k];
+      // One 8-connected piece reaches round the tip, from the outline's
+      // pixel nearest the point 7 px out along one side to the one nearest
+      // the point 7 px out along the other. The piece may run through the
+      // band pixels beside the chain (kBandReach); texture edges further off
+      // the outline are left out.
       const double radius = 8;
-      auto near = [&](int32_t x, int32_t y) {
+      auto linked = [&](int32_t x, int32_t y) {
         return d.Edge(x, y) && std::hypot(x + 0.5 - tip.x, y + 0.5 - tip.y) <= radius &&
-               test::DistanceToPolygon({x + 0.5, y + 0.5}, tri) <= kLocated;
+               test::DistanceToPolygon({x + 0.5, y + 0.5}, tri) <= kLocated + zembor::kBandReach;
       };
-      std::vector<std::pair<int32_t, int32_t>> pixels;
-      for (int32_t y = int32_t(tip.y - radius) - 1; y <= int32_t(tip.y + radius) + 1; ++y)
-        for (int32_t x = int32_t(tip.x - radius) - 1; x <= int32_t(tip.x + radius) + 1; ++x)
-          if (near(x, y)) pixels.push_back({x, y});
-      ASSERT_GE(pixels.size(), 8u) << channels << " channels, seed " << c.seed << ", tip " << tip.x << "," << tip.y;
-      std::vector<std::pair<int32_t, int32_t>> stack{pixels.front()}, reached{pixels.front()};
+      auto nearestOnOutline = [&](Point2d towards) {
+        const double l = std::hypot(towards.x - tip.x, towards.y - tip.y);
+        const Point2d p{tip.x + 7 * (towards.x - tip.x) / l, tip.y + 7 * (towards.y - tip.y) / l};
+        std::pair<int32_t, int32_t> best{-1, -1};
+        double bestDistance = kLocated;
+        for (int32_t y = int32_t(p.y) - 3; y <= int32_t(p.y) + 3; ++y)
+          for (int32_t x = int32_t(p.x) - 3; x <= int32_t(p.x) + 3; ++x) {
+            const double off = std::hypot(x + 0.5 - p.x, y + 0.5 - p.y);
+            if (d.Edge(x, y) && off <= bestDistance) best = {x, y}, bestDistance = off;
+          }
+        return best;
+      };
+      const auto from = nearestOnOutline(tri[(k + 1) % 3]), to = nearestOnOutline(tri[(k + 2) % 3]);
+      ASSERT_NE(from.first, -1) << channels << " channels, seed " << c.seed << ", tip " << tip.x << "," << tip.y;
+      ASSERT_NE(to.first, -1) << channels << " channels, seed " << c.seed << ", tip " << tip.x << "," << tip.y;
+      std::vector<std::pair<int32_t, int32_t>> stack{from}, reached{from};
       while (!stack.empty()) {
         auto [x, y] = stack.back();
         stack.pop_back();
         for (int32_t dy = -1; dy <= 1; ++dy)
           for (int32_t dx = -1; dx <= 1; ++dx) {
             const std::pair<int32_t, int32_t> n{x + dx, y + dy};
-            if (near(n.first, n.second) && std::find(reached.begin(), reached.end(), n) == reached.end())
+            if (linked(n.first, n.second) && std::find(reached.begin(), reached.end(), n) == reached.end())
               stack.push_back(n), reached.push_back(n);
           }
       }
-      EXPECT_EQ(reached.size(), pixels.size())
+      EXPECT_NE(std::find(reached.begin(), reached.end(), to), reached.end())
           << channels << " channels, seed " << c.seed << ", tip " << tip.x << "," << tip.y;
     }
   }
@@ -500,6 +514,50 @@ TEST(EdgeDetector, WeakerBoundaryBesideAStrongEdgeIsStrongAndTextureWeak) {
   }
 }
 
+// An outline crosses a thin bright stripe (a line of mortar, a highlight):
+// where it meets each of the stripe's stronger edges, suppression cuts it
+// short, and between the two junctions the map had nothing. The bands round
+// the junctions carry it across: its two sides are one piece of the map
+// within a few pixels of it.
+TEST(EdgeDetector, OutlineCrossingAThinStripeStaysConnected) {
+  struct Case {
+    int32_t channels, stripeWidth, contrast;
+    uint32_t seed;
+  };
+  for (const Case c : {Case{1, 3, 30, 5}, Case{3, 3, 40, 6}, Case{1, 4, 35, 7}, Case{3, 2, 30, 8}}) {
+    host::MemoryImage image(120, 80, c.channels);
+    for (int32_t y = 0; y < 80; ++y)
+      for (int32_t x = 0; x < 120; ++x)
+        for (int32_t ch = 0; ch < c.channels; ++ch) {
+          const bool stripe = x >= 58 && x < 58 + c.stripeWidth;
+          image.At(x, y, ch) = uint8_t(stripe ? 210 : y >= 40 ? 100 + c.contrast : 100);
+        }
+    test::GaussianBlur(image, 1.0);
+    test::AddNoise(image, 2, c.seed);
+    Detection d(image);
+    ASSERT_EQ(d.Run(), 0);
+    ASSERT_TRUE(MapIsBinary(d));
+    auto near = [&](int32_t x, int32_t y) { return d.Edge(x, y) && std::abs(y + 0.5 - 40) <= 4; };
+    std::vector<std::pair<int32_t, int32_t>> stack, reached;
+    for (int32_t y = 36; y <= 44; ++y)
+      if (near(30, y)) stack.push_back({30, y}), reached.push_back({30, y});
+    ASSERT_FALSE(stack.empty()) << "seed " << c.seed << ": the outline left of the stripe";
+    bool across = false;
+    while (!stack.empty()) {
+      auto [x, y] = stack.back();
+      stack.pop_back();
+      across = across || x >= 90;
+      for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+          const std::pair<int32_t, int32_t> n{x + dx, y + dy};
+          if (near(n.first, n.second) && std::find(reached.begin(), reached.end(), n) == reached.end())
+            stack.push_back(n), reached.push_back(n);
+        }
+    }
+    EXPECT_TRUE(across) << "seed " << c.seed << ": the outline breaks at the stripe";
+  }
+}
+
 // A disc of contrast 60 on a busy regular texture (the speed benchmark's
 // scene): texture away from the outline stays out of the map, so that the
 // region a stroke grows is the outline, not the whole textured field, while
@@ -528,7 +586,9 @@ TEST(EdgeDetector, BusyTextureAwayFromTheOutlineStaysOutOfTheMap) {
           found += near;
         }
       }
-    EXPECT_LE(farEdges, 10) << channels << " channels: edge pixels more than 4 px from the outline";
+    // A few short texture chains survive, and the bands round their ends
+    // about double their pixels.
+    EXPECT_LE(farEdges, 20) << channels << " channels: edge pixels more than 4 px from the outline";
     EXPECT_GE(found, outline * 95 / 100) << channels << " channels";
   }
 }
