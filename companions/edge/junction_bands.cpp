@@ -6,42 +6,68 @@
 
 #include "chain_ends.h"
 #include "edge_tracing.h"
+#include "sse2_lanes.h"
 
 namespace zembor {
 namespace {
 
-// Rows of 0/1 bytes grown by `reach` pixels each way (a square), in place:
-// a running count along each row, then one down each column, so the cost
-// does not depend on the reach.
-void DilateSquare(std::vector<uint8_t>& cells, int32_t width, int32_t height, int32_t reach) {
-  const auto w = size_t(width);
-  std::vector<uint8_t> row(w);
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* r = cells.data() + size_t(y) * w;
-    std::copy(r, r + w, row.begin());
-    int32_t count = 0;
-    for (int32_t x = 0; x < std::min(reach, width); ++x) count += row[size_t(x)];
-    for (int32_t x = 0; x < width; ++x) {
-      if (x + reach < width) count += row[size_t(x + reach)];
-      if (x - reach - 1 >= 0) count -= row[size_t(x - reach - 1)];
-      r[x] = uint8_t(count > 0);
+// A mask of the image's pixels as bit rows, 64 pixels to a word: growing
+// it by a few pixels costs a few word operations per 64 pixels.
+struct BitRows {
+  int32_t width = 0, height = 0;
+  size_t words = 0;  // per row
+  std::vector<uint64_t> bits;
+
+  BitRows(int32_t w, int32_t h) : width(w), height(h), words((size_t(w) + 63) / 64), bits(words * size_t(h), 0) {}
+  uint64_t* Row(int32_t y) { return bits.data() + size_t(y) * words; }
+  void Set(size_t i) {
+    const size_t y = i / size_t(width), x = i % size_t(width);
+    bits[y * words + x / 64] |= uint64_t(1) << (x % 64);
+  }
+
+  // The non-zero bytes of `bytes` (width x height).
+  static BitRows Of(const uint8_t* bytes, int32_t w, int32_t h) {
+    BitRows mask(w, h);
+    const __m128i zero = _mm_setzero_si128();
+    for (int32_t y = 0; y < h; ++y) {
+      const uint8_t* row = bytes + size_t(y) * size_t(w);
+      uint64_t* out = mask.Row(y);
+      int32_t x = 0;
+      for (; x + 16 <= w; x += 16) {
+        const auto zeros = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(LoadLanes(row + x), zero)));
+        out[size_t(x) / 64] |= uint64_t(~zeros & 0xFFFFu) << (x % 64);
+      }
+      for (; x < w; ++x) out[size_t(x) / 64] |= uint64_t(row[x] != 0) << (x % 64);
+    }
+    return mask;
+  }
+
+  // Grown by `reach` pixels each way (a square): along the rows a pixel at
+  // a time, then each row the union of the rows within reach.
+  void Grow(int32_t reach) {
+    const uint64_t lastWordBits = width % 64 == 0 ? ~uint64_t(0) : (uint64_t(1) << (width % 64)) - 1;
+    for (int32_t y = 0; y < height; ++y) {
+      uint64_t* r = Row(y);
+      for (int32_t step = 0; step < reach; ++step) {
+        uint64_t carryLeft = 0;  // bit 63 of the word before, as it was
+        for (size_t k = 0; k < words; ++k) {
+          const uint64_t v = r[k], next = k + 1 < words ? r[k + 1] : 0;
+          r[k] = v | v << 1 | carryLeft >> 63 | v >> 1 | next << 63;
+          carryLeft = v;
+        }
+        r[words - 1] &= lastWordBits;
+      }
+    }
+    const std::vector<uint64_t> across = bits;
+    for (int32_t y = 0; y < height; ++y) {
+      uint64_t* r = Row(y);
+      for (int32_t from = std::max(0, y - reach); from <= std::min(height - 1, y + reach); ++from) {
+        const uint64_t* f = across.data() + size_t(from) * words;
+        for (size_t k = 0; k < words; ++k) r[k] |= f[k];
+      }
     }
   }
-  // Down the columns, a row of counts at a time.
-  std::vector<uint8_t> rows(cells);
-  std::vector<int16_t> counts(w, 0);
-  auto add = [&](int32_t y, int16_t sign) {
-    const uint8_t* r = rows.data() + size_t(y) * w;
-    for (size_t x = 0; x < w; ++x) counts[x] = int16_t(counts[x] + sign * r[x]);
-  };
-  for (int32_t y = 0; y < std::min(reach, height); ++y) add(y, 1);
-  for (int32_t y = 0; y < height; ++y) {
-    if (y + reach < height) add(y + reach, 1);
-    if (y - reach - 1 >= 0) add(y - reach - 1, -1);
-    uint8_t* r = cells.data() + size_t(y) * w;
-    for (size_t x = 0; x < w; ++x) r[x] = uint8_t(counts[x] > 0);
-  }
-}
+};
 
 // The runs of edge pixels round the ring of a pixel's eight neighbours
 // (NeighbourMask's bits): three or more where chains branch. A pixel inside
@@ -138,27 +164,34 @@ size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* cod
                         int32_t width, int32_t height, uint8_t on, uint8_t* edgeMap) {
   if (width < 3 || height < 3) return 0;
   const auto w = ptrdiff_t(width);
-  const size_t area = classes.size();
   const uint8_t* c = classes.data();
   // The knots, then the squares around them and around the chains.
-  std::vector<uint8_t> nearChain = ChainsWithoutSpurs(classes, width, height), nearKnot(area, 0);
+  const std::vector<uint8_t> chains = ChainsWithoutSpurs(classes, width, height);
+  BitRows nearKnot(width, height), nearChain = BitRows::Of(chains.data(), width, height);
   for (int32_t y = 1; y < height - 1; ++y) {
     const size_t first = size_t(y) * size_t(width) + 1, last = first + size_t(width) - 2;
-    for (size_t i = NextWith(nearChain.data(), first, last, 1); i < last; i = NextWith(nearChain.data(), i + 1, last, 1)) {
-      const uint32_t ring = NeighbourMask(nearChain.data() + i, w, 1, 1);
-      nearKnot[i] = uint8_t(OneBit(ring) || Branches(ring) >= 3);
+    for (size_t i = NextWith(chains.data(), first, last, 1); i < last; i = NextWith(chains.data(), i + 1, last, 1)) {
+      const uint32_t ring = NeighbourMask(chains.data() + i, w, 1, 1);
+      if (OneBit(ring) || Branches(ring) >= 3) nearKnot.Set(i);
     }
   }
-  DilateSquare(nearKnot, width, height, kKnotReach);
-  DilateSquare(nearChain, width, height, kBandReach);
+  nearKnot.Grow(kKnotReach);
+  nearChain.Grow(kBandReach);
   // The outermost rows and columns stay empty, as the chains leave them.
   size_t added = 0;
-  for (int32_t y = 1; y < height - 1; ++y)
-    for (size_t i = size_t(y) * size_t(width) + 1, end = i + size_t(width) - 2; i < end; ++i)
-      if ((nearKnot[i] & nearChain[i]) != 0 && c[i] != kEdge && codes[i] >= bandCode) {
+  for (int32_t y = 1; y < height - 1; ++y) {
+    const uint64_t* knots = nearKnot.Row(y);
+    const uint64_t* near = nearChain.Row(y);
+    const size_t rowStart = size_t(y) * size_t(width);
+    for (size_t k = 0; k < nearKnot.words; ++k)
+      for (uint64_t candidates = knots[k] & near[k]; candidates != 0; candidates &= candidates - 1) {
+        const size_t x = k * 64 + size_t(__builtin_ctzll(candidates));
+        const size_t i = rowStart + x;
+        if (x == 0 || x + 1 >= size_t(width) || c[i] == kEdge || codes[i] < bandCode) continue;
         edgeMap[i] = on;
         ++added;
       }
+  }
   return added;
 }
 
