@@ -178,7 +178,12 @@ size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* cod
   nearKnot.Grow(kKnotReach);
   nearChain.Grow(kBandReach);
   // The outermost rows and columns stay empty, as the chains leave them.
-  size_t added = 0;
+  // The candidates are gathered first: where texture edges are everywhere
+  // (a busy pattern over a large region), bands would join them all into
+  // one region, and the route's graph over it would cost many times the
+  // call; past kLargestBandedMap the map stays as the chains are.
+  size_t chainPixels = 0, added = 0;
+  std::vector<size_t> band;
   for (int32_t y = 1; y < height - 1; ++y) {
     const uint64_t* knots = nearKnot.Row(y);
     const uint64_t* near = nearChain.Row(y);
@@ -188,10 +193,13 @@ size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* cod
         const size_t x = k * 64 + size_t(__builtin_ctzll(candidates));
         const size_t i = rowStart + x;
         if (x == 0 || x + 1 >= size_t(width) || c[i] == kEdge || codes[i] < bandCode) continue;
-        edgeMap[i] = on;
-        ++added;
+        band.push_back(i);
       }
   }
+  for (const uint8_t v : classes) chainPixels += v == kEdge;
+  if (chainPixels + band.size() > kLargestBandedMap) return 0;
+  for (const size_t i : band) edgeMap[i] = on;
+  added = band.size();
   return added;
 }
 

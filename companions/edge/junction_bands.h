@@ -25,6 +25,11 @@ constexpr int32_t kBandReach = 3;
 constexpr int32_t kKnotReach = 5;
 // and its pixels' gradient is at least this share of the high threshold.
 constexpr double kBandShare = 0.7;
+// Bands that would make the map hold more edge pixels than this are not
+// added at all: the route's graph over a region costs about 190 bytes a
+// pixel, and bands on a busy pattern over a large region join nearly all
+// of it.
+constexpr size_t kLargestBandedMap = 320000;
 
 // `classes` marks the chains' pixels kEdge (the outermost rows and columns
 // hold none, and get no band pixel either). A knot is a chain pixel with
@@ -34,7 +39,8 @@ constexpr double kBandShare = 0.7;
 // `edgeMap` to `on` at every pixel that is not kEdge, lies within
 // kKnotReach of a knot and within kBandReach of a chain pixel, and whose
 // code (`codes`, capped as the thresholds saw them) is at least `bandCode`.
-// Returns the number of pixels added. Throws std::bad_alloc.
+// Returns the number of pixels added (0 past kLargestBandedMap). Throws
+// std::bad_alloc.
 size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* codes, uint16_t bandCode,
                         int32_t width, int32_t height, uint8_t on, uint8_t* edgeMap);
 

@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         DigestCase{801, 333, 3, Scene::kTexture, 15, -1, 0, false, 0xc4190759a35a969eull},
         DigestCase{801, 333, 4, Scene::kShapes, 16, 3, 1, true, 0xe8331abaa2e5e5f9ull},
         DigestCase{333, 801, 2, Scene::kNoise, 17, -1, 0, false, 0x73cd9a4391669362ull},
-        DigestCase{800, 800, 3, Scene::kTexture, 18, -1, 0, false, 0xf561d411733a8f99ull}));
+        DigestCase{800, 800, 3, Scene::kTexture, 18, -1, 0, false, 0x08f4146575b1e917ull}));
 
 }  // namespace
 }  // namespace morvend
