@@ -46,7 +46,9 @@
 //      tip of a sharp corner make no knot). Where a weaker outline meets a
 //      stronger edge or crosses a thin stripe, suppression cuts it short of
 //      the other edge; the bands carry it across. Elsewhere the map stays
-//      one pixel wide.
+//      one pixel wide. Where the bands would make the map hold more than
+//      320,000 pixels (a busy pattern over a large region), they are left
+//      out: the route's graph grows with the region it runs on.
 //
 // Gradient magnitudes are measured in grey levels of step contrast: the Sobel
 // response divided by 4, so that a sharp step of h grey levels measures h,
