@@ -174,11 +174,15 @@ void TraceRidges(ColourGradient& gradient, const CoarseGradient& coarse, int32_t
   CodeCounts::Fold(counts.ridges, histograms.ridges);
 }
 
+// The lowest code at or above a gradient measure.
+uint16_t LeastCode(double measure) {
+  return uint16_t(std::min<double>(kLargestCode, std::ceil(measure * kCodeScale)));
+}
+
 // The ridge pixels strong at or above `high`, dropped below `low`, eight
 // at a time.
 void ApplyThresholds(const Thresholds& t, const uint16_t* codes, std::vector<uint8_t>& classes) {
-  const auto low = int16_t(std::min<double>(kLargestCode, std::ceil(t.low * kCodeScale)));
-  const auto high = int16_t(std::min<double>(kLargestCode, std::ceil(t.high * kCodeScale)));
+  const auto low = int16_t(LeastCode(t.low)), high = int16_t(LeastCode(t.high));
   static_assert(kLargestCode < 32768, "codes compare as signed 16-bit lanes");
   static_assert(kNone == 0 && kWeak == 1 && kStrong == 2, "classes are counted up from weak");
   uint8_t* c = classes.data();
@@ -258,8 +262,8 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
   WriteMap(classes, settings, edgeMap);
   RaiseWeakStretches(classes, kEdge, width, height, edgeImageA, edgeImageB, largest2, kRaisedLevel);
   // Last, so that the chains' own passes see the chains alone.
-  const auto bandCode = uint16_t(std::min<double>(kLargestCode, std::ceil(kBandShare * thresholds.high * kCodeScale)));
-  AddJunctionBands(classes, codes.get(), bandCode, width, height, settings.edgeValue, edgeMap);
+  AddJunctionBands(classes, codes.get(), LeastCode(kBandShare * thresholds.high), width, height,
+                   settings.edgeValue, edgeMap);
   return kZemborOk;
 }
 

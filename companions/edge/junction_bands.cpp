@@ -119,8 +119,8 @@ std::vector<uint8_t> ChainsWithoutSpurs(const std::vector<uint8_t>& classes, int
   };
   // Whether the chain turns sharply at junction j, the spur's pixels left
   // aside: its two other arms, followed three pixels out, meet at an angle
-  // below kTipAngle. Where a spur sticks out of a straight chain (a
-  // T-junction) it is kept.
+  // whose cosine is above kTipCosine. Where a spur sticks out of a straight
+  // chain (a T-junction) it is kept.
   auto atTip = [&](size_t j, size_t spurStart) {
     size_t arm[2];
     int32_t arms = 0;
@@ -177,12 +177,12 @@ size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* cod
   }
   nearKnot.Grow(kKnotReach);
   nearChain.Grow(kBandReach);
-  // The outermost rows and columns stay empty, as the chains leave them.
   // The candidates are gathered first: where texture edges are everywhere
   // (a busy pattern over a large region), bands would join them all into
   // one region, and the route's graph over it would cost many times the
-  // call; past kLargestBandedMap the map stays as the chains are.
-  size_t chainPixels = 0, added = 0;
+  // call; past kLargestBandedMap the map stays as the chains are. The
+  // outermost rows and columns stay empty, as the chains leave them.
+  const auto chainPixels = size_t(std::count(classes.begin(), classes.end(), kEdge));
   std::vector<size_t> band;
   for (int32_t y = 1; y < height - 1; ++y) {
     const uint64_t* knots = nearKnot.Row(y);
@@ -194,13 +194,11 @@ size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* cod
         const size_t i = rowStart + x;
         if (x == 0 || x + 1 >= size_t(width) || c[i] == kEdge || codes[i] < bandCode) continue;
         band.push_back(i);
+        if (chainPixels + band.size() > kLargestBandedMap) return 0;
       }
   }
-  for (const uint8_t v : classes) chainPixels += v == kEdge;
-  if (chainPixels + band.size() > kLargestBandedMap) return 0;
   for (const size_t i : band) edgeMap[i] = on;
-  added = band.size();
-  return added;
+  return band.size();
 }
 
 }  // namespace zembor
