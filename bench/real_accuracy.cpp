@@ -16,8 +16,9 @@
 // --families keeps the families whose name contains TEXT; --library loads
 // Morvend.dll from DIR; --verbose lists failed strokes on standard error;
 // --dump DIR writes every scene of the first lap as a PNG with the strokes
-// Morvend was given and overlays of both paths (true outline green, Morvend
-// red, the peer yellow), each alone and both side by side at half size.
+// Morvend was given, its true outline as text, and overlays of both paths
+// (true outline green, Morvend red, the peer yellow), each alone and both side
+// by side at half size.
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -269,6 +270,11 @@ void Dump(const std::string& name, host::MemoryImage& image, const Shape& shape,
     std::fprintf(f, "# the strokes given to Morvend, in order; the last one closes the path\n");
     for (const Issued& s : issued)
       std::fprintf(f, "%d %d %d %d%s\n", s.start.x, s.start.y, s.end.x, s.end.y, s.ok ? "" : "  # failed");
+    std::fclose(f);
+  }
+  if (FILE* f = std::fopen((base + ".outline").c_str(), "w")) {
+    std::fprintf(f, "# the true outline, a closed polygon: x y a line\n");
+    for (const Point2d& p : shape.outline) std::fprintf(f, "%.3f %.3f\n", p.x, p.y);
     std::fclose(f);
   }
   // Full size for each tool, and both side by side at half size.

@@ -28,13 +28,11 @@ constexpr double kHighShare = 0.18;
 constexpr double kLowShare = 0.35;
 // The high threshold stays below this share of the strongest magnitude.
 constexpr double kSeedShare = 0.5;
-// The response planes reach half their range at kTextureScale of the
-// texture's magnitude, so that texture reads weak, or at the high floor,
-// so that noise does (a step of twice the noise's standard deviation reads
-// strong), and at least at kStrongestScale of the strongest magnitude, so
-// that they do not saturate: the crack on a step must still read above
-// those beside it.
-constexpr double kTextureScale = 1.5;
+// The response planes' scale, below the one their neighbourhood sets
+// (LocalLevels): at least the high floor, so that noise reads weak (a step
+// of twice the noise's standard deviation reads strong), and at least
+// kStrongestScale of the strongest magnitude, so that they do not
+// saturate: the crack on a step must still read above those beside it.
 constexpr double kStrongestScale = 1.0 / 12;
 // With thresholds that follow the strongest edge: a step at the high
 // threshold reads strong beside a step of 255.
@@ -79,7 +77,7 @@ Thresholds ChooseThresholds(double lowFloor, double highFloor, const RegionHisto
   const double ridges = kHighShare * Quantile(histograms.ridges, kRidgeQuantile);
   t.high = std::max(highFloor, std::min({ridges, texture, kSeedShare * strongest}));
   t.low = std::max(lowFloor, kLowShare * t.high);
-  t.responseScale = std::max({highFloor, kTextureScale * texture, kStrongestScale * strongest});
+  t.responseScale = std::max(highFloor, kStrongestScale * strongest);
   return t;
 }
 

@@ -22,7 +22,9 @@ inline uint16_t MagnitudeCode(int32_t magnitude2) {
 
 struct Thresholds {
   double low = 0, high = 0;  // on the gradient measure
-  double responseScale = 0;  // where the response planes reach half their range (CompressResponses)
+  // Where the response planes reach half their range (CompressResponses), or
+  // the least such scale where their neighbourhood sets it (LocalLevels).
+  double responseScale = 0;
 };
 
 // The noise's gradient: the standard deviation of one component of the

@@ -15,6 +15,7 @@
 #include "noise_estimate.h"
 #include "response_mapping.h"
 #include "junction_bands.h"
+#include "local_levels.h"
 #include "staggered_ends.h"
 #include "weak_stretches.h"
 #include "sse2_lanes.h"
@@ -214,6 +215,27 @@ Thresholds RegionThresholds(const DetectorSettings& settings, double lowFloor, d
   return t;
 }
 
+// The response planes compressed with the scale of each pixel's
+// neighbourhood (LocalLevels) when the thresholds follow the region, with
+// the region's one scale when they follow its strongest edge. Returns the
+// largest squared length of the mapped pairs.
+int32_t CompressPlanes(const DetectorSettings& settings, const Thresholds& thresholds, const uint16_t* codes,
+                       int32_t width, int32_t height, uint8_t* edgeImageA, uint8_t* edgeImageB) {
+  // The raw planes are in halves of the measure.
+  constexpr float kUnit = 2.0f;
+  const float gain = settings.relativeThresholds ? 0.0f : kLocalGain;
+  LocalLevels levels;
+  if (gain > 0) levels = MeasureLocalLevels(codes, width, height);
+  std::vector<float> scales(size_t(width), kUnit * float(thresholds.responseScale)), rowLevels;
+  int32_t largest2 = 0;
+  for (int32_t y = 0; y < height; ++y) {
+    if (gain > 0) ScaleRow(levels, y, width, float(thresholds.responseScale), gain, kUnit, rowLevels, scales.data());
+    const size_t at = size_t(y) * size_t(width);
+    largest2 = std::max(largest2, CompressResponses(edgeImageA + at, edgeImageB + at, size_t(width), scales.data()));
+  }
+  return largest2;
+}
+
 void WriteMap(const std::vector<uint8_t>& classes, const DetectorSettings& settings, uint8_t* __restrict edgeMap) {
   const uint8_t on = settings.edgeValue, off = settings.backgroundValue;
   const uint8_t* __restrict c = classes.data();
@@ -251,8 +273,7 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
   TraceRidges(gradient, coarse, width, height, lowFloor, edgeImageA, edgeImageB, classes, codes, histograms);
   const Thresholds thresholds = RegionThresholds(settings, lowFloor, highFloor, histograms);
   ApplyThresholds(thresholds, codes.get(), classes);
-  // The raw planes are in halves of the measure.
-  const int32_t largest2 = CompressResponses(edgeImageA, edgeImageB, classes.size(), float(2 * thresholds.responseScale));
+  const int32_t largest2 = CompressPlanes(settings, thresholds, codes.get(), width, height, edgeImageA, edgeImageB);
 
   TraceHysteresis(width, height, settings.minimumChainLength, classes);
   ThinEdges(width, height, classes);

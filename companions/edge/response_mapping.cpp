@@ -36,8 +36,7 @@ inline __m128 LargerLength2(__m128 largest, __m128i a, __m128i b) {
 
 }  // namespace
 
-int32_t CompressResponses(uint8_t* a, uint8_t* b, size_t count, float scale) {
-  const __m128 s = _mm_set1_ps(scale * scale);
+int32_t CompressResponses(uint8_t* a, uint8_t* b, size_t count, const float* scales) {
   const __m128i zero = _mm_setzero_si128();
   __m128 largest = _mm_setzero_ps();
   size_t i = 0;
@@ -50,8 +49,9 @@ int32_t CompressResponses(uint8_t* a, uint8_t* b, size_t count, float scale) {
     for (int h = 0; h < 2; ++h) {
       __m128i a0 = _mm_unpacklo_epi16(a16[h], zero), a1 = _mm_unpackhi_epi16(a16[h], zero);
       __m128i b0 = _mm_unpacklo_epi16(b16[h], zero), b1 = _mm_unpackhi_epi16(b16[h], zero);
-      CompressFour(a0, b0, s);
-      CompressFour(a1, b1, s);
+      const __m128 s0 = _mm_loadu_ps(scales + i + 8 * size_t(h)), s1 = _mm_loadu_ps(scales + i + 8 * size_t(h) + 4);
+      CompressFour(a0, b0, _mm_mul_ps(s0, s0));
+      CompressFour(a1, b1, _mm_mul_ps(s1, s1));
       outA[h] = _mm_packs_epi32(a0, a1), outB[h] = _mm_packs_epi32(b0, b1);
       largest = LargerLength2(largest, outA[h], outB[h]);
     }
@@ -62,7 +62,7 @@ int32_t CompressResponses(uint8_t* a, uint8_t* b, size_t count, float scale) {
   _mm_store_ps(lanes, largest);
   auto largest2 = int32_t(std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3])));
   for (; i < count; ++i) {
-    CompressOne(a[i], b[i], scale);
+    CompressOne(a[i], b[i], scales[i]);
     largest2 = std::max(largest2, int32_t(a[i]) * a[i] + int32_t(b[i]) * b[i]);
   }
   return largest2;

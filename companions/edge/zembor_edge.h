@@ -66,13 +66,17 @@
 //               |I(x, y) - I(x - 1, y)|, weighted 1-2-1 over rows, likewise.
 // Both are then compressed together: the pair (A, B), of length c, is scaled
 // to the length 255 c^2 / (c^2 + s^2), so that its direction stays and the
-// map rises strictly. s follows the region: the largest of the high noise
-// floor, 1.5 times the magnitude that 90 % of the pixels stay below (the
-// texture's level) and 1/12 of the strongest magnitude (with thresholdMode 1:
-// 0.65 of the high threshold). A clear outline, well
-// above the texture and the noise, reads at or above the path stage's
-// strong level (the largest magnitude / 2.35) even beside an edge that reads
-// 255, while texture and noise read weak. The pixels of a
+// map rises strictly. s follows the pixel's neighbourhood: the largest of
+// the high noise floor, 1/12 of the region's strongest magnitude and 3.5
+// times the level around the pixel, the median magnitude of 16 x 16 blocks
+// read between their centres (with thresholdMode 1: 0.65 of the high
+// threshold everywhere). A boundary covers less than half of a block, so
+// the median reads the ground it lies on: an outline over quiet ground reads
+// strong however busy a texture elsewhere in the region, and inside a
+// texture, which fills its blocks, the texture reads weak. A clear outline,
+// well above the texture around it and the noise, reads at or above the path
+// stage's strong level (the largest magnitude / 2.35) even beside an edge
+// that reads 255. The pixels of a
 // texture's busy streaks read as far below as the coarse cap (step 3a) takes
 // their magnitude; the cracks of a raised weak stretch (step 8) read at
 // least 115, above the strong level of any plane. A and B are 0 on

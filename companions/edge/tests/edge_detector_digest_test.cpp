@@ -102,22 +102,22 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DigestCase{1, 1, 1, Scene::kNoise, 1, -1, 0, false, 0xd94d12186c0f2fb7ull},
         DigestCase{1, 1, 3, Scene::kNoise, 2, -1, 1, false, 0xd94d12186c0f2fb7ull},
-        DigestCase{2, 7, 2, Scene::kNoise, 3, -1, 0, false, 0x8cbb0b8724c0e778ull},
-        DigestCase{7, 2, 4, Scene::kNoise, 4, -1, 0, true, 0xdce1c55f1e14534bull},
+        DigestCase{2, 7, 2, Scene::kNoise, 3, -1, 0, false, 0xe316176e71279c29ull},
+        DigestCase{7, 2, 4, Scene::kNoise, 4, -1, 0, true, 0x713344df0caf1fd5ull},
         DigestCase{3, 3, 1, Scene::kNoise, 5, -1, 0, false, 0x74ea84a8806d5a57ull},
         DigestCase{5, 9, 3, Scene::kShapes, 6, -1, 0, false, 0x3701e00b0ca5abf4ull},
         DigestCase{17, 13, 1, Scene::kNoise, 7, 0, 0, false, 0x22670164034fcfcfull},
-        DigestCase{33, 31, 2, Scene::kTexture, 8, 1, 0, false, 0xfc3b4bea7d3b6668ull},
+        DigestCase{33, 31, 2, Scene::kTexture, 8, 1, 0, false, 0xf8b36d68a9d2a76full},
         DigestCase{64, 48, 3, Scene::kTexture, 9, 2, 1, false, 0x098b1942c5fbb7c6ull},
-        DigestCase{100, 37, 4, Scene::kShapes, 10, 4, 0, false, 0x24d83057067dc2a8ull},
+        DigestCase{100, 37, 4, Scene::kShapes, 10, 4, 0, false, 0x13b2e7f66ee4df26ull},
         DigestCase{129, 65, 3, Scene::kNoise, 11, -1, 0, true, 0x37fcbd70d183e3e5ull},
-        DigestCase{200, 200, 1, Scene::kShapes, 12, -1, 0, false, 0x2451fb6b0896b80dull},
-        DigestCase{200, 200, 3, Scene::kTexture, 13, -1, 0, false, 0x86ca96d371651303ull},
-        DigestCase{801, 333, 1, Scene::kTexture, 14, -1, 0, false, 0xea1c72552eec8a54ull},
-        DigestCase{801, 333, 3, Scene::kTexture, 15, -1, 0, false, 0xc4190759a35a969eull},
+        DigestCase{200, 200, 1, Scene::kShapes, 12, -1, 0, false, 0x9347f6699afcdac6ull},
+        DigestCase{200, 200, 3, Scene::kTexture, 13, -1, 0, false, 0x77f11b8ec42d9addull},
+        DigestCase{801, 333, 1, Scene::kTexture, 14, -1, 0, false, 0x501c59049388af97ull},
+        DigestCase{801, 333, 3, Scene::kTexture, 15, -1, 0, false, 0x769887fbe5698794ull},
         DigestCase{801, 333, 4, Scene::kShapes, 16, 3, 1, true, 0xe8331abaa2e5e5f9ull},
         DigestCase{333, 801, 2, Scene::kNoise, 17, -1, 0, false, 0x73cd9a4391669362ull},
-        DigestCase{800, 800, 3, Scene::kTexture, 18, -1, 0, false, 0x08f4146575b1e917ull}));
+        DigestCase{800, 800, 3, Scene::kTexture, 18, -1, 0, false, 0xf7b2af005e20f045ull}));
 
 }  // namespace
 }  // namespace morvend

@@ -595,8 +595,10 @@ TEST(EdgeDetector, BusyTextureAwayFromTheOutlineStaysOutOfTheMap) {
 
 // Busy texture in one part of the region raises the ridges' upper
 // percentiles the thresholds follow; a faint outline in a plain part of the
-// same region must still seed a chain of its own.
-TEST(EdgeDetector, FaintOutlineBesideBusyTextureIsInTheMap) {
+// same region must still seed a chain of its own, and read strong to the
+// path costs while the texture reads weak: the planes' scale follows each
+// pixel's neighbourhood, not the whole region.
+TEST(EdgeDetector, FaintOutlineBesideBusyTextureIsInTheMapAndStrong) {
   struct Case {
     double texture;  // amplitude of the texture on the left half
     int32_t step;    // grey levels of the faint outline at column 150
@@ -617,13 +619,21 @@ TEST(EdgeDetector, FaintOutlineBesideBusyTextureIsInTheMap) {
     test::AddNoise(image, 2, uint32_t(90 + k));
     Detection d(image);
     ASSERT_EQ(d.Run(), 0) << "case " << k;
-    int32_t rows = 0;
+    const double level = StrongLevel(d);
+    int32_t rows = 0, strongRows = 0, strongTexture = 0, texturePixels = 0;
     for (int32_t y = 5; y < 95; ++y) {
       bool found = false;
       for (int32_t x = 148; x < 153; ++x) found = found || d.Edge(x, y);
       rows += found;
+      // The outline's peak crack lies between columns 149 and 150.
+      strongRows += PlaneMagnitude(d, 150, y) >= level;
+      // The texture's last dozen pixels before the quiet ground, and before
+      // the image's side, read a blend of both levels.
+      for (int32_t x = 12; x < 88; ++x, ++texturePixels) strongTexture += PlaneMagnitude(d, x, y) >= level;
     }
     EXPECT_GE(rows, 85) << "case " << k << ": rows of 90 where the faint outline is in the map";
+    EXPECT_GE(strongRows, 85) << "case " << k << ": rows of 90 where the faint outline is strong";
+    EXPECT_LE(strongTexture, texturePixels / 100) << "case " << k << ": strong pixels in the texture";
   }
 }
 
