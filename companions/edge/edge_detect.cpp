@@ -229,7 +229,7 @@ int32_t CompressPlanes(const DetectorSettings& settings, const Thresholds& thres
   std::vector<float> scales(size_t(width), kUnit * float(thresholds.responseScale)), rowLevels;
   int32_t largest2 = 0;
   for (int32_t y = 0; y < height; ++y) {
-    if (gain > 0) ScaleRow(levels, y, width, float(thresholds.responseScale), gain, kUnit, rowLevels, scales.data());
+    if (gain > 0) ScaleRow(levels, y, float(thresholds.responseScale), gain, kUnit, rowLevels, scales.data());
     const size_t at = size_t(y) * size_t(width);
     largest2 = std::max(largest2, CompressResponses(edgeImageA + at, edgeImageB + at, size_t(width), scales.data()));
   }

@@ -10,8 +10,7 @@ namespace zembor {
 namespace {
 
 constexpr int32_t kB = LocalLevels::kBlock;
-
-// Where pixel p lies between the block centres: the block before it and the
+// Where a pixel lies between the block centres: the block before it and the
 // share of the next one, clamped to the outermost centres.
 struct Between {
   int32_t before, after;
@@ -24,6 +23,50 @@ Between Locate(int32_t p, int32_t blocks) {
   return {before, std::min(before + 1, blocks - 1), at - float(before)};
 }
 
+// The value of rank `rank` (0 the smallest) of values[0 ... count - 1], as
+// std::nth_element finds it, by counting twice: a histogram of the codes'
+// upper bits finds the bin that holds the rank, and one of the lower bits
+// of that bin's values finds the value. Each histogram is counted four ways
+// (by the value's index modulo 4) and added up: most of a block's values
+// share a few bins, and one histogram's increments would wait on each other.
+class MedianFinder {
+ public:
+  uint16_t Find(const uint16_t* values, size_t count, size_t rank) {
+    size_t below = 0;
+    const size_t bin = Select<kUpperBins>(values, count, 0, 0, upper_, rank, below);
+    const size_t low = Select<kLowerBins>(values, count, kUpperMask, uint16_t(bin << kShift), lower_, rank, below);
+    return uint16_t((bin << kShift) | low);
+  }
+
+ private:
+  static constexpr int kShift = 6;
+  static constexpr size_t kWays = 4, kUpperBins = (size_t(kLargestCode) >> kShift) + 1, kLowerBins = size_t(1) << kShift;
+  static constexpr uint16_t kUpperMask = uint16_t(~((1u << kShift) - 1));
+
+  // Counts the values v with (v & mask) == match by their upper bits (mask 0)
+  // or their lower ones, and returns the bin that holds `rank`; `below`
+  // gains the count of the bins before it.
+  template <size_t kBins>
+  static size_t Select(const uint16_t* values, size_t count, uint16_t mask, uint16_t match,
+                       std::array<uint16_t, kWays * kBins>& ways, size_t rank, size_t& below) {
+    ways.fill(0);
+    const int shift = mask == 0 ? kShift : 0;
+    const uint16_t keep = mask == 0 ? uint16_t(0xFFFF) : uint16_t(~kUpperMask);
+    // Without a branch: whether a value belongs is as good as random.
+    for (size_t i = 0; i < count; ++i)
+      ways[(i % kWays) * kBins + size_t((values[i] >> shift) & keep)] += uint16_t((values[i] & mask) == match);
+    for (size_t bin = 0;; ++bin) {
+      size_t n = 0;
+      for (size_t way = 0; way < kWays; ++way) n += ways[way * kBins + bin];
+      if (below + n > rank) return bin;
+      below += n;
+    }
+  }
+
+  std::array<uint16_t, kWays * kUpperBins> upper_{};
+  std::array<uint16_t, kWays * kLowerBins> lower_{};
+};
+
 }  // namespace
 
 LocalLevels MeasureLocalLevels(const uint16_t* codes, int32_t width, int32_t height) {
@@ -31,7 +74,9 @@ LocalLevels MeasureLocalLevels(const uint16_t* codes, int32_t width, int32_t hei
   levels.blocksWide = (width + kB - 1) / kB;
   levels.blocksHigh = (height + kB - 1) / kB;
   levels.medians.resize(size_t(levels.blocksWide) * size_t(levels.blocksHigh));
+  levels.width = width, levels.height = height;
   std::array<uint16_t, size_t(kB) * kB> block;
+  MedianFinder finder;
   for (int32_t by = 0; by < levels.blocksHigh; ++by) {
     const int32_t y0 = by * kB, y1 = std::min(height, y0 + kB);
     for (int32_t bx = 0; bx < levels.blocksWide; ++bx) {
@@ -41,15 +86,14 @@ LocalLevels MeasureLocalLevels(const uint16_t* codes, int32_t width, int32_t hei
         const uint16_t* row = codes + size_t(y) * size_t(width);
         for (int32_t x = x0; x < x1; ++x) block[n++] = row[x];
       }
-      const auto middle = block.begin() + std::ptrdiff_t(n / 2);
-      std::nth_element(block.begin(), middle, block.begin() + std::ptrdiff_t(n));
-      levels.medians[size_t(by) * size_t(levels.blocksWide) + size_t(bx)] = float(*middle) / float(kCodeScale);
+      const uint16_t median = finder.Find(block.data(), n, n / 2);
+      levels.medians[size_t(by) * size_t(levels.blocksWide) + size_t(bx)] = float(median) / float(kCodeScale);
     }
   }
   return levels;
 }
 
-void ScaleRow(const LocalLevels& levels, int32_t y, int32_t width, float least, float gain, float unit,
+void ScaleRow(const LocalLevels& levels, int32_t y, float least, float gain, float unit,
               std::vector<float>& rowLevels, float* scales) {
   const int32_t bw = levels.blocksWide;
   const Between v = Locate(y, levels.blocksHigh);
@@ -57,11 +101,23 @@ void ScaleRow(const LocalLevels& levels, int32_t y, int32_t width, float least, 
   const float* below = levels.medians.data() + size_t(v.after) * size_t(bw);
   rowLevels.resize(size_t(bw));
   for (int32_t u = 0; u < bw; ++u) rowLevels[size_t(u)] = above[u] + v.share * (below[u] - above[u]);
-  for (int32_t x = 0; x < width; ++x) {
-    const Between h = Locate(x, bw);
-    const float level = rowLevels[size_t(h.before)] + h.share * (rowLevels[size_t(h.after)] - rowLevels[size_t(h.before)]);
-    scales[x] = unit * std::max(least, gain * level);
+  const float* r = rowLevels.data();
+  const int32_t width = levels.width;
+  auto scale = [&](float level) { return unit * std::max(least, gain * level); };
+  // Column x lies (k + 0.5) / kB of the way from the centre of block u to
+  // that of block u + 1, k = x - (kB u + kB / 2): the same shares in every
+  // span, as Locate gives them. Before the first centre and after the last
+  // the outermost level holds.
+  constexpr int32_t kHalf = kB / 2;
+  const int32_t firstSpan = std::min(width, kHalf);
+  for (int32_t x = 0; x < firstSpan; ++x) scales[x] = scale(r[0]);
+  int32_t x = firstSpan;
+  for (int32_t u = 0; u + 1 < bw && x < width; ++u) {
+    const float from = r[u], step = r[u + 1] - r[u];
+    const int32_t end = std::min(width, x + kB);
+    for (int32_t k = 0; x < end; ++x, ++k) scales[x] = scale(from + (float(k) + 0.5f) / float(kB) * step);
   }
+  for (; x < width; ++x) scales[x] = scale(r[bw - 1]);
 }
 
 }  // namespace zembor

@@ -19,6 +19,7 @@ namespace zembor {
 
 struct LocalLevels {
   static constexpr int32_t kBlock = 16;  // pixels per block, each way
+  int32_t width = 0, height = 0;         // of the image measured
   int32_t blocksWide = 0, blocksHigh = 0;
   std::vector<float> medians;  // per block, on the gradient measure, row-major
 };
@@ -35,8 +36,9 @@ LocalLevels MeasureLocalLevels(const uint16_t* codes, int32_t width, int32_t hei
 // Row y's scales for CompressResponses: per pixel the larger of `least` and
 // `gain` times the level between the nearest block centres (bilinear; the
 // outermost half blocks take the outermost centres' level), times `unit`
-// (the planes' units per unit of the measure). `rowLevels` is scratch.
-void ScaleRow(const LocalLevels& levels, int32_t y, int32_t width, float least, float gain, float unit,
+// (the planes' units per unit of the measure), for the width the levels
+// were measured on. `rowLevels` is scratch.
+void ScaleRow(const LocalLevels& levels, int32_t y, float least, float gain, float unit,
               std::vector<float>& rowLevels, float* scales);
 
 }  // namespace zembor
