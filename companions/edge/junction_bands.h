@@ -20,9 +20,9 @@
 namespace zembor {
 
 // A band reaches this far (Chebyshev) from the chain's pixels,
-constexpr int32_t kBandReach = 3;
+constexpr int32_t kBandReach = 4;
 // and exists only this far from a chain end or a junction;
-constexpr int32_t kKnotReach = 5;
+constexpr int32_t kKnotReach = 7;
 // and its pixels' gradient is at least this share of the high threshold.
 constexpr double kBandShare = 0.7;
 // Bands that would make the map hold more edge pixels than this are not

@@ -40,8 +40,8 @@
 //      planes (below), so that the path does not leave an outline where it
 //      fades; weak chains that hang off a strong edge or touch none stay
 //      weak;
-//   9. adds bands round the chains' ends and junctions: every pixel within 5
-//      of one, within 3 of a chain and with a gradient of at least 0.7 of the
+//   9. adds bands round the chains' ends and junctions: every pixel within 7
+//      of one, within 4 of a chain and with a gradient of at least 0.7 of the
 //      high threshold is an edge pixel too (spurs of one or two pixels at the
 //      tip of a sharp corner make no knot). Where a weaker outline meets a
 //      stronger edge or crosses a thin stripe, suppression cuts it short of
