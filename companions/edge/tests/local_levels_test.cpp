@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -24,7 +25,7 @@ float PlainMedian(const std::vector<uint16_t>& codes, int32_t width, int32_t hei
   std::vector<uint16_t> block;
   for (int32_t y = by * kB; y < std::min(height, by * kB + kB); ++y)
     for (int32_t x = bx * kB; x < std::min(width, bx * kB + kB); ++x) block.push_back(codes[size_t(y * width + x)]);
-  std::nth_element(block.begin(), block.begin() + ptrdiff_t(block.size() / 2), block.end());
+  std::nth_element(block.begin(), block.begin() + std::ptrdiff_t(block.size() / 2), block.end());
   return float(block[block.size() / 2]) / float(zembor::kCodeScale);
 }
 
