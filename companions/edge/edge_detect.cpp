@@ -223,13 +223,13 @@ int32_t CompressPlanes(const DetectorSettings& settings, const Thresholds& thres
                        int32_t width, int32_t height, uint8_t* edgeImageA, uint8_t* edgeImageB) {
   // The raw planes are in halves of the measure.
   constexpr float kUnit = 2.0f;
-  const float gain = settings.relativeThresholds ? 0.0f : kLocalGain;
+  const bool local = !settings.relativeThresholds;
   LocalLevels levels;
-  if (gain > 0) levels = MeasureLocalLevels(codes, width, height);
+  if (local) levels = MeasureLocalLevels(codes, width, height);
   std::vector<float> scales(size_t(width), kUnit * float(thresholds.responseScale)), rowLevels;
   int32_t largest2 = 0;
   for (int32_t y = 0; y < height; ++y) {
-    if (gain > 0) ScaleRow(levels, y, float(thresholds.responseScale), gain, kUnit, rowLevels, scales.data());
+    if (local) ScaleRow(levels, y, float(thresholds.responseScale), kLocalGain, kUnit, rowLevels, scales.data());
     const size_t at = size_t(y) * size_t(width);
     largest2 = std::max(largest2, CompressResponses(edgeImageA + at, edgeImageB + at, size_t(width), scales.data()));
   }

@@ -33,28 +33,27 @@ class MedianFinder {
  public:
   uint16_t Find(const uint16_t* values, size_t count, size_t rank) {
     size_t below = 0;
-    const size_t bin = Select<kUpperBins>(values, count, 0, 0, upper_, rank, below);
-    const size_t low = Select<kLowerBins>(values, count, kUpperMask, uint16_t(bin << kShift), lower_, rank, below);
+    upper_.fill(0);
+    for (size_t i = 0; i < count; ++i) ++upper_[(i % kWays) * kUpperBins + size_t(values[i] >> kShift)];
+    const size_t bin = BinHolding(upper_, rank, below);
+    // Without a branch: whether a value lies in that bin is as good as random.
+    lower_.fill(0);
+    for (size_t i = 0; i < count; ++i)
+      lower_[(i % kWays) * kLowerBins + size_t(values[i] & kLowerMask)] += uint16_t(size_t(values[i] >> kShift) == bin);
+    const size_t low = BinHolding(lower_, rank, below);
     return uint16_t((bin << kShift) | low);
   }
 
  private:
   static constexpr int kShift = 6;
+  static constexpr uint16_t kLowerMask = (1u << kShift) - 1;
   static constexpr size_t kWays = 4, kUpperBins = (size_t(kLargestCode) >> kShift) + 1, kLowerBins = size_t(1) << kShift;
-  static constexpr uint16_t kUpperMask = uint16_t(~((1u << kShift) - 1));
 
-  // Counts the values v with (v & mask) == match by their upper bits (mask 0)
-  // or their lower ones, and returns the bin that holds `rank`; `below`
+  // The bin of a histogram counted kWays ways that holds `rank`; `below`
   // gains the count of the bins before it.
-  template <size_t kBins>
-  static size_t Select(const uint16_t* values, size_t count, uint16_t mask, uint16_t match,
-                       std::array<uint16_t, kWays * kBins>& ways, size_t rank, size_t& below) {
-    ways.fill(0);
-    const int shift = mask == 0 ? kShift : 0;
-    const uint16_t keep = mask == 0 ? uint16_t(0xFFFF) : uint16_t(~kUpperMask);
-    // Without a branch: whether a value belongs is as good as random.
-    for (size_t i = 0; i < count; ++i)
-      ways[(i % kWays) * kBins + size_t((values[i] >> shift) & keep)] += uint16_t((values[i] & mask) == match);
+  template <size_t kCounters>
+  static size_t BinHolding(const std::array<uint16_t, kCounters>& ways, size_t rank, size_t& below) {
+    constexpr size_t kBins = kCounters / kWays;
     for (size_t bin = 0;; ++bin) {
       size_t n = 0;
       for (size_t way = 0; way < kWays; ++way) n += ways[way * kBins + bin];
@@ -74,7 +73,7 @@ LocalLevels MeasureLocalLevels(const uint16_t* codes, int32_t width, int32_t hei
   levels.blocksWide = (width + kB - 1) / kB;
   levels.blocksHigh = (height + kB - 1) / kB;
   levels.medians.resize(size_t(levels.blocksWide) * size_t(levels.blocksHigh));
-  levels.width = width, levels.height = height;
+  levels.width = width;
   std::array<uint16_t, size_t(kB) * kB> block;
   MedianFinder finder;
   for (int32_t by = 0; by < levels.blocksHigh; ++by) {

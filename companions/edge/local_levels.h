@@ -19,7 +19,7 @@ namespace zembor {
 
 struct LocalLevels {
   static constexpr int32_t kBlock = 16;  // pixels per block, each way
-  int32_t width = 0, height = 0;         // of the image measured
+  int32_t width = 0;                     // of the image measured
   int32_t blocksWide = 0, blocksHigh = 0;
   std::vector<float> medians;  // per block, on the gradient measure, row-major
 };
