@@ -1,9 +1,11 @@
 #include "junction_bands.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
+#include "adaptive_thresholds.h"
 #include "chain_ends.h"
 #include "edge_tracing.h"
 #include "sse2_lanes.h"
@@ -72,17 +74,25 @@ struct BitRows {
 // The runs of edge pixels round the ring of a pixel's eight neighbours
 // (NeighbourMask's bits): three or more where chains branch. A pixel inside
 // a chain that turns sharply may have three neighbours, two of them side by
-// side: one run, not a branch.
-int Branches(uint32_t ring) {
+// side: one run, not a branch. Counted once for every ring: every chain
+// pixel asks.
+constexpr std::array<uint8_t, 256> BranchTable() {
   // NeighbourMask's bit of each neighbour, going round the ring.
   constexpr int kRound[8] = {0, 1, 2, 4, 7, 6, 5, 3};
-  int runs = 0;
-  for (int k = 0; k < 8; ++k) {
-    const bool here = (ring >> kRound[k]) & 1, before = (ring >> kRound[(k + 7) % 8]) & 1;
-    runs += int(here && !before);
+  std::array<uint8_t, 256> table{};
+  for (uint32_t ring = 0; ring < 256; ++ring) {
+    int runs = 0;
+    for (int k = 0; k < 8; ++k) {
+      const bool here = (ring >> kRound[k]) & 1, before = (ring >> kRound[(k + 7) % 8]) & 1;
+      runs += int(here && !before);
+    }
+    table[ring] = uint8_t(runs);
   }
-  return runs;
+  return table;
 }
+constexpr std::array<uint8_t, 256> kBranches = BranchTable();
+
+int Branches(uint32_t ring) { return kBranches[ring & 0xFF]; }
 
 // cos(100 degrees): a chain whose arms meet at a smaller angle turns sharply.
 constexpr double kTipCosine = -0.17;
@@ -158,6 +168,24 @@ std::vector<uint8_t> ChainsWithoutSpurs(const std::vector<uint8_t>& classes, int
   return chains;
 }
 
+// Bits of the 64 pixels from `from` (as far as `width`) that are no chain
+// pixel and whose code is at least `bandCode`, sixteen at a time.
+uint64_t BandLanes(const uint8_t* classes, const uint16_t* codes, uint16_t bandCode, size_t from, size_t width) {
+  static_assert(kLargestCode < 32768, "codes compare as signed 16-bit lanes");
+  const __m128i edge = _mm_set1_epi8(char(kEdge)), least = _mm_set1_epi16(int16_t(bandCode - 1));
+  const size_t end = std::min(width, from + 64);
+  uint64_t bits = 0;
+  size_t x = from;
+  for (; x + 16 <= end; x += 16) {
+    const __m128i chain = _mm_cmpeq_epi8(LoadLanes(classes + x), edge);
+    const __m128i high = _mm_packs_epi16(_mm_cmpgt_epi16(LoadLanes(codes + x), least),
+                                         _mm_cmpgt_epi16(LoadLanes(codes + x + 8), least));
+    bits |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_andnot_si128(chain, high)))) << (x - from);
+  }
+  for (; x < end; ++x) bits |= uint64_t(classes[x] != kEdge && codes[x] >= bandCode) << (x - from);
+  return bits;
+}
+
 }  // namespace
 
 size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* codes, uint16_t bandCode,
@@ -177,28 +205,41 @@ size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* cod
   }
   nearKnot.Grow(kKnotReach);
   nearChain.Grow(kBandReach);
-  // The candidates are gathered first: where texture edges are everywhere
-  // (a busy pattern over a large region), bands would join them all into
-  // one region, and the route's graph over it would cost many times the
-  // call; past kLargestBandedMap the map stays as the chains are. The
-  // outermost rows and columns stay empty, as the chains leave them.
+  // The band is gathered first, as bits: where texture edges are
+  // everywhere (a busy pattern over a large region), bands would join them
+  // all into one region, and the route's graph over it would cost many
+  // times the call; past kLargestBandedMap the map stays as the chains are.
+  // The outermost rows and columns stay empty, as the chains leave them.
   const auto chainPixels = size_t(std::count(classes.begin(), classes.end(), kEdge));
-  std::vector<size_t> band;
-  for (int32_t y = 1; y < height - 1; ++y) {
-    const uint64_t* knots = nearKnot.Row(y);
+  BitRows& band = nearKnot;
+  const size_t lastWord = size_t(width - 1) / 64;
+  const uint64_t lastColumn = uint64_t(1) << ((width - 1) % 64);
+  size_t added = 0;
+  for (int32_t y = 0; y < height; ++y) {
+    uint64_t* bits = band.Row(y);
+    if (y == 0 || y == height - 1) {
+      std::fill(bits, bits + band.words, 0);
+      continue;
+    }
     const uint64_t* near = nearChain.Row(y);
     const size_t rowStart = size_t(y) * size_t(width);
-    for (size_t k = 0; k < nearKnot.words; ++k)
-      for (uint64_t candidates = knots[k] & near[k]; candidates != 0; candidates &= candidates - 1) {
-        const size_t x = k * 64 + size_t(__builtin_ctzll(candidates));
-        const size_t i = rowStart + x;
-        if (x == 0 || x + 1 >= size_t(width) || c[i] == kEdge || codes[i] < bandCode) continue;
-        band.push_back(i);
-        if (chainPixels + band.size() > kLargestBandedMap) return 0;
-      }
+    for (size_t k = 0; k < band.words; ++k) {
+      uint64_t candidates = bits[k] & near[k];
+      if (k == 0) candidates &= ~uint64_t(1);
+      if (k == lastWord) candidates &= ~lastColumn;
+      if (candidates != 0) candidates &= BandLanes(c + rowStart, codes + rowStart, bandCode, k * 64, size_t(width));
+      bits[k] = candidates;
+      added += size_t(__builtin_popcountll(candidates));
+    }
+    if (chainPixels + added > kLargestBandedMap) return 0;
   }
-  for (const size_t i : band) edgeMap[i] = on;
-  return band.size();
+  for (int32_t y = 1; y < height - 1; ++y) {
+    const uint64_t* bits = band.Row(y);
+    uint8_t* row = edgeMap + size_t(y) * size_t(width);
+    for (size_t k = 0; k < band.words; ++k)
+      for (uint64_t b = bits[k]; b != 0; b &= b - 1) row[k * 64 + size_t(__builtin_ctzll(b))] = on;
+  }
+  return added;
 }
 
 }  // namespace zembor
