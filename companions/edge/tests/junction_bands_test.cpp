@@ -1,0 +1,115 @@
+// The junction bands held against a plain pass written from their
+// description: every pixel that is no chain pixel, lies inside the image's
+// outermost rows and columns, within kKnotReach of a knot (a chain end, or
+// a pixel where the chain branches three or more ways) and within
+// kBandReach of a chain pixel, and whose code reaches the band code. The
+// chains are straight lines with ends and right-angled junctions (no tips,
+// so no spur is left aside), on widths either side of the 64-pixel words.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "edge_tracing.h"
+#include "junction_bands.h"
+
+namespace {
+
+using zembor::kBandReach;
+using zembor::kEdge;
+using zembor::kKnotReach;
+
+struct Scene {
+  int32_t width, height;
+  std::vector<uint8_t> classes;
+  std::vector<uint16_t> codes;
+
+  Scene(int32_t w, int32_t h) : width(w), height(h), classes(size_t(w) * size_t(h), zembor::kNone), codes(classes.size()) {}
+  bool Chain(int32_t x, int32_t y) const {
+    return x >= 0 && y >= 0 && x < width && y < height && classes[size_t(y) * size_t(width) + size_t(x)] == kEdge;
+  }
+  void Row(int32_t y, int32_t x0, int32_t x1) {
+    for (int32_t x = x0; x <= x1; ++x) classes[size_t(y) * size_t(width) + size_t(x)] = kEdge;
+  }
+  void Column(int32_t x, int32_t y0, int32_t y1) {
+    for (int32_t y = y0; y <= y1; ++y) classes[size_t(y) * size_t(width) + size_t(x)] = kEdge;
+  }
+};
+
+// Runs of chain pixels round the ring of (x, y)'s eight neighbours.
+int32_t Runs(const Scene& s, int32_t x, int32_t y) {
+  const int32_t dx[8] = {-1, 0, 1, 1, 1, 0, -1, -1}, dy[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+  int32_t runs = 0;
+  for (int32_t k = 0; k < 8; ++k)
+    runs += int32_t(s.Chain(x + dx[k], y + dy[k]) && !s.Chain(x + dx[(k + 7) % 8], y + dy[(k + 7) % 8]));
+  return runs;
+}
+
+int32_t Neighbours(const Scene& s, int32_t x, int32_t y) {
+  int32_t n = 0;
+  for (int32_t v = -1; v <= 1; ++v)
+    for (int32_t u = -1; u <= 1; ++u) n += int32_t((u != 0 || v != 0) && s.Chain(x + u, y + v));
+  return n;
+}
+
+std::vector<uint8_t> PlainBands(const Scene& s, uint16_t bandCode) {
+  std::vector<uint8_t> knot(s.classes.size(), 0), map(s.classes.size(), 0);
+  for (int32_t y = 1; y < s.height - 1; ++y)
+    for (int32_t x = 1; x < s.width - 1; ++x)
+      if (s.Chain(x, y) && (Neighbours(s, x, y) == 1 || Runs(s, x, y) >= 3)) knot[size_t(y) * size_t(s.width) + size_t(x)] = 1;
+  auto within = [&](int32_t x, int32_t y, int32_t reach, auto&& is) {
+    for (int32_t v = std::max(0, y - reach); v <= std::min(s.height - 1, y + reach); ++v)
+      for (int32_t u = std::max(0, x - reach); u <= std::min(s.width - 1, x + reach); ++u)
+        if (is(u, v)) return true;
+    return false;
+  };
+  for (int32_t y = 1; y < s.height - 1; ++y)
+    for (int32_t x = 1; x < s.width - 1; ++x) {
+      const size_t i = size_t(y) * size_t(s.width) + size_t(x);
+      if (s.Chain(x, y) || s.codes[i] < bandCode) continue;
+      const bool nearKnot = within(x, y, kKnotReach, [&](int32_t u, int32_t v) { return knot[size_t(v) * size_t(s.width) + size_t(u)] != 0; });
+      const bool nearChain = within(x, y, kBandReach, [&](int32_t u, int32_t v) { return s.Chain(u, v); });
+      if (nearKnot && nearChain) map[i] = 255;
+    }
+  return map;
+}
+
+TEST(JunctionBands, MatchThePlainPassAcrossWordEdges) {
+  std::mt19937 random(7);
+  constexpr uint16_t kBandCode = 100;
+  for (const int32_t width : {20, 63, 64, 65, 127, 129, 200}) {
+    Scene s(width, 40);
+    // A row from near the left side to near the right one, a column from
+    // the top down onto it (a T at right angles), a short row ending in the
+    // open, and one that runs to the last column chains may hold.
+    s.Row(20, 2, width - 3);
+    s.Column(width / 2, 1, 20);
+    s.Row(32, width / 3, std::min(width - 1, width / 3 + 9));
+    s.Row(8, width - 6, width - 2);
+    for (uint16_t& code : s.codes) code = uint16_t(random() % 200);
+    std::vector<uint8_t> map(s.classes.size(), 0);
+    const size_t added = zembor::AddJunctionBands(s.classes, s.codes.data(), kBandCode, width, s.height, 255, map.data());
+    const std::vector<uint8_t> expected = PlainBands(s, kBandCode);
+    EXPECT_EQ(map, expected) << "width " << width;
+    EXPECT_EQ(added, size_t(std::count(expected.begin(), expected.end(), 255))) << "width " << width;
+    EXPECT_GT(added, 0u) << "width " << width;
+  }
+}
+
+TEST(JunctionBands, AddNothingPastTheLargestBandedMap) {
+  // Many short rows: each has two ends, and every code reaches the band code.
+  const int32_t width = 1200, height = 1200;
+  Scene s(width, height);
+  for (int32_t y = 4; y < height - 4; y += 6)
+    for (int32_t x = 4; x + 8 < width - 4; x += 12) s.Row(y, x, x + 6);
+  std::fill(s.codes.begin(), s.codes.end(), uint16_t(500));
+  std::vector<uint8_t> map(s.classes.size(), 7);
+  EXPECT_EQ(zembor::AddJunctionBands(s.classes, s.codes.data(), 100, width, height, 255, map.data()), 0u);
+  EXPECT_TRUE(std::all_of(map.begin(), map.end(), [](uint8_t v) { return v == 7; }));
+}
+
+}  // namespace
