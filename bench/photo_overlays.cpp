@@ -4,7 +4,10 @@
 // live-wire tool of OpenCV on the same strokes. Writes, for every FOLDER/NAME.strokes,
 // FOLDER/NAME.png: the view of the photograph twice, Morvend's path (red,
 // anchors yellow) on the left, the peer's (cyan) on the right, the stroke
-// ends as white marks; and prints every call's result.
+// ends as white marks; and prints every call's result. With the peer, it
+// also names the detours: strokes whose new piece of path is more than
+// kDetour times as long as the peer's trace of the same stroke (a loop past
+// the stroke's end and back, or a way round along another edge).
 //
 //   morvend_photo_overlays FOLDER [--library DIR]
 //
@@ -68,6 +71,15 @@ tool::Picture Panel(host::MemoryImage& rgb, const PhotoStrokes& p, const std::ve
   return panel;
 }
 
+constexpr double kDetour = 1.5;
+
+double Length(const std::vector<Point2d>& polyline) {
+  double length = 0;
+  for (size_t i = 1; i < polyline.size(); ++i)
+    length += std::hypot(polyline[i].x - polyline[i - 1].x, polyline[i].y - polyline[i - 1].y);
+  return length;
+}
+
 bool Overlay(const std::filesystem::path& strokeFile, const std::string& library) {
   PhotoStrokes p;
   if (!ReadHeader(strokeFile.string(), p)) {
@@ -88,6 +100,7 @@ bool Overlay(const std::filesystem::path& strokeFile, const std::string& library
       for (int32_t c = 0; c < 3; ++c) rgb.At(x, y, c) = image.At(x, y, picture.channels == 1 ? 0 : c);
   WholeCall call(image, library);
   std::vector<Point2d> chain;
+  std::vector<double> added(p.strokes.size(), 0);  // path length each call added
   std::printf("%s (%s):", strokeFile.stem().c_str(), p.photograph.c_str());
   for (size_t i = 0; i < p.strokes.size(); ++i) {
     const tool::Stroke& s = p.strokes[i];
@@ -95,17 +108,28 @@ bool Overlay(const std::filesystem::path& strokeFile, const std::string& library
     PathVector path = host::NodesFromChain(chain);
     std::vector<Point2d> result;
     const int32_t code = call.Call(params, path, &result);
-    if (code == kMorvendOk) chain = result;
+    if (code == kMorvendOk) {
+      added[i] = Length(DenseSamples(result)) - Length(DenseSamples(chain));
+      chain = result;
+    }
     std::printf(" %d", code);
   }
   std::vector<Point2d> peer;
 #ifdef MORVEND_WITH_OPENCV
   std::printf("; peer:");
-  for (const tool::Stroke& s : p.strokes) {
-    const std::vector<Point2d> trace = PeerTrace(rgb, s.start, s.end);
+  std::string detours;
+  for (size_t i = 0; i < p.strokes.size(); ++i) {
+    const std::vector<Point2d> trace = PeerTrace(rgb, p.strokes[i].start, p.strokes[i].end);
     peer.insert(peer.end(), trace.begin(), trace.end());
     std::printf(" %s", trace.empty() ? "fail" : "ok");
+    const double peerLength = Length(trace);
+    if (!trace.empty() && added[i] > kDetour * peerLength) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%s%zu (%.1f x)", detours.empty() ? "" : ", ", i + 1, added[i] / peerLength);
+      detours += text;
+    }
   }
+  std::printf("; detours: %s", detours.empty() ? "none" : detours.c_str());
 #endif
   std::printf("\n");
   std::vector<Point2d> anchors;
