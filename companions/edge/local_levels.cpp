@@ -85,16 +85,29 @@ NarrowCodes Narrow(const BlockCodes& block, int32_t base) {
   return narrow;
 }
 
+// The largest of the block's codes (kPast if it is partial).
+int32_t LargestCode(const BlockCodes& block) {
+  __m128i top = LoadLanes(block.data());
+  for (size_t i = 8; i < block.size(); i += 8) top = _mm_max_epi16(top, LoadLanes(block.data() + i));
+  top = _mm_max_epi16(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(1, 0, 3, 2)));
+  top = _mm_max_epi16(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(2, 3, 0, 1)));
+  top = _mm_max_epi16(top, _mm_shufflelo_epi16(top, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm_cvtsi128_si32(top) & 0xFFFF;
+}
+
 // The code of rank `rank` (0 the smallest), as std::nth_element finds it:
 // the largest value with at most `rank` codes below it, built a bit at a
 // time from the top. Once only the low eight bits are open, the value lies
 // in base ... base + 255, and the codes narrowed to bytes keep every count
 // while halving the lanes to compare. Thirteen counts cost less than the
 // histograms a 5773-code range would need cleared, filled and scanned.
+// Bits above the block's largest code would be left clear: quiet blocks
+// skip them, most of them straight to the bytes.
 uint16_t RankInBlock(const BlockCodes& block, int32_t rank) {
   constexpr int kTopBit = std::bit_width(uint32_t(kLargestCode)) - 1, kNarrowBits = 8;
+  const int topBit = std::min(kTopBit, int(std::bit_width(uint32_t(LargestCode(block)))) - 1);
   int32_t value = 0;
-  for (int bit = kTopBit; bit >= kNarrowBits; --bit) {
+  for (int bit = topBit; bit >= kNarrowBits; --bit) {
     const int32_t candidate = value | (1 << bit);
     if (CountBelow(block, int16_t(candidate)) <= rank) value = candidate;
   }
