@@ -25,25 +25,30 @@ TerminalDistance DistanceTo(Point2d corner, Point2d terminal) {
   return {float(std::sqrt(dx * dx + dy * dy)), l1 < double(kFar) ? int32_t(l1) : kFar};
 }
 
-bool IsContourPixel(const ByteImage& contourPixels, int32_t x, int32_t y) {
-  return x >= 0 && y >= 0 && contourPixels.At(x, y) != 0;
-}
-
 // Lattice neighbours in the order up, left, right, down. A neighbour counts
-// when it is a node and the crack to it borders a contour pixel.
+// when it is a node and the crack to it borders a contour pixel: the four
+// pixels around the corner are read once, and a neighbour's index only
+// when its crack borders one of them.
 void FindLatticeNeighbours(const PathSearch& search, const IntImage& cornerIndex,
                            const ByteImage& contourPixels, int32_t x, int32_t y,
                            SearchNode& node) {
   const auto link = [&](int32_t nx, int32_t ny, bool cracked) {
-    if (nx < 0 || ny < 0 || nx >= search.latticeWidth || ny >= search.latticeHeight) return;
+    if (!cracked || nx < 0 || ny < 0 || nx >= search.latticeWidth || ny >= search.latticeHeight) return;
     const int32_t index = cornerIndex.At(nx, ny);
-    if (index != -1 && cracked) AppendLink(node, index);
+    if (index != -1) AppendLink(node, index);
   };
-  const ByteImage& p = contourPixels;
-  link(x, y - 1, IsContourPixel(p, x, y - 1) || IsContourPixel(p, x - 1, y - 1));
-  link(x - 1, y, IsContourPixel(p, x - 1, y) || IsContourPixel(p, x - 1, y - 1));
-  link(x + 1, y, IsContourPixel(p, x, y) || IsContourPixel(p, x, y - 1));
-  link(x, y + 1, IsContourPixel(p, x, y) || IsContourPixel(p, x - 1, y));
+  // The four pixels that meet at the corner: above left, above, left and
+  // its own (pixel (x, y), below right).
+  const uint8_t* row = y >= 0 ? contourPixels.rows[y] : nullptr;
+  const uint8_t* rowAbove = y >= 1 ? contourPixels.rows[y - 1] : nullptr;
+  const bool upLeft = rowAbove != nullptr && x >= 1 && rowAbove[x - 1] != 0;
+  const bool up = rowAbove != nullptr && x >= 0 && rowAbove[x] != 0;
+  const bool left = row != nullptr && x >= 1 && row[x - 1] != 0;
+  const bool here = row != nullptr && x >= 0 && row[x] != 0;
+  link(x, y - 1, up || upLeft);
+  link(x - 1, y, left || upLeft);
+  link(x + 1, y, here || up);
+  link(x, y + 1, here || left);
 }
 
 void ClearLinks(SearchNode& node) {

@@ -77,4 +77,28 @@ TEST(LocalLevels, MatchThePlainMediansAndScales) {
   }
 }
 
+// Medians found a bit at a time meet their hardest cases where codes
+// crowd round a power of two (the counts change with one low bit or one
+// high one) and where a block holds one code only.
+TEST(LocalLevels, MatchThePlainMediansAcrossBitBorders) {
+  struct Case {
+    int32_t width, height;
+    int32_t least, largest;  // codes least ... largest
+  };
+  const Case cases[] = {{48, 32, 250, 262},  {33, 20, 4090, 4101}, {32, 16, 0, 0},
+                        {20, 40, 255, 256}, {16, 16, zembor::kLargestCode, zembor::kLargestCode}};
+  std::mt19937 random(5);
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    std::uniform_int_distribution<int32_t> code(c.least, c.largest);
+    std::vector<uint16_t> codes(size_t(c.width) * size_t(c.height));
+    for (uint16_t& v : codes) v = uint16_t(code(random));
+    const LocalLevels levels = zembor::MeasureLocalLevels(codes.data(), c.width, c.height);
+    for (int32_t by = 0; by < levels.blocksHigh; ++by)
+      for (int32_t bx = 0; bx < levels.blocksWide; ++bx)
+        ASSERT_EQ(levels.medians[size_t(by * levels.blocksWide + bx)], PlainMedian(codes, c.width, c.height, bx, by))
+            << "case " << k << " block " << bx << ", " << by;
+  }
+}
+
 }  // namespace
