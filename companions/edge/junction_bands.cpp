@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 
 #include "adaptive_thresholds.h"
 #include "chain_ends.h"
@@ -186,6 +187,27 @@ uint64_t BandLanes(const uint8_t* classes, const uint16_t* codes, uint16_t bandC
   return bits;
 }
 
+// The largest reach r for which the band's pixels within r (Chebyshev) of
+// the image's middle (width / 2, height / 2) number at most `allowed`: a
+// count of the pixels by their distance from it, added up outwards.
+int32_t MiddleReach(BitRows& band, size_t allowed) {
+  const int32_t cx = band.width / 2, cy = band.height / 2;
+  std::vector<size_t> atDistance(size_t(std::max(band.width, band.height)) + 1, 0);
+  for (int32_t y = 0; y < band.height; ++y) {
+    const uint64_t* bits = band.Row(y);
+    const int32_t dy = std::abs(y - cy);
+    for (size_t k = 0; k < band.words; ++k)
+      for (uint64_t b = bits[k]; b != 0; b &= b - 1)
+        ++atDistance[size_t(std::max(dy, std::abs(int32_t(k * 64) + __builtin_ctzll(b) - cx)))];
+  }
+  size_t within = 0;
+  for (size_t r = 0; r < atDistance.size(); ++r) {
+    within += atDistance[r];
+    if (within > allowed) return int32_t(r) - 1;
+  }
+  return int32_t(atDistance.size());
+}
+
 }  // namespace
 
 size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* codes, uint16_t bandCode,
@@ -208,8 +230,8 @@ size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* cod
   // The band is gathered first, as bits: where texture edges are
   // everywhere (a busy pattern over a large region), bands would join them
   // all into one region, and the route's graph over it would cost many
-  // times the call; past kLargestBandedMap the map stays as the chains are.
-  // The outermost rows and columns stay empty, as the chains leave them.
+  // times the call. The outermost rows and columns stay empty, as the
+  // chains leave them.
   const auto chainPixels = size_t(std::count(classes.begin(), classes.end(), kEdge));
   BitRows& band = nearKnot;
   const size_t lastWord = size_t(width - 1) / 64;
@@ -231,13 +253,23 @@ size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* cod
       bits[k] = candidates;
       added += size_t(__builtin_popcountll(candidates));
     }
-    if (chainPixels + added > kLargestBandedMap) return 0;
   }
-  for (int32_t y = 1; y < height - 1; ++y) {
+  if (chainPixels >= kLargestBandedMap) return 0;
+  const int32_t reach = chainPixels + added > kLargestBandedMap
+                            ? MiddleReach(band, kLargestBandedMap - chainPixels)
+                            : std::max(width, height);
+  const int32_t cx = width / 2, cy = height / 2;
+  added = 0;
+  for (int32_t y = std::max(1, cy - reach); y <= std::min(height - 2, cy + reach); ++y) {
     const uint64_t* bits = band.Row(y);
     uint8_t* row = edgeMap + size_t(y) * size_t(width);
     for (size_t k = 0; k < band.words; ++k)
-      for (uint64_t b = bits[k]; b != 0; b &= b - 1) row[k * 64 + size_t(__builtin_ctzll(b))] = on;
+      for (uint64_t b = bits[k]; b != 0; b &= b - 1) {
+        const size_t x = k * 64 + size_t(__builtin_ctzll(b));
+        if (std::abs(int32_t(x) - cx) > reach) continue;
+        row[x] = on;
+        ++added;
+      }
   }
   return added;
 }

@@ -25,10 +25,12 @@ constexpr int32_t kBandReach = 4;
 constexpr int32_t kKnotReach = 7;
 // and its pixels' gradient is at least this share of the high threshold.
 constexpr double kBandShare = 0.7;
-// Bands that would make the map hold more edge pixels than this are not
-// added at all: the route's graph over a region costs about 190 bytes a
-// pixel, and bands on a busy pattern over a large region join nearly all
-// of it.
+// The map holds at most this many edge pixels with its bands: the route's
+// graph over a region costs about 190 bytes a pixel, and bands on a busy
+// pattern over a large region join nearly all of it. Past it, only the
+// bands nearest the image's middle are added, within the largest square
+// round it that keeps the map inside the budget: the pen lays its region
+// out round the stroke's middle, so the bands stay where the stroke runs.
 constexpr size_t kLargestBandedMap = 320000;
 
 // `classes` marks the chains' pixels kEdge (the outermost rows and columns
@@ -39,8 +41,9 @@ constexpr size_t kLargestBandedMap = 320000;
 // `edgeMap` to `on` at every pixel that is not kEdge, lies within
 // kKnotReach of a knot and within kBandReach of a chain pixel, and whose
 // code (`codes`, capped as the thresholds saw them) is at least `bandCode`.
-// Returns the number of pixels added (0 past kLargestBandedMap). Throws
-// std::bad_alloc.
+// Past kLargestBandedMap, only those within the largest square centred on
+// (width / 2, height / 2) that keeps the chains and the band within it.
+// Returns the number of pixels added. Throws std::bad_alloc.
 size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* codes, uint16_t bandCode,
                         int32_t width, int32_t height, uint8_t on, uint8_t* edgeMap);
 

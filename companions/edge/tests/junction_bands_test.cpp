@@ -56,24 +56,39 @@ int32_t Neighbours(const Scene& s, int32_t x, int32_t y) {
   return n;
 }
 
+// Counts of marked pixels over rectangles, from a summed-area table.
+struct AreaCounts {
+  int32_t width, height;
+  std::vector<int32_t> sums;  // (width + 1) x (height + 1)
+  AreaCounts(const std::vector<uint8_t>& marks, int32_t w, int32_t h)
+      : width(w), height(h), sums(size_t(w + 1) * size_t(h + 1), 0) {
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        At(x + 1, y + 1) = int32_t(marks[size_t(y) * size_t(w) + size_t(x)] != 0) + At(x, y + 1) + At(x + 1, y) - At(x, y);
+  }
+  int32_t& At(int32_t x, int32_t y) { return sums[size_t(y) * size_t(width + 1) + size_t(x)]; }
+  // Whether any pixel within `reach` (Chebyshev) of (x, y) is marked.
+  bool Near(int32_t x, int32_t y, int32_t reach) {
+    const int32_t x0 = std::max(0, x - reach), y0 = std::max(0, y - reach);
+    const int32_t x1 = std::min(width, x + reach + 1), y1 = std::min(height, y + reach + 1);
+    return At(x1, y1) - At(x0, y1) - At(x1, y0) + At(x0, y0) > 0;
+  }
+};
+
 std::vector<uint8_t> PlainBands(const Scene& s, uint16_t bandCode) {
-  std::vector<uint8_t> knot(s.classes.size(), 0), map(s.classes.size(), 0);
-  for (int32_t y = 1; y < s.height - 1; ++y)
-    for (int32_t x = 1; x < s.width - 1; ++x)
-      if (s.Chain(x, y) && (Neighbours(s, x, y) == 1 || Runs(s, x, y) >= 3)) knot[size_t(y) * size_t(s.width) + size_t(x)] = 1;
-  auto within = [&](int32_t x, int32_t y, int32_t reach, auto&& is) {
-    for (int32_t v = std::max(0, y - reach); v <= std::min(s.height - 1, y + reach); ++v)
-      for (int32_t u = std::max(0, x - reach); u <= std::min(s.width - 1, x + reach); ++u)
-        if (is(u, v)) return true;
-    return false;
-  };
+  std::vector<uint8_t> knot(s.classes.size(), 0), chain(s.classes.size(), 0), map(s.classes.size(), 0);
+  for (int32_t y = 0; y < s.height; ++y)
+    for (int32_t x = 0; x < s.width; ++x) {
+      const size_t i = size_t(y) * size_t(s.width) + size_t(x);
+      chain[i] = uint8_t(s.Chain(x, y));
+      if (chain[i] && (Neighbours(s, x, y) == 1 || Runs(s, x, y) >= 3)) knot[i] = 1;
+    }
+  AreaCounts knots(knot, s.width, s.height), chains(chain, s.width, s.height);
   for (int32_t y = 1; y < s.height - 1; ++y)
     for (int32_t x = 1; x < s.width - 1; ++x) {
       const size_t i = size_t(y) * size_t(s.width) + size_t(x);
-      if (s.Chain(x, y) || s.codes[i] < bandCode) continue;
-      const bool nearKnot = within(x, y, kKnotReach, [&](int32_t u, int32_t v) { return knot[size_t(v) * size_t(s.width) + size_t(u)] != 0; });
-      const bool nearChain = within(x, y, kBandReach, [&](int32_t u, int32_t v) { return s.Chain(u, v); });
-      if (nearKnot && nearChain) map[i] = 255;
+      if (!chain[i] && s.codes[i] >= bandCode && knots.Near(x, y, kKnotReach) && chains.Near(x, y, kBandReach))
+        map[i] = 255;
     }
   return map;
 }
@@ -100,16 +115,45 @@ TEST(JunctionBands, MatchThePlainPassAcrossWordEdges) {
   }
 }
 
-TEST(JunctionBands, AddNothingPastTheLargestBandedMap) {
-  // Many short rows: each has two ends, and every code reaches the band code.
-  const int32_t width = 1200, height = 1200;
+// Past the budget, the bands within the largest square round the image's
+// middle that keeps the map inside it, and none outside.
+TEST(JunctionBands, KeepTheMiddlePastTheLargestBandedMap) {
+  // Many short rows: each has two ends, and every code reaches the band
+  // code, so that the bands alone would nearly fill the image.
+  const int32_t width = 760, height = 700;
   Scene s(width, height);
   for (int32_t y = 4; y < height - 4; y += 6)
     for (int32_t x = 4; x + 8 < width - 4; x += 12) s.Row(y, x, x + 6);
   std::fill(s.codes.begin(), s.codes.end(), uint16_t(500));
-  std::vector<uint8_t> map(s.classes.size(), 7);
-  EXPECT_EQ(zembor::AddJunctionBands(s.classes, s.codes.data(), 100, width, height, 255, map.data()), 0u);
-  EXPECT_TRUE(std::all_of(map.begin(), map.end(), [](uint8_t v) { return v == 7; }));
+  const std::vector<uint8_t> all = PlainBands(s, 100);
+  const auto chains = size_t(std::count(s.classes.begin(), s.classes.end(), kEdge));
+  ASSERT_GT(chains + size_t(std::count(all.begin(), all.end(), 255)), zembor::kLargestBandedMap);
+  auto within = [&](int32_t reach) {
+    std::vector<uint8_t> kept(all.size(), 0);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        if (std::abs(x - width / 2) <= reach && std::abs(y - height / 2) <= reach)
+          kept[size_t(y) * size_t(width) + size_t(x)] = all[size_t(y) * size_t(width) + size_t(x)];
+    return kept;
+  };
+  auto fits = [&](int32_t reach) {
+    const std::vector<uint8_t> kept = within(reach);
+    return chains + size_t(std::count(kept.begin(), kept.end(), 255)) <= zembor::kLargestBandedMap;
+  };
+  // The largest reach that fits: it fits at 0 (a single pixel), not at the
+  // image's size.
+  int32_t reach = 0, tooFar = std::max(width, height);
+  while (tooFar - reach > 1) {
+    const int32_t middle = (reach + tooFar) / 2;
+    (fits(middle) ? reach : tooFar) = middle;
+  }
+  const std::vector<uint8_t> expected = within(reach);
+  ASSERT_GT(reach, 100);
+  std::vector<uint8_t> map(s.classes.size(), 0);
+  const size_t added = zembor::AddJunctionBands(s.classes, s.codes.data(), 100, width, height, 255, map.data());
+  EXPECT_EQ(map, expected);
+  EXPECT_EQ(added, size_t(std::count(expected.begin(), expected.end(), 255)));
+  EXPECT_LE(chains + added, zembor::kLargestBandedMap);
 }
 
 }  // namespace
