@@ -42,6 +42,11 @@ namespace morvend::bench {
 namespace {
 
 constexpr int32_t kSide = 512;
+// The wide families lay the same scene in the middle of a photograph this
+// large (the rest mirrored round it): there every call's region is the
+// smallest an editor's photograph gives, 800 x 800 pixels, not the whole
+// 512 x 512 scene.
+constexpr int32_t kWideSide = 1024;
 constexpr double kCoverageRadius = 2.0;
 
 struct Settings {
@@ -58,10 +63,11 @@ struct Family {
   const char* background;
   CompositeRecipe recipe;
   bool realTexture;  // the goals are stated for these
+  int32_t side = kSide;  // of the scene, the shape in its middle
 };
 
 std::vector<Family> Families() {
-  const double c = kSide / 2.0;
+  const double c = kSide / 2.0, w = kWideSide / 2.0;
   return {
       {"blob: baboon on coffee, b1 n2", BlobShape(c), "baboon.jpg", "coffee.png", {0, 1, 2}, true},
       {"ellipse: fruits on brick, b2 n3", EllipseShape(c), "fruits.jpg", "brick.png", {0, 2, 3}, true},
@@ -69,11 +75,14 @@ std::vector<Family> Families() {
       {"blob: fruits on grass, low contrast, b2 n2", BlobShape(c), "fruits.jpg", "grass.png", {0.6, 2, 2}, true},
       {"ellipse: baboon on building, low contrast, b3 n3", EllipseShape(c), "baboon.jpg", "building.jpg", {0.6, 3, 3}, true},
       {"star: starry night on coffee, low contrast, b1.5 n3", StarShape(c), "starry_night.jpg", "coffee.png", {0.6, 1.5, 3}, true},
+      {"wide blob: baboon on coffee, b1 n2", BlobShape(w), "baboon.jpg", "coffee.png", {0, 1, 2}, true, kWideSide},
+      {"wide star: coffee on grass, b1 n2", StarShape(w), "coffee.png", "grass.png", {0, 1, 2}, true, kWideSide},
+      {"wide ellipse: baboon on building, low contrast, b3 n3", EllipseShape(w), "baboon.jpg", "building.jpg", {0.6, 3, 3}, true, kWideSide},
       {"weak synthetic star: c25 n6 b1.5", StarShape(c), nullptr, nullptr, {0, 1.5, 6}, false},
   };
 }
 
-host::MemoryImage Photograph(const char* fileName) {
+host::MemoryImage Photograph(const char* fileName, int32_t side) {
   const std::string path = FindPhotograph(fileName);
   tool::Picture picture;
   std::string error;
@@ -81,7 +90,8 @@ host::MemoryImage Photograph(const char* fileName) {
     std::fprintf(stderr, "photograph %s not found (scripts/install-deps.sh bench installs it)\n", fileName);
     std::exit(1);
   }
-  return CoverSquare(picture, kSide);
+  const host::MemoryImage square = CoverSquare(picture, kSide);
+  return side == kSide ? square : Mirrored(square, kSide, side);
 }
 
 // The scene before its noise: the same for every lap and both hands, so
@@ -94,7 +104,8 @@ const host::MemoryImage& CleanScene(const Family& family) {
     image = test::DrawScene(kSide, kSide, 3, family.shape.inside, {125, 115, 130}, {100, 108, 94}, 8);
     test::GaussianBlur(image, family.recipe.blur);
   } else {
-    image = Composite(Photograph(family.foreground), Photograph(family.background), ShapeCoverage(family.shape, kSide),
+    image = Composite(Photograph(family.foreground, family.side), Photograph(family.background, family.side),
+                      ShapeCoverage(family.shape, family.side),
                       family.recipe);
   }
   return made.emplace(family.name, std::move(image)).first->second;

@@ -47,6 +47,24 @@ host::MemoryImage CoverSquare(const tool::Picture& picture, int32_t side) {
   return out;
 }
 
+host::MemoryImage Mirrored(const host::MemoryImage& square, int32_t side, int32_t canvas) {
+  const int32_t margin = (canvas - side) / 2;
+  const std::vector<uint8_t>& pixels = square.Pixels();
+  // Reflection about the square's outermost pixels, as far as the canvas needs.
+  auto fold = [side](int32_t p) {
+    const int32_t period = 2 * side;
+    p %= period;
+    if (p < 0) p += period;
+    return p < side ? p : period - 1 - p;
+  };
+  host::MemoryImage out(canvas, canvas, 3);
+  for (int32_t y = 0; y < canvas; ++y)
+    for (int32_t x = 0; x < canvas; ++x)
+      for (int32_t c = 0; c < 3; ++c)
+        out.At(x, y, c) = pixels[(size_t(fold(y - margin)) * size_t(side) + size_t(fold(x - margin))) * 3 + size_t(c)];
+  return out;
+}
+
 std::vector<double> ShapeCoverage(const Shape& shape, int32_t side) {
   constexpr int32_t kSamples = 16;
   // A pixel the outline crosses has its centre within 0.71 px of it; the
