@@ -56,19 +56,18 @@ inline __m128i Pick(__m128i mask, __m128i yes, __m128i no) {
 }
 
 // Four pixels' ridge lanes (all ones where the pixel is a ridge pixel at
-// or above `floor`) from their magnitudes and from `tilted` (not direction
-// 0), `slanted` (neither 0 nor 1) and `rising` (direction 3 rather than 2)
-// lane masks.
-inline __m128i FourRidges(const int32_t* up, const int32_t* mid, const int32_t* down, __m128i tilted,
-                          __m128i slanted, __m128i rising, __m128i floor) {
+// or above `floor`) from their magnitudes and from `flat`, `steep` and
+// `rising` (direction 3 rather than 2) lane masks.
+inline __m128i FourRidges(const int32_t* up, const int32_t* mid, const int32_t* down, __m128i flat,
+                          __m128i steep, __m128i rising, __m128i floor) {
   auto load = [](const int32_t* p) { return LoadLanes(p); };
   const __m128i s = load(mid);
   const __m128i upLeft = load(up - 1), upRight = load(up + 1);
   const __m128i downLeft = load(down - 1), downRight = load(down + 1);
   const __m128i diagonalBefore = Pick(rising, upRight, upLeft);
   const __m128i diagonalAfter = Pick(rising, downLeft, downRight);
-  const __m128i before = Pick(tilted, Pick(slanted, diagonalBefore, load(up)), load(mid - 1));
-  const __m128i after = Pick(tilted, Pick(slanted, diagonalAfter, load(down)), load(mid + 1));
+  const __m128i before = Pick(flat, load(mid - 1), Pick(steep, load(up), diagonalBefore));
+  const __m128i after = Pick(flat, load(mid + 1), Pick(steep, load(down), diagonalAfter));
   return _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(after, s), _mm_cmpgt_epi32(floor, s)),
                           _mm_cmpgt_epi32(s, before));
 }
@@ -105,14 +104,11 @@ int32_t ClassifyEights(const int32_t* const rows[3], const int16_t* dx, const in
       const __m128i pairs = h == 0 ? _mm_unpacklo_epi16(ax, ay) : _mm_unpackhi_epi16(ax, ay);
       const __m128i rising = h == 0 ? _mm_unpacklo_epi16(rising16, rising16)
                                     : _mm_unpackhi_epi16(rising16, rising16);
-      // Direction 0 where ay * 1000 <= ax * tan22, 1 where ay * 1000 >= ax *
-      // tan67. The masks are of the other directions: each is then one
-      // comparison with zero, where the compiler would add a negation to
-      // a comparison with -1 or 1.
-      const __m128i tilted = _mm_cmpgt_epi32(zero, _mm_madd_epi16(pairs, tan22));
-      const __m128i slanted = _mm_cmpgt_epi32(_mm_madd_epi16(pairs, tan67), zero);
+      // flat: ay * 1000 <= ax * tan22; steep: ay * 1000 >= ax * tan67.
+      const __m128i flat = _mm_cmpgt_epi32(_mm_madd_epi16(pairs, tan22), _mm_set1_epi32(-1));
+      const __m128i steep = _mm_cmpgt_epi32(_mm_set1_epi32(1), _mm_madd_epi16(pairs, tan67));
       const int32_t at = x + 4 * h;
-      ridge[h] = FourRidges(rows[0] + at, rows[1] + at, rows[2] + at, tilted, slanted, rising, floorV);
+      ridge[h] = FourRidges(rows[0] + at, rows[1] + at, rows[2] + at, flat, steep, rising, floorV);
       if constexpr (kStrongToo) strong[h] = _mm_andnot_si128(_mm_cmpgt_epi32(highV, LoadLanes(rows[1] + at)), ridge[h]);
     }
     // Lane masks packed to bytes: a ridge pixel 1, a strong one 1 more.
