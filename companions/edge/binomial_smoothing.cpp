@@ -31,8 +31,12 @@ void OneTwoOneLanes(const uint8_t* before, const uint8_t* centre, const uint8_t*
     const __m128i mean = _mm_avg_epu8(_mm_avg_epu8(LoadLanes(before + x), LoadLanes(after + x)), LoadLanes(centre + x));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), mean);
   };
-  for (int32_t x = 0; x + 16 <= n; x += 16) sixteen(x);
-  if (n % 16 != 0) sixteen(n - 16);
+  // Two blocks a step: the loop's own count, add and branch are a third of
+  // a block's instructions.
+  int32_t x = 0;
+  for (; x + 32 <= n; x += 32) sixteen(x), sixteen(x + 16);
+  if (x + 16 <= n) sixteen(x), x += 16;
+  if (x != n) sixteen(n - 16);
 }
 
 void OneTwoOneRows(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int32_t width, uint8_t* out) {

@@ -24,12 +24,14 @@ int32_t CoarseBefore(int32_t p) {
 void BlockMeans(const uint8_t* plane, int32_t width, int32_t height, const CoarseGradient& coarse,
                 std::vector<uint16_t>& sums, uint8_t* out) {
   for (int32_t v = 0; v < coarse.height; ++v) {
-    std::fill(sums.begin(), sums.end(), uint16_t(0));
-    for (int32_t j = 0; j < kF; ++j) {
-      const uint8_t* row = plane + size_t(std::min(kF * v + j, height - 1)) * size_t(width);
-      for (int32_t x = 0; x < width; ++x) sums[size_t(x)] = uint16_t(sums[size_t(x)] + row[x]);
-      for (int32_t x = width; x < kF * coarse.width; ++x) sums[size_t(x)] = uint16_t(sums[size_t(x)] + row[width - 1]);
-    }
+    // The four rows' column sums in one pass, each sum stored once.
+    const uint8_t* rows[kF];
+    for (int32_t j = 0; j < kF; ++j) rows[j] = plane + size_t(std::min(kF * v + j, height - 1)) * size_t(width);
+    const uint8_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3];
+    uint16_t* const column = sums.data();
+    for (int32_t x = 0; x < width; ++x) column[x] = uint16_t(r0[x] + r1[x] + r2[x] + r3[x]);
+    const auto last = uint16_t(r0[width - 1] + r1[width - 1] + r2[width - 1] + r3[width - 1]);
+    for (int32_t x = width; x < kF * coarse.width; ++x) column[x] = last;
     uint8_t* means = out + size_t(v) * size_t(coarse.width);
     // Eight blocks at a time: pairs of columns added by one multiply-add,
     // packed, and the pairs added by another (sums of a block reach 4080).

@@ -52,10 +52,6 @@ void PlaneRow(const uint8_t* __restrict up, const uint8_t* __restrict mid,
   }
 }
 
-inline __m128i Widen(const uint8_t* p) {
-  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
-}
-
 // Pixels x ... x + 7 of one plane, as PlaneRow computes them: all sums fit
 // in 16 bits (at most 1020), the squared magnitudes come from one
 // multiply-add of (gx, gy) pairs.
@@ -67,20 +63,41 @@ inline __m128i OneTwoOne(__m128i a, __m128i b, __m128i c) {
   return _mm_add_epi16(_mm_add_epi16(a, c), _mm_add_epi16(b, b));
 }
 
+// Select in three operations that each leave a dead operand's register:
+// the and-not form destroys its mask, which is wanted again, so the
+// compiler copies it first.
+inline __m128i Pick(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_xor_si128(no, _mm_and_si128(_mm_xor_si128(yes, no), mask));
+}
+
 inline void Store(int16_t* p, __m128i value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), value); }
 
+// Sixteen bytes from p widened to 16-bit lanes: the first eight, the last eight.
+struct Widened {
+  __m128i low, high;
+};
+inline Widened Widen16(const uint8_t* p) {
+  const __m128i bytes = LoadLanes(p), zero = _mm_setzero_si128();
+  return {_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero)};
+}
+
+// a + 2 b + c of sixteen columns, stored at out.
+inline void StoreOneTwoOne(const Widened& a, const Widened& b, const Widened& c, int16_t* out) {
+  Store(out, OneTwoOne(a.low, b.low, c.low));
+  Store(out + 8, OneTwoOne(a.high, b.high, c.high));
+}
+
 // One plane's column sums v = up + 2 mid + down of columns -1 ... width of a
-// row, eight at a time (bytes up to column width + 7 are read: the rows are
-// padded).
+// row, sixteen at a time (bytes up to column width + 15 are read: the rows
+// are padded).
 void ColumnRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int32_t width, int16_t* v) {
-  for (int32_t j = 0; j < width + 2; j += 8)
-    Store(v + j, OneTwoOne(Widen(up + j - 1), Widen(mid + j - 1), Widen(down + j - 1)));
+  for (int32_t j = 0; j < width + 2; j += 16) StoreOneTwoOne(Widen16(up + j - 1), Widen16(mid + j - 1), Widen16(down + j - 1), v + j);
 }
 
 // A smoothed row's sums h = 1-2-1 along it, columns 0 ... width - 1 (and a
-// little past, to a multiple of eight).
+// little past, to a multiple of sixteen).
 void RowSums(const uint8_t* row, int32_t width, int16_t* h) {
-  for (int32_t x = 0; x < width; x += 8) Store(h + x, OneTwoOne(Widen(row + x - 1), Widen(row + x), Widen(row + x + 1)));
+  for (int32_t x = 0; x < width; x += 16) StoreOneTwoOne(Widen16(row + x - 1), Widen16(row + x), Widen16(row + x + 1), h + x);
 }
 
 // Pixels x ... x + 7 from the column sums v (index 0 is column -1) and the
@@ -125,8 +142,8 @@ inline void EightPixels(const int16_t* const* sums, int32_t planeCount, int32_t 
     // The earlier plane wins a tie.
     const __m128i keep0 = _mm_cmpgt_epi32(g.m0, best.m0), keep1 = _mm_cmpgt_epi32(g.m1, best.m1);
     const __m128i keep = _mm_packs_epi32(keep0, keep1);
-    best.gx = Select(keep, g.gx, best.gx), best.gy = Select(keep, g.gy, best.gy);
-    best.m0 = Select(keep0, g.m0, best.m0), best.m1 = Select(keep1, g.m1, best.m1);
+    best.gx = Pick(keep, g.gx, best.gx), best.gy = Pick(keep, g.gy, best.gy);
+    best.m0 = Pick(keep0, g.m0, best.m0), best.m1 = Pick(keep1, g.m1, best.m1);
     best.top = _mm_max_epi16(best.top, g.top), best.left = _mm_max_epi16(best.left, g.left);
   }
   Store(out.dx + x, best.gx);
@@ -143,7 +160,7 @@ inline void EightPixels(const int16_t* const* sums, int32_t planeCount, int32_t 
 template <int32_t kPlanes>
 int32_t EightsOfRow(const int16_t* const* planeSums, int32_t planeCount, int32_t width, const RowOut& out) {
   constexpr int32_t kHeld = kPlanes > 0 ? kPlanes : 1;
-  const int16_t* sums[4 * kHeld];
+  const int16_t* sums[size_t(4 * kHeld)];
   if constexpr (kPlanes > 0)
     for (int32_t i = 0; i < 4 * kPlanes; ++i) sums[i] = planeSums[i];
   const int16_t* const* from = kPlanes > 0 ? sums : planeSums;

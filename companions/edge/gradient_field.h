@@ -46,15 +46,15 @@ class ColourGradient {
   int32_t width_, height_, planeCount_;
   size_t stride_;  // width_ + 2: a repeated pixel at each end of a row
   std::vector<RowSmoother> smoothers_;
-  // Column sums are made eight at a time, from the repeated pixel before a
-  // row to a little past the one after it.
+  // Column sums are made sixteen at a time, from the repeated pixel before
+  // a row to a little past the one after it.
   static constexpr size_t kRowPadding = 16;
-  size_t ColumnStride() const { return (size_t(width_) + 2 + 7) / 8 * 8; }
+  size_t ColumnStride() const { return (size_t(width_) + 2 + 15) / 16 * 16; }
 
   std::vector<uint8_t> rows_;  // planeCount_ * kSlots smoothed rows, then kRowPadding bytes
   // Per smoothed row its 1-2-1 sums along the row, made once and read by
   // the three gradient rows around it; HStride() entries from column 0.
-  size_t HStride() const { return (size_t(width_) + 7) / 8 * 8; }
+  size_t HStride() const { return (size_t(width_) + 15) / 16 * 16; }
   std::vector<int16_t> rowSums_;  // planeCount_ * kSlots rows, as rows_
   int16_t* RowSumsAt(int32_t plane, int32_t slot) {
     return rowSums_.data() + (size_t(plane) * kSlots + size_t(slot)) * HStride();
