@@ -46,7 +46,7 @@ constexpr int32_t kSide = 512;
 // large (the rest mirrored round it): there every call's region is the
 // smallest an editor's photograph gives, 800 x 800 pixels, not the whole
 // 512 x 512 scene.
-constexpr int32_t kWideSide = 1024;
+constexpr int32_t kWideSide = 1280;
 constexpr double kCoverageRadius = 2.0;
 
 struct Settings {

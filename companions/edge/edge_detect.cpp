@@ -143,10 +143,30 @@ void CodesAndResponses(const GradientRow& row, const uint16_t* cap, int32_t widt
   }
 }
 
+// The part of the image whose gradients set the thresholds. The pen lays
+// its region out as a square round the stroke's middle, 2e pixels a side
+// with e at least 400 and at least the stroke's extent, and clips it to the
+// photograph: a square of at least kLaidOutSide pixels is such a region
+// whole, and its stroke runs in the middle half. There the thresholds
+// follow that half, not the texture far from the stroke in the rest of it.
+// Any other image (a clipped region, whose stroke may lie anywhere in it)
+// is measured whole.
+constexpr int32_t kLaidOutSide = 800;
+
+struct Window {
+  int32_t x0, x1, y0, y1;  // half-open
+};
+
+Window StatisticsWindow(int32_t width, int32_t height) {
+  if (width != height || width < kLaidOutSide) return {0, width, 0, height};
+  const int32_t middle = width / 2, reach = width / 4;
+  return {middle - reach, middle + reach, middle - reach, middle + reach};
+}
+
 // Walks the gradient row by row, three rows at a time: writes the raw
 // response planes and the codes of every pixel, marks the ridge pixels at
 // or above `floor` (on the measure) kWeak, and gathers the histograms of
-// the codes of every kHistogramStep-th row.
+// the codes of every kHistogramStep-th row inside StatisticsWindow.
 void TraceRidges(ColourGradient& gradient, const CoarseGradient& coarse, int32_t width,
                  int32_t height, double floor,
                  uint8_t* edgeImageA, uint8_t* edgeImageB, std::vector<uint8_t>& classes,
@@ -158,17 +178,22 @@ void TraceRidges(ColourGradient& gradient, const CoarseGradient& coarse, int32_t
   CodeCounts counts;
   const auto floor2 = int64_t(std::ceil(16 * floor * floor));
   GradientRow rows[3];
+  const Window window = StatisticsWindow(width, height);
+  const int32_t windowWidth = window.x1 - window.x0;
+  auto counted = [&](int32_t y) { return y % kHistogramStep == 0 && y >= window.y0 && y < window.y1; };
   for (int32_t y = 0; y < height; ++y) {
     GradientRow& row = rows[y % 3];
     gradient.Row(y, row);
     const size_t at = size_t(y) * size_t(width);
     CoarseRow(coarse, y, width, kLargestCode, coarseScratch, coarseRow.data());
     CodesAndResponses(row, coarseRow.data(), width, codes.get() + at, edgeImageA + at, edgeImageB + at);
-    if (y % kHistogramStep == 0) counts.CountPixels(codes.get() + at, width);
+    if (counted(y)) counts.CountPixels(codes.get() + at + size_t(window.x0), windowWidth);
     if (y >= 2) {
       const size_t above = at - size_t(width);
       ClassifyRow(rows[(y - 2) % 3], rows[(y - 1) % 3], row, width, floor2, INT64_MAX, classes.data() + above);
-      if ((y - 1) % kHistogramStep == 0) counts.CountRidges(classes.data() + above, codes.get() + above, width);
+      if (counted(y - 1))
+        counts.CountRidges(classes.data() + above + size_t(window.x0), codes.get() + above + size_t(window.x0),
+                           windowWidth);
     }
   }
   CodeCounts::Fold(counts.pixels, histograms.pixels);

@@ -637,6 +637,46 @@ TEST(EdgeDetector, FaintOutlineBesideBusyTextureIsInTheMapAndStrong) {
   }
 }
 
+// A region the pen lays out whole (a square of at least 800 pixels) takes
+// its statistics from its middle half, where the stroke runs: a faint
+// outline there (14 grey levels) reads strong in the planes however strong
+// an edge in the rest of the region (245 levels). A region of any other
+// shape (one clipped to the photograph, whose stroke may lie anywhere) is
+// measured whole, and the far edge's strength sets the planes' scale.
+TEST(EdgeDetector, LaidOutRegionsTakeTheirStatisticsFromTheMiddle) {
+  struct Case {
+    int32_t width;
+    bool strong;
+  };
+  for (const Case c : {Case{800, true}, Case{799, false}}) {
+    const int32_t height = 800;
+    host::MemoryImage image(c.width, height, 1);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < c.width; ++x) {
+        const bool middle = x >= 220 && x < 580 && y >= 220 && y < 580;
+        image.At(x, y, 0) = uint8_t(middle ? (x < 400 ? 120 : 134) : (x < 100 ? 5 : 250));
+      }
+    test::GaussianBlur(image, 1.0);
+    test::AddNoise(image, 2, 17);
+    Detection d(image);
+    ASSERT_EQ(d.Run(), 0);
+    const double level = StrongLevel(d);
+    int32_t rows = 0, strongRows = 0;
+    for (int32_t y = 240; y < 560; ++y) {
+      bool found = false;
+      for (int32_t x = 398; x < 403; ++x) found = found || d.Edge(x, y);
+      rows += found;
+      // The outline's peak crack lies between columns 399 and 400.
+      strongRows += PlaneMagnitude(d, 400, y) >= level;
+    }
+    EXPECT_GE(rows, 310) << "width " << c.width << ": rows of 320 where the outline is in the map";
+    if (c.strong)
+      EXPECT_GE(strongRows, 300) << "width " << c.width << ": rows of 320 where the outline is strong";
+    else
+      EXPECT_LE(strongRows, 160) << "width " << c.width << ": rows of 320 where the outline is strong";
+  }
+}
+
 TEST(EdgeDetector, UsesOnlyThePlanesTheRecordAllows) {
   host::MemoryImage image = test::DrawScene(60, 50, 2, test::Disc(30, 25, 12), {100, 200, 0}, {100, 20, 0});
   Detection d(image);  // the disc differs in the second plane only
