@@ -15,6 +15,7 @@
 #include "noise_estimate.h"
 #include "response_mapping.h"
 #include "junction_bands.h"
+#include "laid_out_region.h"
 #include "local_levels.h"
 #include "staggered_ends.h"
 #include "weak_stretches.h"
@@ -143,23 +144,16 @@ void CodesAndResponses(const GradientRow& row, const uint16_t* cap, int32_t widt
   }
 }
 
-// The part of the image whose gradients set the thresholds. The pen lays
-// its region out as a square round the stroke's middle, 2e pixels a side
-// with e at least 400 and at least the stroke's extent, and clips it to the
-// photograph: a square of at least kLaidOutSide pixels is such a region
-// whole, and its stroke runs in the middle half. There the thresholds
-// follow that half, not the texture far from the stroke in the rest of it.
-// Any other image (a clipped region, whose stroke may lie anywhere in it)
-// is measured whole.
-constexpr int32_t kLaidOutSide = 800;
-
+// The part of the image whose gradients set the thresholds: the middle
+// half of a region laid out whole, where the stroke runs, so that texture
+// far from the stroke does not set them; any other image whole.
 struct Window {
   int32_t x0, x1, y0, y1;  // half-open
 };
 
 Window StatisticsWindow(int32_t width, int32_t height) {
-  if (width != height || width < kLaidOutSide) return {0, width, 0, height};
-  const int32_t middle = width / 2, reach = width / 4;
+  if (!LaidOutWhole(width, height)) return {0, width, 0, height};
+  const int32_t middle = width / 2, reach = MiddleHalfReach(width);
   return {middle - reach, middle + reach, middle - reach, middle + reach};
 }
 

@@ -9,6 +9,7 @@
 #include "adaptive_thresholds.h"
 #include "chain_ends.h"
 #include "edge_tracing.h"
+#include "laid_out_region.h"
 #include "sse2_lanes.h"
 
 namespace zembor {
@@ -255,9 +256,14 @@ size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* cod
     }
   }
   if (chainPixels >= kLargestBandedMap) return 0;
-  const int32_t reach = chainPixels + added > kLargestBandedMap
-                            ? MiddleReach(band, kLargestBandedMap - chainPixels)
-                            : std::max(width, height);
+  int32_t reach = std::max(width, height);
+  if (chainPixels + added > kLargestBandedMap) {
+    reach = MiddleReach(band, kLargestBandedMap - chainPixels);
+    // A region laid out whole holds its stroke in its middle half: bands
+    // beyond it (and a knot's reach past it) would only make the route's
+    // graph larger.
+    if (LaidOutWhole(width, height)) reach = std::min(reach, MiddleHalfReach(width) + 2 * kKnotReach);
+  }
   const int32_t cx = width / 2, cy = height / 2;
   added = 0;
   for (int32_t y = std::max(1, cy - reach); y <= std::min(height - 2, cy + reach); ++y) {

@@ -116,44 +116,51 @@ TEST(JunctionBands, MatchThePlainPassAcrossWordEdges) {
 }
 
 // Past the budget, the bands within the largest square round the image's
-// middle that keeps the map inside it, and none outside.
+// middle that keeps the map inside it, and none outside; in a region laid
+// out whole (a square of 800 pixels or more), no farther than its middle
+// half and twice a knot's reach.
 TEST(JunctionBands, KeepTheMiddlePastTheLargestBandedMap) {
-  // Many short rows: each has two ends, and every code reaches the band
-  // code, so that the bands alone would nearly fill the image.
-  const int32_t width = 760, height = 700;
-  Scene s(width, height);
-  for (int32_t y = 4; y < height - 4; y += 6)
-    for (int32_t x = 4; x + 8 < width - 4; x += 12) s.Row(y, x, x + 6);
-  std::fill(s.codes.begin(), s.codes.end(), uint16_t(500));
-  const std::vector<uint8_t> all = PlainBands(s, 100);
-  const auto chains = size_t(std::count(s.classes.begin(), s.classes.end(), kEdge));
-  ASSERT_GT(chains + size_t(std::count(all.begin(), all.end(), 255)), zembor::kLargestBandedMap);
-  auto within = [&](int32_t reach) {
-    std::vector<uint8_t> kept(all.size(), 0);
-    for (int32_t y = 0; y < height; ++y)
-      for (int32_t x = 0; x < width; ++x)
-        if (std::abs(x - width / 2) <= reach && std::abs(y - height / 2) <= reach)
-          kept[size_t(y) * size_t(width) + size_t(x)] = all[size_t(y) * size_t(width) + size_t(x)];
-    return kept;
+  struct Case {
+    int32_t width, height, farthest;  // the reach the square may have at most
   };
-  auto fits = [&](int32_t reach) {
-    const std::vector<uint8_t> kept = within(reach);
-    return chains + size_t(std::count(kept.begin(), kept.end(), 255)) <= zembor::kLargestBandedMap;
-  };
-  // The largest reach that fits: it fits at 0 (a single pixel), not at the
-  // image's size.
-  int32_t reach = 0, tooFar = std::max(width, height);
-  while (tooFar - reach > 1) {
-    const int32_t middle = (reach + tooFar) / 2;
-    (fits(middle) ? reach : tooFar) = middle;
+  for (const Case c : {Case{760, 700, 760}, Case{800, 800, 200 + 2 * kKnotReach}}) {
+    // Many short rows: each has two ends, and every code reaches the band
+    // code, so that the bands alone would nearly fill the image.
+    Scene s(c.width, c.height);
+    for (int32_t y = 4; y < c.height - 4; y += 6)
+      for (int32_t x = 4; x + 8 < c.width - 4; x += 12) s.Row(y, x, x + 6);
+    std::fill(s.codes.begin(), s.codes.end(), uint16_t(500));
+    const std::vector<uint8_t> all = PlainBands(s, 100);
+    const auto chains = size_t(std::count(s.classes.begin(), s.classes.end(), kEdge));
+    ASSERT_GT(chains + size_t(std::count(all.begin(), all.end(), 255)), zembor::kLargestBandedMap);
+    auto within = [&](int32_t reach) {
+      std::vector<uint8_t> kept(all.size(), 0);
+      for (int32_t y = 0; y < c.height; ++y)
+        for (int32_t x = 0; x < c.width; ++x)
+          if (std::abs(x - c.width / 2) <= reach && std::abs(y - c.height / 2) <= reach)
+            kept[size_t(y) * size_t(c.width) + size_t(x)] = all[size_t(y) * size_t(c.width) + size_t(x)];
+      return kept;
+    };
+    auto fits = [&](int32_t reach) {
+      const std::vector<uint8_t> kept = within(reach);
+      return chains + size_t(std::count(kept.begin(), kept.end(), 255)) <= zembor::kLargestBandedMap;
+    };
+    // The largest reach that fits: it fits at 0 (a single pixel), not at
+    // the image's size.
+    int32_t reach = 0, tooFar = std::max(c.width, c.height);
+    while (tooFar - reach > 1) {
+      const int32_t middle = (reach + tooFar) / 2;
+      (fits(middle) ? reach : tooFar) = middle;
+    }
+    reach = std::min(reach, c.farthest);
+    const std::vector<uint8_t> expected = within(reach);
+    ASSERT_GT(reach, 100);
+    std::vector<uint8_t> map(s.classes.size(), 0);
+    const size_t added = zembor::AddJunctionBands(s.classes, s.codes.data(), 100, c.width, c.height, 255, map.data());
+    EXPECT_EQ(map, expected) << c.width << " x " << c.height;
+    EXPECT_EQ(added, size_t(std::count(expected.begin(), expected.end(), 255))) << c.width << " x " << c.height;
+    EXPECT_LE(chains + added, zembor::kLargestBandedMap);
   }
-  const std::vector<uint8_t> expected = within(reach);
-  ASSERT_GT(reach, 100);
-  std::vector<uint8_t> map(s.classes.size(), 0);
-  const size_t added = zembor::AddJunctionBands(s.classes, s.codes.data(), 100, width, height, 255, map.data());
-  EXPECT_EQ(map, expected);
-  EXPECT_EQ(added, size_t(std::count(expected.begin(), expected.end(), 255)));
-  EXPECT_LE(chains + added, zembor::kLargestBandedMap);
 }
 
 }  // namespace
