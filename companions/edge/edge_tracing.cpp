@@ -48,13 +48,6 @@ inline uint8_t PixelClass(const int32_t* const rows[3], const int16_t* dx, const
   return uint8_t(ridge * (s >= high ? kStrong : kWeak));
 }
 
-// Select in three operations that each leave a dead operand's register:
-// the and-not form destroys its mask, which is wanted again, so the
-// compiler copies it first.
-inline __m128i Pick(__m128i mask, __m128i yes, __m128i no) {
-  return _mm_xor_si128(no, _mm_and_si128(_mm_xor_si128(yes, no), mask));
-}
-
 // Four pixels' ridge lanes (all ones where the pixel is a ridge pixel at
 // or above `floor`) from their magnitudes and from `flat`, `steep` and
 // `rising` (direction 3 rather than 2) lane masks.
@@ -64,10 +57,10 @@ inline __m128i FourRidges(const int32_t* up, const int32_t* mid, const int32_t* 
   const __m128i s = load(mid);
   const __m128i upLeft = load(up - 1), upRight = load(up + 1);
   const __m128i downLeft = load(down - 1), downRight = load(down + 1);
-  const __m128i diagonalBefore = Pick(rising, upRight, upLeft);
-  const __m128i diagonalAfter = Pick(rising, downLeft, downRight);
-  const __m128i before = Pick(flat, load(mid - 1), Pick(steep, load(up), diagonalBefore));
-  const __m128i after = Pick(flat, load(mid + 1), Pick(steep, load(down), diagonalAfter));
+  const __m128i diagonalBefore = Select(rising, upRight, upLeft);
+  const __m128i diagonalAfter = Select(rising, downLeft, downRight);
+  const __m128i before = Select(flat, load(mid - 1), Select(steep, load(up), diagonalBefore));
+  const __m128i after = Select(flat, load(mid + 1), Select(steep, load(down), diagonalAfter));
   return _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(after, s), _mm_cmpgt_epi32(floor, s)),
                           _mm_cmpgt_epi32(s, before));
 }

@@ -63,13 +63,6 @@ inline __m128i OneTwoOne(__m128i a, __m128i b, __m128i c) {
   return _mm_add_epi16(_mm_add_epi16(a, c), _mm_add_epi16(b, b));
 }
 
-// Select in three operations that each leave a dead operand's register:
-// the and-not form destroys its mask, which is wanted again, so the
-// compiler copies it first.
-inline __m128i Pick(__m128i mask, __m128i yes, __m128i no) {
-  return _mm_xor_si128(no, _mm_and_si128(_mm_xor_si128(yes, no), mask));
-}
-
 inline void Store(int16_t* p, __m128i value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), value); }
 
 // Sixteen bytes from p widened to 16-bit lanes: the first eight, the last eight.
@@ -142,8 +135,8 @@ inline void EightPixels(const int16_t* const* sums, int32_t planeCount, int32_t 
     // The earlier plane wins a tie.
     const __m128i keep0 = _mm_cmpgt_epi32(g.m0, best.m0), keep1 = _mm_cmpgt_epi32(g.m1, best.m1);
     const __m128i keep = _mm_packs_epi32(keep0, keep1);
-    best.gx = Pick(keep, g.gx, best.gx), best.gy = Pick(keep, g.gy, best.gy);
-    best.m0 = Pick(keep0, g.m0, best.m0), best.m1 = Pick(keep1, g.m1, best.m1);
+    best.gx = Select(keep, g.gx, best.gx), best.gy = Select(keep, g.gy, best.gy);
+    best.m0 = Select(keep0, g.m0, best.m0), best.m1 = Select(keep1, g.m1, best.m1);
     best.top = _mm_max_epi16(best.top, g.top), best.left = _mm_max_epi16(best.left, g.left);
   }
   Store(out.dx + x, best.gx);

@@ -7,9 +7,12 @@
 
 namespace zembor {
 
-// Lanes of `yes` where `mask` is set, of `no` elsewhere.
+// Bits of `yes` where `mask` is set, of `no` elsewhere. In the xor form
+// each of the three operations leaves a dead operand's register: the
+// and-not form destroys its mask, which callers often want again, so the
+// compiler would copy it first.
 inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
-  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+  return _mm_xor_si128(no, _mm_and_si128(_mm_xor_si128(yes, no), mask));
 }
 
 inline __m128i AbsLanes(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }

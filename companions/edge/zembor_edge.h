@@ -27,7 +27,10 @@
 //      beside a strong edge keeps its place) and half the strongest
 //      magnitude; the low one at least 0.35 of the high one. Outlines in
 //      photographs are often weaker than the texture beside them, so the
-//      thresholds stay low and the response planes tell the two apart;
+//      thresholds stay low and the response planes tell the two apart. A
+//      region the pen laid out whole (a square of 800 pixels or more,
+//      laid_out_region.h) is measured over its middle half, where the
+//      stroke runs; any other image whole;
 //   6. keeps the ridge pixels above the high threshold and every ridge pixel
 //      above the low threshold that is 8-connected to them (hysteresis),
 //      drops chains shorter than the minimum length, and removes the pixels
@@ -47,8 +50,11 @@
 //      stronger edge or crosses a thin stripe, suppression cuts it short of
 //      the other edge; the bands carry it across. Elsewhere the map stays
 //      one pixel wide. Where the bands would make the map hold more than
-//      320,000 pixels (a busy pattern over a large region), they are left
-//      out: the route's graph grows with the region it runs on.
+//      320,000 pixels (a busy pattern over a large region), only those in
+//      the largest square round the image's middle that keeps it within
+//      that are added, and in a region laid out whole none beyond its
+//      middle half and twice a knot's reach: the route's graph grows with
+//      the region it runs on, and the stroke runs in the middle.
 //
 // Gradient magnitudes are measured in grey levels of step contrast: the Sobel
 // response divided by 4, so that a sharp step of h grey levels measures h,
