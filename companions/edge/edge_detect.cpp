@@ -144,27 +144,14 @@ void CodesAndResponses(const GradientRow& row, const uint16_t* cap, int32_t widt
   }
 }
 
-// The part of the image whose gradients set the thresholds: the middle
-// half of a region laid out whole, where the stroke runs, so that texture
-// far from the stroke does not set them; any other image whole.
-struct Window {
-  int32_t x0, x1, y0, y1;  // half-open
-};
-
-Window StatisticsWindow(int32_t width, int32_t height) {
-  if (!LaidOutWhole(width, height)) return {0, width, 0, height};
-  const int32_t middle = width / 2, reach = MiddleHalfReach(width);
-  return {middle - reach, middle + reach, middle - reach, middle + reach};
-}
-
 // Walks the gradient row by row, three rows at a time: writes the raw
 // response planes and the codes of every pixel, marks the ridge pixels at
 // or above `floor` (on the measure) kWeak, and gathers the histograms of
-// the codes of every kHistogramStep-th row inside StatisticsWindow.
+// the codes of every kHistogramStep-th row inside `window`.
 void TraceRidges(ColourGradient& gradient, const CoarseGradient& coarse, int32_t width,
                  int32_t height, double floor,
                  uint8_t* edgeImageA, uint8_t* edgeImageB, std::vector<uint8_t>& classes,
-                 std::unique_ptr<uint16_t[]>& codes, RegionHistograms& histograms) {
+                 std::unique_ptr<uint16_t[]>& codes, const ImageWindow& window, RegionHistograms& histograms) {
   std::vector<uint16_t> coarseRow(static_cast<size_t>(width)), coarseScratch;
   classes.assign(size_t(width) * size_t(height), kNone);
   // Every code is written below: the buffer is not cleared first.
@@ -172,8 +159,7 @@ void TraceRidges(ColourGradient& gradient, const CoarseGradient& coarse, int32_t
   CodeCounts counts;
   const auto floor2 = int64_t(std::ceil(16 * floor * floor));
   GradientRow rows[3];
-  const Window window = StatisticsWindow(width, height);
-  const int32_t windowWidth = window.x1 - window.x0;
+  const int32_t windowWidth = window.Width();
   auto counted = [&](int32_t y) { return y % kHistogramStep == 0 && y >= window.y0 && y < window.y1; };
   for (int32_t y = 0; y < height; ++y) {
     GradientRow& row = rows[y % 3];
@@ -273,9 +259,17 @@ bool ValidArguments(uint8_t* const* planes, int32_t channelCount, int32_t width,
   return true;
 }
 
+// Where in the image the stroke may run, as far as the detector knows.
+struct StrokeReach {
+  ImageWindow statistics;  // the part whose gradients set the thresholds
+  int32_t bands;           // how far from the middle bands reach past the map's budget
+};
+
+StrokeReach Anywhere(int32_t width, int32_t height) { return {WholeImage(width, height), std::max(width, height)}; }
+
 int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t height,
                uint8_t* edgeMap, uint8_t* edgeImageA, uint8_t* edgeImageB,
-               const EdgeDetectParams& params, bool option) {
+               const EdgeDetectParams& params, bool option, const StrokeReach& stroke) {
   DetectorSettings settings;
   if (!ReadSettings(params, channelCount, option, settings)) return kZemborBadRecord;
   // The floors from the noise, before the planes are smoothed.
@@ -289,7 +283,8 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
   RegionHistograms histograms;
   const CoarseGradient coarse =
       MeasureCoarseGradient(planes, settings.planeCount, width, height, settings.smoothingRadius);
-  TraceRidges(gradient, coarse, width, height, lowFloor, edgeImageA, edgeImageB, classes, codes, histograms);
+  TraceRidges(gradient, coarse, width, height, lowFloor, edgeImageA, edgeImageB, classes, codes, stroke.statistics,
+              histograms);
   const Thresholds thresholds = RegionThresholds(settings, lowFloor, highFloor, histograms);
   ApplyThresholds(thresholds, codes.get(), classes);
   const int32_t largest2 = CompressPlanes(settings, thresholds, codes.get(), width, height, edgeImageA, edgeImageB);
@@ -302,8 +297,59 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
   WriteMap(classes, settings, edgeMap);
   RaiseWeakStretches(classes, kEdge, width, height, edgeImageA, edgeImageB, largest2, kRaisedLevel);
   // Last, so that the chains' own passes see the chains alone.
-  AddJunctionBands(classes, codes.get(), LeastCode(kBandShare * thresholds.high), width, height,
+  AddJunctionBands(classes, codes.get(), LeastCode(kBandShare * thresholds.high), width, height, stroke.bands,
                    settings.edgeValue, edgeMap);
+  return kZemborOk;
+}
+
+// A region laid out whole is detected in its working window (WorkingWindow)
+// alone, copied out, with its thresholds from the middle half; outside the
+// window the map holds no edges and the planes read 0. Most of such a
+// region is texture the stroke never comes near, and the route's graph
+// grows with the map it runs on. Any other image is detected whole.
+int32_t DetectRegion(uint8_t** planes, int32_t channelCount, int32_t width, int32_t height,
+                     uint8_t* edgeMap, uint8_t* edgeImageA, uint8_t* edgeImageB,
+                     const EdgeDetectParams& params, bool option) {
+  const ImageWindow work = WorkingWindow(width, height);
+  if (work.Width() == width && work.Height() == height)
+    return Detect(planes, channelCount, width, height, edgeMap, edgeImageA, edgeImageB, params, option,
+                  Anywhere(width, height));
+  const int32_t w = work.Width(), h = work.Height();
+  const size_t area = size_t(w) * size_t(h);
+  auto copyOut = [&](const uint8_t* from, uint8_t* to) {
+    for (int32_t y = 0; y < h; ++y)
+      std::copy_n(from + size_t(work.y0 + y) * size_t(width) + size_t(work.x0), w, to + size_t(y) * size_t(w));
+  };
+  std::vector<std::unique_ptr<uint8_t[]>> cropped;
+  std::vector<uint8_t*> croppedPlanes;
+  for (int32_t c = 0; c < channelCount; ++c) {
+    cropped.push_back(std::make_unique_for_overwrite<uint8_t[]>(area));
+    copyOut(planes[c], cropped.back().get());
+    croppedPlanes.push_back(cropped.back().get());
+  }
+  const auto map = std::make_unique_for_overwrite<uint8_t[]>(area);
+  const auto a = std::make_unique_for_overwrite<uint8_t[]>(area);
+  const auto b = std::make_unique_for_overwrite<uint8_t[]>(area);
+  // The thresholds come from the middle half, and past the budget the bands
+  // reach no farther than it and a knot's reach twice: they would only make
+  // the route's graph larger.
+  const ImageWindow half = MiddleSquare(width, MiddleHalfReach(width));
+  const StrokeReach stroke{{half.x0 - work.x0, half.x1 - work.x0, half.y0 - work.y0, half.y1 - work.y0},
+                           MiddleHalfReach(width) + 2 * kKnotReach};
+  const int32_t result =
+      Detect(croppedPlanes.data(), channelCount, w, h, map.get(), a.get(), b.get(), params, option, stroke);
+  if (result != kZemborOk) return result;
+  const size_t whole = size_t(width) * size_t(height);
+  std::fill_n(edgeMap, whole, uint8_t(params.backgroundValue));
+  std::fill_n(edgeImageA, whole, uint8_t(0));
+  std::fill_n(edgeImageB, whole, uint8_t(0));
+  auto copyIn = [&](const uint8_t* from, uint8_t* to) {
+    for (int32_t y = 0; y < h; ++y)
+      std::copy_n(from + size_t(y) * size_t(w), w, to + size_t(work.y0 + y) * size_t(width) + size_t(work.x0));
+  };
+  copyIn(map.get(), edgeMap);
+  copyIn(a.get(), edgeImageA);
+  copyIn(b.get(), edgeImageB);
   return kZemborOk;
 }
 
@@ -321,8 +367,8 @@ extern "C" MORVEND_EXPORT int32_t Ix_ImageEdgesDetect(uint8_t** planes, int32_t 
                               params))
     return kZemborBadArgument;
   try {
-    return zembor::Detect(planes, channelCount, width, height, edgeMap, edgeImageA, edgeImageB,
-                          *params, option);
+    return zembor::DetectRegion(planes, channelCount, width, height, edgeMap, edgeImageA, edgeImageB,
+                                *params, option);
   } catch (...) {
     return kZemborNoMemory;
   }

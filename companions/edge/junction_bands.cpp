@@ -9,7 +9,6 @@
 #include "adaptive_thresholds.h"
 #include "chain_ends.h"
 #include "edge_tracing.h"
-#include "laid_out_region.h"
 #include "sse2_lanes.h"
 
 namespace zembor {
@@ -212,7 +211,7 @@ int32_t MiddleReach(BitRows& band, size_t allowed) {
 }  // namespace
 
 size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* codes, uint16_t bandCode,
-                        int32_t width, int32_t height, uint8_t on, uint8_t* edgeMap) {
+                        int32_t width, int32_t height, int32_t farthest, uint8_t on, uint8_t* edgeMap) {
   if (width < 3 || height < 3) return 0;
   const auto w = ptrdiff_t(width);
   const uint8_t* c = classes.data();
@@ -257,13 +256,8 @@ size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* cod
   }
   if (chainPixels >= kLargestBandedMap) return 0;
   int32_t reach = std::max(width, height);
-  if (chainPixels + added > kLargestBandedMap) {
-    reach = MiddleReach(band, kLargestBandedMap - chainPixels);
-    // A region laid out whole holds its stroke in its middle half: bands
-    // beyond it (and a knot's reach past it) would only make the route's
-    // graph larger.
-    if (LaidOutWhole(width, height)) reach = std::min(reach, MiddleHalfReach(width) + 2 * kKnotReach);
-  }
+  if (chainPixels + added > kLargestBandedMap)
+    reach = std::min(MiddleReach(band, kLargestBandedMap - chainPixels), farthest);
   const int32_t cx = width / 2, cy = height / 2;
   added = 0;
   for (int32_t y = std::max(1, cy - reach); y <= std::min(height - 2, cy + reach); ++y) {

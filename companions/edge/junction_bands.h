@@ -30,9 +30,8 @@ constexpr double kBandShare = 0.7;
 // pattern over a large region join nearly all of it. Past it, only the
 // bands nearest the image's middle are added, within the largest square
 // round it that keeps the map inside the budget: the pen lays its region
-// out round the stroke's middle, so the bands stay where the stroke runs;
-// in a region laid out whole (laid_out_region.h), no farther out than its
-// middle half and a knot's reach twice.
+// out round the stroke's middle, so the bands stay where the stroke runs,
+// and the caller may keep them nearer still.
 constexpr size_t kLargestBandedMap = 320000;
 
 // `classes` marks the chains' pixels kEdge (the outermost rows and columns
@@ -45,10 +44,10 @@ constexpr size_t kLargestBandedMap = 320000;
 // code (`codes`, capped as the thresholds saw them) is at least `bandCode`.
 // Past kLargestBandedMap, only those within the largest square centred on
 // (width / 2, height / 2) that keeps the chains and the band within it, and
-// for a region laid out whole within MiddleHalfReach + 2 kKnotReach.
-// Returns the number of pixels added. Throws std::bad_alloc.
+// within `farthest` of that middle (Chebyshev). Returns the number of
+// pixels added. Throws std::bad_alloc.
 size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* codes, uint16_t bandCode,
-                        int32_t width, int32_t height, uint8_t on, uint8_t* edgeMap);
+                        int32_t width, int32_t height, int32_t farthest, uint8_t on, uint8_t* edgeMap);
 
 }  // namespace zembor
 

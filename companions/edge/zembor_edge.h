@@ -1,6 +1,14 @@
 // Zembor_MorvendEdge.dll: the edge detector that Morvend.dll loads from its
 // own folder. One export, Ix_ImageEdgesDetect.
 //
+// A region the pen laid out whole (a square of 800 pixels or more,
+// laid_out_region.h) holds its stroke in its middle half. The detector works
+// on that half and a margin of at least 64 pixels round it only, out to
+// multiples of 16 (544 x 544 of an 800 x 800 region): most of such a region
+// is texture the stroke never comes near, and the route's graph grows with
+// the map. Outside it the map holds no edges and both planes read 0. Any
+// other image is worked on whole.
+//
 // The detector, per call:
 //   1. estimates the noise of the planes (the median of a fine residual that
 //      cancels smooth shading, the largest over the planes);
@@ -28,8 +36,7 @@
 //      magnitude; the low one at least 0.35 of the high one. Outlines in
 //      photographs are often weaker than the texture beside them, so the
 //      thresholds stay low and the response planes tell the two apart. A
-//      region the pen laid out whole (a square of 800 pixels or more,
-//      laid_out_region.h) is measured over its middle half, where the
+//      region laid out whole is measured over its middle half, where the
 //      stroke runs; any other image whole;
 //   6. keeps the ridge pixels above the high threshold and every ridge pixel
 //      above the low threshold that is 8-connected to them (hysteresis),
@@ -54,7 +61,8 @@
 //      the largest square round the image's middle that keeps it within
 //      that are added, and in a region laid out whole none beyond its
 //      middle half and twice a knot's reach: the route's graph grows with
-//      the region it runs on, and the stroke runs in the middle.
+//      the region it runs on, and the stroke runs in the middle. (The 544 x
+//      544 worked on in an 800 x 800 region stays within the budget.)
 //
 // Gradient magnitudes are measured in grey levels of step contrast: the Sobel
 // response divided by 4, so that a sharp step of h grey levels measures h,

@@ -677,6 +677,49 @@ TEST(EdgeDetector, LaidOutRegionsTakeTheirStatisticsFromTheMiddle) {
   }
 }
 
+// A region laid out whole is detected round its middle half only: a disc
+// in its corner stays out of the map and the planes, while on an image one
+// column narrower, detected whole, it is found.
+TEST(EdgeDetector, LaidOutRegionsAreDetectedRoundTheirMiddleOnly) {
+  struct Case {
+    int32_t width;
+    bool cornerFound;
+  };
+  for (const Case c : {Case{800, false}, Case{799, true}}) {
+    const int32_t height = 800;
+    const test::Inside middle = test::Disc(400, 400, 60), corner = test::Disc(70, 70, 40);
+    host::MemoryImage image = test::DrawScene(
+        c.width, height, 3, [&](double x, double y) { return middle(x, y) || corner(x, y); }, {200, 90, 40},
+        {60, 70, 80}, 1);
+    test::AddNoise(image, 2, 5);
+    Detection d(image);
+    ASSERT_EQ(d.Run(), 0);
+    ASSERT_TRUE(d.GuardsIntact());
+    auto edgesWithin = [&](int32_t x0, int32_t x1) {
+      int32_t edges = 0;
+      for (int32_t y = x0; y < x1; ++y)
+        for (int32_t x = x0; x < x1; ++x) edges += d.Edge(x, y);
+      return edges;
+    };
+    EXPECT_GT(edgesWithin(330, 470), 300) << "width " << c.width << ": the middle disc";
+    if (c.cornerFound) {
+      EXPECT_GT(edgesWithin(20, 120), 200) << "width " << c.width << ": the corner disc";
+      continue;
+    }
+    // Outside the middle half and its margin (64 pixels, out to the next
+    // multiple of 16): no edges, planes at 0.
+    size_t outside = 0, quiet = 0;
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < c.width; ++x) {
+        if (x >= 128 && x < 672 && y >= 128 && y < 672) continue;
+        const size_t i = size_t(y) * size_t(c.width) + size_t(x);
+        ++outside;
+        quiet += d.map[i] == 0 && d.a[i] == 0 && d.b[i] == 0;
+      }
+    EXPECT_EQ(quiet, outside) << "width " << c.width;
+  }
+}
+
 TEST(EdgeDetector, UsesOnlyThePlanesTheRecordAllows) {
   host::MemoryImage image = test::DrawScene(60, 50, 2, test::Disc(30, 25, 12), {100, 200, 0}, {100, 20, 0});
   Detection d(image);  // the disc differs in the second plane only

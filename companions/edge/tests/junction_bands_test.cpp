@@ -107,7 +107,7 @@ TEST(JunctionBands, MatchThePlainPassAcrossWordEdges) {
     s.Row(8, width - 6, width - 2);
     for (uint16_t& code : s.codes) code = uint16_t(random() % 200);
     std::vector<uint8_t> map(s.classes.size(), 0);
-    const size_t added = zembor::AddJunctionBands(s.classes, s.codes.data(), kBandCode, width, s.height, 255, map.data());
+    const size_t added = zembor::AddJunctionBands(s.classes, s.codes.data(), kBandCode, width, s.height, width, 255, map.data());
     const std::vector<uint8_t> expected = PlainBands(s, kBandCode);
     EXPECT_EQ(map, expected) << "width " << width;
     EXPECT_EQ(added, size_t(std::count(expected.begin(), expected.end(), 255))) << "width " << width;
@@ -116,9 +116,8 @@ TEST(JunctionBands, MatchThePlainPassAcrossWordEdges) {
 }
 
 // Past the budget, the bands within the largest square round the image's
-// middle that keeps the map inside it, and none outside; in a region laid
-// out whole (a square of 800 pixels or more), no farther than its middle
-// half and twice a knot's reach.
+// middle that keeps the map inside it, and none outside; nor any farther
+// from the middle than the caller allows.
 TEST(JunctionBands, KeepTheMiddlePastTheLargestBandedMap) {
   struct Case {
     int32_t width, height, farthest;  // the reach the square may have at most
@@ -156,7 +155,7 @@ TEST(JunctionBands, KeepTheMiddlePastTheLargestBandedMap) {
     const std::vector<uint8_t> expected = within(reach);
     ASSERT_GT(reach, 100);
     std::vector<uint8_t> map(s.classes.size(), 0);
-    const size_t added = zembor::AddJunctionBands(s.classes, s.codes.data(), 100, c.width, c.height, 255, map.data());
+    const size_t added = zembor::AddJunctionBands(s.classes, s.codes.data(), 100, c.width, c.height, c.farthest, 255, map.data());
     EXPECT_EQ(map, expected) << c.width << " x " << c.height;
     EXPECT_EQ(added, size_t(std::count(expected.begin(), expected.end(), 255))) << c.width << " x " << c.height;
     EXPECT_LE(chains + added, zembor::kLargestBandedMap);
