@@ -262,7 +262,7 @@ bool ValidArguments(uint8_t* const* planes, int32_t channelCount, int32_t width,
 // Where in the image the stroke may run, as far as the detector knows.
 struct StrokeReach {
   ImageWindow statistics;  // the part whose gradients set the thresholds
-  int32_t bands;           // how far from the middle bands reach past the map's budget
+  int32_t bands;           // how far from the middle the junction bands reach
 };
 
 StrokeReach Anywhere(int32_t width, int32_t height) { return {WholeImage(width, height), std::max(width, height)}; }
@@ -330,9 +330,9 @@ int32_t DetectRegion(uint8_t** planes, int32_t channelCount, int32_t width, int3
   const auto map = std::make_unique_for_overwrite<uint8_t[]>(area);
   const auto a = std::make_unique_for_overwrite<uint8_t[]>(area);
   const auto b = std::make_unique_for_overwrite<uint8_t[]>(area);
-  // The thresholds come from the middle half, and past the budget the bands
-  // reach no farther than it and a knot's reach twice: they would only make
-  // the route's graph larger.
+  // The thresholds come from the middle half, and the junction bands reach
+  // no farther than it and a knot's reach twice: beyond, where the stroke
+  // does not run, they would only join texture into the route's graph.
   const ImageWindow half = MiddleSquare(width, MiddleHalfReach(width));
   const StrokeReach stroke{{half.x0 - work.x0, half.x1 - work.x0, half.y0 - work.y0, half.y1 - work.y0},
                            MiddleHalfReach(width) + 2 * kKnotReach};

@@ -255,7 +255,7 @@ size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* cod
     }
   }
   if (chainPixels >= kLargestBandedMap) return 0;
-  int32_t reach = std::max(width, height);
+  int32_t reach = farthest;
   if (chainPixels + added > kLargestBandedMap)
     reach = std::min(MiddleReach(band, kLargestBandedMap - chainPixels), farthest);
   const int32_t cx = width / 2, cy = height / 2;

@@ -41,10 +41,10 @@ constexpr size_t kLargestBandedMap = 320000;
 // of a sharp corner is left aside, so that the tip is no knot. Sets
 // `edgeMap` to `on` at every pixel that is not kEdge, lies within
 // kKnotReach of a knot and within kBandReach of a chain pixel, and whose
-// code (`codes`, capped as the thresholds saw them) is at least `bandCode`.
-// Past kLargestBandedMap, only those within the largest square centred on
-// (width / 2, height / 2) that keeps the chains and the band within it, and
-// within `farthest` of that middle (Chebyshev). Returns the number of
+// code (`codes`, capped as the thresholds saw them) is at least `bandCode`,
+// as far as `farthest` (Chebyshev) from (width / 2, height / 2). Past
+// kLargestBandedMap, only those within the largest square centred there
+// that keeps the chains and the band within it. Returns the number of
 // pixels added. Throws std::bad_alloc.
 size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* codes, uint16_t bandCode,
                         int32_t width, int32_t height, int32_t farthest, uint8_t on, uint8_t* edgeMap);

@@ -56,13 +56,12 @@
 //      tip of a sharp corner make no knot). Where a weaker outline meets a
 //      stronger edge or crosses a thin stripe, suppression cuts it short of
 //      the other edge; the bands carry it across. Elsewhere the map stays
-//      one pixel wide. Where the bands would make the map hold more than
-//      320,000 pixels (a busy pattern over a large region), only those in
-//      the largest square round the image's middle that keeps it within
-//      that are added, and in a region laid out whole none beyond its
-//      middle half and twice a knot's reach: the route's graph grows with
-//      the region it runs on, and the stroke runs in the middle. (The 544 x
-//      544 worked on in an 800 x 800 region stays within the budget.)
+//      one pixel wide. In a region laid out whole, bands reach no farther
+//      than its middle half and twice a knot's reach: the route's graph
+//      grows with the region it runs on, and the stroke runs in the middle.
+//      Where the bands would make the map hold more than 320,000 pixels (a
+//      busy pattern over a large region), only those in the largest square
+//      round the image's middle that keeps it within that are added.
 //
 // Gradient magnitudes are measured in grey levels of step contrast: the Sobel
 // response divided by 4, so that a sharp step of h grey levels measures h,

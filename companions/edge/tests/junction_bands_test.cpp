@@ -93,6 +93,24 @@ std::vector<uint8_t> PlainBands(const Scene& s, uint16_t bandCode) {
   return map;
 }
 
+// The marks of `map` within `reach` (Chebyshev) of the image's middle.
+std::vector<uint8_t> Within(const std::vector<uint8_t>& map, int32_t width, int32_t height, int32_t reach) {
+  std::vector<uint8_t> kept(map.size(), 0);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      if (std::abs(x - width / 2) <= reach && std::abs(y - height / 2) <= reach)
+        kept[size_t(y) * size_t(width) + size_t(x)] = map[size_t(y) * size_t(width) + size_t(x)];
+  return kept;
+}
+
+// Rows of seven chain pixels, 12 apart, every sixth row: each has two ends.
+Scene ShortRows(int32_t width, int32_t height) {
+  Scene s(width, height);
+  for (int32_t y = 4; y < height - 4; y += 6)
+    for (int32_t x = 4; x + 8 < width - 4; x += 12) s.Row(y, x, x + 6);
+  return s;
+}
+
 TEST(JunctionBands, MatchThePlainPassAcrossWordEdges) {
   std::mt19937 random(7);
   constexpr uint16_t kBandCode = 100;
@@ -125,21 +143,12 @@ TEST(JunctionBands, KeepTheMiddlePastTheLargestBandedMap) {
   for (const Case c : {Case{760, 700, 760}, Case{800, 800, 200 + 2 * kKnotReach}}) {
     // Many short rows: each has two ends, and every code reaches the band
     // code, so that the bands alone would nearly fill the image.
-    Scene s(c.width, c.height);
-    for (int32_t y = 4; y < c.height - 4; y += 6)
-      for (int32_t x = 4; x + 8 < c.width - 4; x += 12) s.Row(y, x, x + 6);
+    Scene s = ShortRows(c.width, c.height);
     std::fill(s.codes.begin(), s.codes.end(), uint16_t(500));
     const std::vector<uint8_t> all = PlainBands(s, 100);
     const auto chains = size_t(std::count(s.classes.begin(), s.classes.end(), kEdge));
     ASSERT_GT(chains + size_t(std::count(all.begin(), all.end(), 255)), zembor::kLargestBandedMap);
-    auto within = [&](int32_t reach) {
-      std::vector<uint8_t> kept(all.size(), 0);
-      for (int32_t y = 0; y < c.height; ++y)
-        for (int32_t x = 0; x < c.width; ++x)
-          if (std::abs(x - c.width / 2) <= reach && std::abs(y - c.height / 2) <= reach)
-            kept[size_t(y) * size_t(c.width) + size_t(x)] = all[size_t(y) * size_t(c.width) + size_t(x)];
-      return kept;
-    };
+    auto within = [&](int32_t reach) { return Within(all, c.width, c.height, reach); };
     auto fits = [&](int32_t reach) {
       const std::vector<uint8_t> kept = within(reach);
       return chains + size_t(std::count(kept.begin(), kept.end(), 255)) <= zembor::kLargestBandedMap;
@@ -159,6 +168,21 @@ TEST(JunctionBands, KeepTheMiddlePastTheLargestBandedMap) {
     EXPECT_EQ(map, expected) << c.width << " x " << c.height;
     EXPECT_EQ(added, size_t(std::count(expected.begin(), expected.end(), 255))) << c.width << " x " << c.height;
     EXPECT_LE(chains + added, zembor::kLargestBandedMap);
+  }
+}
+
+// Within the budget too, no band farther from the middle than the caller
+// allows.
+TEST(JunctionBands, StayWithinTheReachTheyAreGiven) {
+  for (const int32_t farthest : {0, 37, 64, 200}) {
+    Scene s = ShortRows(150, 130);
+    std::fill(s.codes.begin(), s.codes.end(), uint16_t(500));
+    const std::vector<uint8_t> expected = Within(PlainBands(s, 100), s.width, s.height, farthest);
+    std::vector<uint8_t> map(s.classes.size(), 0);
+    const size_t added = zembor::AddJunctionBands(s.classes, s.codes.data(), 100, s.width, s.height, farthest, 255,
+                                                  map.data());
+    EXPECT_EQ(map, expected) << "farthest " << farthest;
+    EXPECT_EQ(added, size_t(std::count(expected.begin(), expected.end(), 255))) << "farthest " << farthest;
   }
 }
 
