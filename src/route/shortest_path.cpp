@@ -27,46 +27,39 @@ void SearchFromStart(const NodeTable& nodes, SearchState& state) {
   if (count == 0) return;
   NodeQueue queue;
   ResetQueue(queue, nodes.count);
-  // Plain pointers in locals: the queue's byte flags may alias anything, so
-  // members read through the vectors would be reloaded after every push.
-  const SearchNode* table = nodes.array;
-  float* distance = state.distance.data();
-  int32_t* predecessor = state.predecessor.data();
-  NodeBits& settled = state.settled;
 
-  const SearchNode& startNode = table[kStartNode];
+  const SearchNode& startNode = nodes.array[kStartNode];
   for (int32_t k = 0; k < startNode.neighbourCount; ++k) {
     const int32_t v = startNode.neighbours[k];
     const float c = startNode.costs[k];
     // A NaN distance would never compare greater and so shut the node off
     // from every other route: an absent link leaves it unreached instead.
     if (!(c < kClosedCost)) continue;
-    distance[v] = c;
-    predecessor[v] = kStartNode;
+    state.distance[size_t(v)] = c;
+    state.predecessor[size_t(v)] = kStartNode;
     PushNode(queue, v, c);
-    PrefetchNode(table[v]);
+    PrefetchNode(nodes.array[v]);
   }
-  distance[kStartNode] = 0.0f;
-  settled.Set(kStartNode);
+  state.distance[kStartNode] = 0.0f;
+  state.settled.Set(kStartNode);
 
   while (!QueueIsEmpty(queue)) {
     const int32_t u = MinNode(queue);
     PopMin(queue);
-    settled.Set(size_t(u));
-    const SearchNode& node = table[u];
-    const float base = distance[u];
-    const int32_t links = node.neighbourCount;
-    for (int32_t k = 0; k < links; ++k) {
-      const int32_t v = node.neighbours[k];
+    state.settled.Set(size_t(u));
+    const SearchNode& node = nodes.array[u];
+    const float base = state.distance[size_t(u)];
+    for (int32_t k = 0; k < node.neighbourCount; ++k) {
+      const auto v = size_t(node.neighbours[k]);
       const float c = node.costs[k];
-      if (settled.Test(size_t(v)) || !(c < kClosedCost)) continue;
+      if (state.settled.Test(v) || !(c < kClosedCost)) continue;
       const float d = base + c;
-      if (distance[v] > d) {
-        distance[v] = d;
-        predecessor[v] = u;
-        if (!InQueue(queue, v)) {  // a queued node keeps its key
-          PushNode(queue, v, d);
-          PrefetchNode(table[v]);
+      if (state.distance[v] > d) {
+        state.distance[v] = d;
+        state.predecessor[v] = u;
+        if (!InQueue(queue, int32_t(v))) {  // a queued node keeps its key
+          PushNode(queue, int32_t(v), d);
+          PrefetchNode(nodes.array[v]);
         }
       }
     }
