@@ -25,36 +25,47 @@ TerminalDistance DistanceTo(Point2d corner, Point2d terminal) {
   return {float(std::sqrt(dx * dx + dy * dy)), l1 < double(kFar) ? int32_t(l1) : kFar};
 }
 
-// Lattice neighbours in the order up, left, right, down. A neighbour counts
-// when it is a node and the crack to it borders a contour pixel: the four
-// pixels around the corner are read once, and a neighbour's index only
-// when its crack borders one of them.
-void FindLatticeNeighbours(const PathSearch& search, const IntImage& cornerIndex,
-                           const ByteImage& contourPixels, int32_t x, int32_t y,
-                           SearchNode& node) {
-  const auto link = [&](int32_t nx, int32_t ny, bool cracked) {
-    if (!cracked || nx < 0 || ny < 0 || nx >= search.latticeWidth || ny >= search.latticeHeight) return;
-    const int32_t index = cornerIndex.At(nx, ny);
-    if (index != -1) AppendLink(node, index);
-  };
+// What linking one corner reads, copied into each worker's own record: the
+// compiler then keeps it in registers instead of reloading it after every
+// store into the node table.
+struct LinkInputs {
+  const int32_t* const* cornerIndex;     // rows of the corner index image
+  const uint8_t* const* contourPixels;  // rows of the contour-pixel image
+  Point2d start, end;
+};
+
+// Lattice neighbours in the order up, left, right, down, written over the
+// node's cleared list. A neighbour counts when it is a node and the crack to
+// it borders a contour pixel: the four pixels around the corner are read
+// once, and a neighbour's index only when its crack borders one of them.
+// The corner lies in the first W columns and H rows (CollectCorners), so
+// the right and lower neighbours are inside the lattice, and a crack up or
+// left borders a pixel only where that neighbour is inside too.
+inline void FindLatticeNeighbours(const LinkInputs& in, int32_t x, int32_t y, SearchNode& node) {
   // The four pixels that meet at the corner: above left, above, left and
   // its own (pixel (x, y), below right).
-  const uint8_t* row = y >= 0 ? contourPixels.rows[y] : nullptr;
-  const uint8_t* rowAbove = y >= 1 ? contourPixels.rows[y - 1] : nullptr;
+  const uint8_t* row = in.contourPixels[y];
+  const uint8_t* rowAbove = y >= 1 ? in.contourPixels[y - 1] : nullptr;
   const bool upLeft = rowAbove != nullptr && x >= 1 && rowAbove[x - 1] != 0;
-  const bool up = rowAbove != nullptr && x >= 0 && rowAbove[x] != 0;
-  const bool left = row != nullptr && x >= 1 && row[x - 1] != 0;
-  const bool here = row != nullptr && x >= 0 && row[x] != 0;
-  link(x, y - 1, up || upLeft);
-  link(x - 1, y, left || upLeft);
-  link(x + 1, y, here || up);
-  link(x, y + 1, here || left);
+  const bool up = rowAbove != nullptr && rowAbove[x] != 0;
+  const bool left = x >= 1 && row[x - 1] != 0;
+  const bool here = row[x] != 0;
+  int32_t count = 0;
+  const auto link = [&](int32_t index) {
+    if (index != -1) node.neighbours[count++] = index;
+  };
+  if (up || upLeft) link(in.cornerIndex[y - 1][x]);
+  if (left || upLeft) link(in.cornerIndex[y][x - 1]);
+  if (here || up) link(in.cornerIndex[y][x + 1]);
+  if (here || left) link(in.cornerIndex[y + 1][x]);
+  node.neighbourCount = uint8_t(count);
 }
 
+// No links: every neighbour -1, every cost 0 (all bits clear).
 void ClearLinks(SearchNode& node) {
   node.neighbourCount = 0;
-  std::fill_n(node.neighbours, kMaxNeighbours, -1);
-  std::fill_n(node.costs, kMaxNeighbours, 0.0f);
+  std::memset(node.neighbours, 0xFF, sizeof node.neighbours);
+  std::memset(node.costs, 0, sizeof node.costs);
 }
 
 // Links a corner and a terminal both ways, or neither when the terminal's
@@ -106,11 +117,20 @@ bool AppendLink(SearchNode& node, int32_t neighbour) {
 
 void CollectCorners(const PathSearch& search, IntImage& cornerIndex, ByteImage& contourPixels,
                     std::vector<Point2d>& corners) {
-  static constexpr int32_t kCornerDx[4] = {0, 1, 1, 0};
-  static constexpr int32_t kCornerDy[4] = {0, 0, 1, 1};
   const int32_t width = search.width, height = search.height;
+  const uint8_t* const* blocked = search.blockingMask.rows;
+  int32_t* const* index = cornerIndex.rows;
+  uint8_t* const* pixels = contourPixels.rows;
   corners.clear();
   corners.reserve(4 * search.contourPoints->size());
+  // A corner becomes node (corners so far) + 1 the first time it is seen.
+  const auto collect = [&](int32_t cx, int32_t cy) {
+    int32_t& slot = index[cy][cx];
+    if (slot == -1) {
+      corners.push_back({double(cx), double(cy)});
+      slot = int32_t(corners.size());
+    }
+  };
   for (const Point2d& point : *search.contourPoints) {
     // Only pixels -1 to W-1 (H-1), that is coordinates above -2 and below W
     // (H) before truncation, have a corner inside; the test also keeps NaN
@@ -120,17 +140,22 @@ void CollectCorners(const PathSearch& search, IntImage& cornerIndex, ByteImage& 
       continue;
     }
     const auto x = int32_t(point.x), y = int32_t(point.y);  // toward zero
-    for (int32_t k = 0; k < 4; ++k) {
-      const int32_t cx = x + kCornerDx[k], cy = y + kCornerDy[k];
-      // The last lattice row and column are never nodes.
-      if (cx < 0 || cy < 0 || cx >= width || cy >= height) continue;
-      if (search.blockingMask.At(cx, cy) != 0) continue;
-      if (k == 0) contourPixels.At(cx, cy) = 1;
-      int32_t& index = cornerIndex.At(cx, cy);
-      if (index == -1) {
-        corners.push_back({double(cx), double(cy)});
-        index = int32_t(corners.size());
+    // The corners (x, y), (x + 1, y), (x + 1, y + 1), (x, y + 1) in this
+    // order; the last lattice row and column are never nodes.
+    const bool leftIn = x >= 0, rightIn = x + 1 < width;
+    const bool topIn = y >= 0, bottomIn = y + 1 < height;
+    if (topIn) {
+      const uint8_t* maskRow = blocked[y];
+      if (leftIn && maskRow[x] == 0) {
+        pixels[y][x] = 1;  // the pixel's own corner is open
+        collect(x, y);
       }
+      if (rightIn && maskRow[x + 1] == 0) collect(x + 1, y);
+    }
+    if (bottomIn) {
+      const uint8_t* maskRow = blocked[y + 1];
+      if (rightIn && maskRow[x + 1] == 0) collect(x + 1, y + 1);
+      if (leftIn && maskRow[x] == 0) collect(x, y + 1);
     }
   }
 }
@@ -154,34 +179,37 @@ int32_t LinkNodes(PathSearch& search, const std::vector<Point2d>& corners,
   SearchNode& endNode = nodes[endIndex];
   ClearLinks(startNode);
   ClearLinks(endNode);
-  const Point2d start = search.start, end = search.end;
   const int32_t cornerCount = endIndex - 1;
 
   // Waking a team costs more than linking a few thousand corners on one
   // thread (and far more when the machine is busy): the team follows the
   // work and what teams paid before. The result is the same for any team
   // (the terminal lists are sorted below).
+  const LinkInputs shared{cornerIndex.rows, contourPixels.rows, search.start, search.end};
   const TeamRun team(ParallelLoop::kNodeLinking, cornerCount);
-#pragma omp parallel for schedule(static) num_threads(team.Threads())
-  for (int32_t i = 0; i < cornerCount; ++i) {
-    SearchNode& node = nodes[i + 1];
-    const Point2d corner = corners[size_t(i)];
-    node.position = corner;
-    ClearLinks(node);
-    FindLatticeNeighbours(search, cornerIndex, contourPixels, int32_t(corner.x),
-                          int32_t(corner.y), node);
-    const TerminalDistance toStart = DistanceTo(corner, start);
-    const TerminalDistance toEnd = DistanceTo(corner, end);
-    node.distStart = toStart.euclidean;
-    node.l1Start = toStart.l1;
-    node.nearStart = toStart.l1 < 2;
-    node.distEnd = toEnd.euclidean;
-    node.l1End = toEnd.l1;
-    node.nearEnd = toEnd.l1 < 2 && !node.nearStart;  // near both: linked to the start only
-    if (node.nearStart) {
-      LinkToTerminal(startNode, kStartNode, node, i + 1);
-    } else if (node.nearEnd) {
-      LinkToTerminal(endNode, endIndex, node, i + 1);
+#pragma omp parallel num_threads(team.Threads())
+  {
+    const LinkInputs in = shared;
+#pragma omp for schedule(static)
+    for (int32_t i = 0; i < cornerCount; ++i) {
+      SearchNode& node = nodes[i + 1];
+      const Point2d corner = corners[size_t(i)];
+      node.position = corner;
+      ClearLinks(node);
+      FindLatticeNeighbours(in, int32_t(corner.x), int32_t(corner.y), node);
+      const TerminalDistance toStart = DistanceTo(corner, in.start);
+      const TerminalDistance toEnd = DistanceTo(corner, in.end);
+      node.distStart = toStart.euclidean;
+      node.l1Start = toStart.l1;
+      node.nearStart = toStart.l1 < 2;
+      node.distEnd = toEnd.euclidean;
+      node.l1End = toEnd.l1;
+      node.nearEnd = toEnd.l1 < 2 && !node.nearStart;  // near both: linked to the start only
+      if (node.nearStart) {
+        LinkToTerminal(startNode, kStartNode, node, i + 1);
+      } else if (node.nearEnd) {
+        LinkToTerminal(endNode, endIndex, node, i + 1);
+      }
     }
   }
 
