@@ -265,7 +265,13 @@ struct StrokeReach {
   int32_t bands;           // how far from the middle the junction bands reach
 };
 
-StrokeReach Anywhere(int32_t width, int32_t height) { return {WholeImage(width, height), std::max(width, height)}; }
+// An image worked on whole: a region laid out whole takes its thresholds
+// from its middle half, where its stroke runs; any other image from all of it.
+StrokeReach WholeImageReach(int32_t width, int32_t height) {
+  const ImageWindow statistics =
+      LaidOutWhole(width, height) ? MiddleSquare(width, MiddleHalfReach(width)) : WholeImage(width, height);
+  return {statistics, std::max(width, height)};
+}
 
 int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t height,
                uint8_t* edgeMap, uint8_t* edgeImageA, uint8_t* edgeImageB,
@@ -302,7 +308,7 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
   return kZemborOk;
 }
 
-// A region laid out whole is detected in its working window (WorkingWindow)
+// A short stroke's region is detected in its working window (WorkingWindow)
 // alone, copied out, with its thresholds from the middle half; outside the
 // window the map holds no edges and the planes read 0. Most of such a
 // region is texture the stroke never comes near, and the route's graph
@@ -313,7 +319,7 @@ int32_t DetectRegion(uint8_t** planes, int32_t channelCount, int32_t width, int3
   const ImageWindow work = WorkingWindow(width, height);
   if (work.Width() == width && work.Height() == height)
     return Detect(planes, channelCount, width, height, edgeMap, edgeImageA, edgeImageB, params, option,
-                  Anywhere(width, height));
+                  WholeImageReach(width, height));
   const int32_t w = work.Width(), h = work.Height();
   const size_t area = size_t(w) * size_t(h);
   auto copyOut = [&](const uint8_t* from, uint8_t* to) {

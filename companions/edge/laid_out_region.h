@@ -1,9 +1,15 @@
 // The regions the pen hands the detector. It lays each one out as a square
-// round the stroke's middle, 2e pixels a side with e at least 400 and at
-// least the stroke's extent, and clips it to the photograph. A square of at
-// least kLaidOutSide pixels is therefore such a region whole, and its
-// stroke runs in the middle half of it; any other image (a clipped region)
-// may hold its stroke anywhere.
+// round the stroke's middle, 2e pixels a side, with e the larger of 400 and
+// twice the stroke's half-extent on either axis, and clips it to the
+// photograph. A square of at least kLaidOutSide pixels is therefore such a
+// region whole, its stroke in the middle half of it, unless a long stroke's
+// region was clipped to a square (a square photograph no larger than 2e); any
+// other image (a clipped region) may hold its stroke anywhere.
+//
+// A square of exactly kLaidOutSide pixels is the region of a stroke of at
+// most 400 pixels either way, the common case, away from the photograph's
+// sides; only a longer stroke on a photograph of exactly that size gives one
+// otherwise. Larger squares all come from long strokes.
 #ifndef ZEMBOR_LAID_OUT_REGION_H
 #define ZEMBOR_LAID_OUT_REGION_H
 
@@ -14,12 +20,14 @@ namespace zembor {
 
 constexpr int32_t kLaidOutSide = 800;
 
-// How far beyond the middle half of a region laid out whole the detector
+// How far beyond the middle half of a short stroke's region the detector
 // works: room for an outline that bulges past the stroke's extent, and for
 // the route's way round a gap.
 constexpr int32_t kWorkingMargin = 64;
 
 inline bool LaidOutWhole(int32_t width, int32_t height) { return width == height && width >= kLaidOutSide; }
+
+inline bool ShortStrokeRegion(int32_t width, int32_t height) { return width == kLaidOutSide && height == kLaidOutSide; }
 
 // Half the side of the middle half of a region laid out whole.
 inline int32_t MiddleHalfReach(int32_t side) { return side / 4; }
@@ -39,14 +47,16 @@ inline ImageWindow MiddleSquare(int32_t side, int32_t reach) {
   return {middle - reach, middle + reach, middle - reach, middle + reach};
 }
 
-// Where the detector works: the middle half of a region laid out whole and
+// Where the detector works: the middle half of a short stroke's region and
 // at least kWorkingMargin round it, its sides on multiples of
 // kWorkingAlignment, so that the blocks the detector measures texture over
-// fall as they would on the whole region; any other image whole.
+// fall as they would on the whole region; any other image whole. A long
+// stroke's region, which may have been clipped to its square, is worked on
+// whole.
 constexpr int32_t kWorkingAlignment = 16;
 
 inline ImageWindow WorkingWindow(int32_t width, int32_t height) {
-  if (!LaidOutWhole(width, height)) return WholeImage(width, height);
+  if (!ShortStrokeRegion(width, height)) return WholeImage(width, height);
   const ImageWindow square = MiddleSquare(width, MiddleHalfReach(width) + kWorkingMargin);
   auto down = [](int32_t v) { return v / kWorkingAlignment * kWorkingAlignment; };
   auto up = [&](int32_t v) { return std::min(width, down(v + kWorkingAlignment - 1)); };

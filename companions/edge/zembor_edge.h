@@ -1,13 +1,14 @@
 // Zembor_MorvendEdge.dll: the edge detector that Morvend.dll loads from its
 // own folder. One export, Ix_ImageEdgesDetect.
 //
-// A region the pen laid out whole (a square of 800 pixels or more,
+// The region of a short stroke (a square of exactly 800 pixels, the square
+// the pen lays out round a stroke of at most 400 pixels either way,
 // laid_out_region.h) holds its stroke in its middle half. The detector works
 // on that half and a margin of at least 64 pixels round it only, out to
-// multiples of 16 (544 x 544 of an 800 x 800 region): most of such a region
-// is texture the stroke never comes near, and the route's graph grows with
-// the map. Outside it the map holds no edges and both planes read 0. Any
-// other image is worked on whole.
+// multiples of 16 (544 x 544): most of such a region is texture the stroke
+// never comes near, and the route's graph grows with the map. Outside it the
+// map holds no edges and both planes read 0. Any other image is worked on
+// whole.
 //
 // The detector, per call:
 //   1. estimates the noise of the planes (the median of a fine residual that
@@ -36,8 +37,9 @@
 //      magnitude; the low one at least 0.35 of the high one. Outlines in
 //      photographs are often weaker than the texture beside them, so the
 //      thresholds stay low and the response planes tell the two apart. A
-//      region laid out whole is measured over its middle half, where the
-//      stroke runs; any other image whole;
+//      region the pen laid out whole (a square of 800 pixels or more) is
+//      measured over its middle half, where the stroke runs; any other
+//      image whole;
 //   6. keeps the ridge pixels above the high threshold and every ridge pixel
 //      above the low threshold that is 8-connected to them (hysteresis),
 //      drops chains shorter than the minimum length, and removes the pixels
@@ -56,7 +58,7 @@
 //      tip of a sharp corner make no knot). Where a weaker outline meets a
 //      stronger edge or crosses a thin stripe, suppression cuts it short of
 //      the other edge; the bands carry it across. Elsewhere the map stays
-//      one pixel wide. In a region laid out whole, bands reach no farther
+//      one pixel wide. In a short stroke's region, bands reach no farther
 //      than its middle half and twice a knot's reach: the route's graph
 //      grows with the region it runs on, and the stroke runs in the middle.
 //      Where the bands would make the map hold more than 320,000 pixels (a

@@ -677,16 +677,17 @@ TEST(EdgeDetector, LaidOutRegionsTakeTheirStatisticsFromTheMiddle) {
   }
 }
 
-// A region laid out whole is detected round its middle half only: a disc
-// in its corner stays out of the map and the planes, while on an image one
-// column narrower, detected whole, it is found.
-TEST(EdgeDetector, LaidOutRegionsAreDetectedRoundTheirMiddleOnly) {
+// A short stroke's region (800 x 800) is detected round its middle half
+// only: a disc in its corner stays out of the map and the planes, while on
+// an image one column narrower, or on a long stroke's larger square, both
+// detected whole, it is found.
+TEST(EdgeDetector, ShortStrokeRegionsAreDetectedRoundTheirMiddleOnly) {
   struct Case {
-    int32_t width;
+    int32_t width, height;
     bool cornerFound;
   };
-  for (const Case c : {Case{800, false}, Case{799, true}}) {
-    const int32_t height = 800;
+  for (const Case c : {Case{800, 800, false}, Case{799, 800, true}, Case{832, 832, true}}) {
+    const int32_t height = c.height;
     const test::Inside middle = test::Disc(400, 400, 60), corner = test::Disc(70, 70, 40);
     host::MemoryImage image = test::DrawScene(
         c.width, height, 3, [&](double x, double y) { return middle(x, y) || corner(x, y); }, {200, 90, 40},
