@@ -45,8 +45,10 @@ constexpr int32_t kSide = 512;
 // The wide families lay the same scene in the middle of a photograph this
 // large (the rest mirrored round it): there every call's region is the
 // smallest an editor's photograph gives, 800 x 800 pixels, not the whole
-// 512 x 512 scene.
-constexpr int32_t kWideSide = 1280;
+// 512 x 512 scene. The corner families lay it kCornerMargin from the
+// photograph's top and left sides: there the regions are clipped by the
+// photograph, as they are for any stroke within 400 pixels of its sides.
+constexpr int32_t kWideSide = 1280, kCornerMargin = 40;
 constexpr double kCoverageRadius = 2.0;
 
 struct Settings {
@@ -63,11 +65,13 @@ struct Family {
   const char* background;
   CompositeRecipe recipe;
   bool realTexture;  // the goals are stated for these
-  int32_t side = kSide;  // of the scene, the shape in its middle
+  int32_t side = kSide;  // of the photograph
+  int32_t margin = 0;    // of the scene within it, from its top and left
 };
 
 std::vector<Family> Families() {
-  const double c = kSide / 2.0, w = kWideSide / 2.0;
+  const double c = kSide / 2.0, w = kWideSide / 2.0, k = kCornerMargin + c;
+  constexpr int32_t kWideMargin = (kWideSide - kSide) / 2;
   return {
       {"blob: baboon on coffee, b1 n2", BlobShape(c), "baboon.jpg", "coffee.png", {0, 1, 2}, true},
       {"ellipse: fruits on brick, b2 n3", EllipseShape(c), "fruits.jpg", "brick.png", {0, 2, 3}, true},
@@ -75,14 +79,16 @@ std::vector<Family> Families() {
       {"blob: fruits on grass, low contrast, b2 n2", BlobShape(c), "fruits.jpg", "grass.png", {0.6, 2, 2}, true},
       {"ellipse: baboon on building, low contrast, b3 n3", EllipseShape(c), "baboon.jpg", "building.jpg", {0.6, 3, 3}, true},
       {"star: starry night on coffee, low contrast, b1.5 n3", StarShape(c), "starry_night.jpg", "coffee.png", {0.6, 1.5, 3}, true},
-      {"wide blob: baboon on coffee, b1 n2", BlobShape(w), "baboon.jpg", "coffee.png", {0, 1, 2}, true, kWideSide},
-      {"wide star: coffee on grass, b1 n2", StarShape(w), "coffee.png", "grass.png", {0, 1, 2}, true, kWideSide},
-      {"wide ellipse: baboon on building, low contrast, b3 n3", EllipseShape(w), "baboon.jpg", "building.jpg", {0.6, 3, 3}, true, kWideSide},
+      {"wide blob: baboon on coffee, b1 n2", BlobShape(w), "baboon.jpg", "coffee.png", {0, 1, 2}, true, kWideSide, kWideMargin},
+      {"wide star: coffee on grass, b1 n2", StarShape(w), "coffee.png", "grass.png", {0, 1, 2}, true, kWideSide, kWideMargin},
+      {"wide ellipse: baboon on building, low contrast, b3 n3", EllipseShape(w), "baboon.jpg", "building.jpg", {0.6, 3, 3}, true, kWideSide, kWideMargin},
+      {"corner star: coffee on grass, b1 n2", StarShape(k), "coffee.png", "grass.png", {0, 1, 2}, true, kWideSide, kCornerMargin},
+      {"corner ellipse: baboon on building, low contrast, b3 n3", EllipseShape(k), "baboon.jpg", "building.jpg", {0.6, 3, 3}, true, kWideSide, kCornerMargin},
       {"weak synthetic star: c25 n6 b1.5", StarShape(c), nullptr, nullptr, {0, 1.5, 6}, false},
   };
 }
 
-host::MemoryImage Photograph(const char* fileName, int32_t side) {
+host::MemoryImage Photograph(const char* fileName, int32_t side, int32_t margin) {
   const std::string path = FindPhotograph(fileName);
   tool::Picture picture;
   std::string error;
@@ -91,7 +97,7 @@ host::MemoryImage Photograph(const char* fileName, int32_t side) {
     std::exit(1);
   }
   const host::MemoryImage square = CoverSquare(picture, kSide);
-  return side == kSide ? square : Mirrored(square, kSide, side);
+  return side == kSide ? square : Mirrored(square, kSide, side, margin);
 }
 
 // The scene before its noise: the same for every lap and both hands, so
@@ -104,7 +110,8 @@ const host::MemoryImage& CleanScene(const Family& family) {
     image = test::DrawScene(kSide, kSide, 3, family.shape.inside, {125, 115, 130}, {100, 108, 94}, 8);
     test::GaussianBlur(image, family.recipe.blur);
   } else {
-    image = Composite(Photograph(family.foreground, family.side), Photograph(family.background, family.side),
+    image = Composite(Photograph(family.foreground, family.side, family.margin),
+                      Photograph(family.background, family.side, family.margin),
                       ShapeCoverage(family.shape, family.side),
                       family.recipe);
   }

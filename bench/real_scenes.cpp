@@ -47,8 +47,7 @@ host::MemoryImage CoverSquare(const tool::Picture& picture, int32_t side) {
   return out;
 }
 
-host::MemoryImage Mirrored(const host::MemoryImage& square, int32_t side, int32_t canvas) {
-  const int32_t margin = (canvas - side) / 2;
+host::MemoryImage Mirrored(const host::MemoryImage& square, int32_t side, int32_t canvas, int32_t margin) {
   const std::vector<uint8_t>& pixels = square.Pixels();
   // Reflection about the square's outermost pixels, as far as the canvas needs.
   auto fold = [side](int32_t p) {

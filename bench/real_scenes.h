@@ -21,10 +21,11 @@ std::string FindPhotograph(const std::string& fileName);
 // `picture` scaled to cover side x side and cropped at its centre, three channels.
 host::MemoryImage CoverSquare(const tool::Picture& picture, int32_t side);
 
-// `square` (side x side, three channels) in the middle of a larger square of `canvas`
-// pixels, the rest filled with its mirror images: the same texture at the
-// same scale all round, as a larger photograph would have it.
-host::MemoryImage Mirrored(const host::MemoryImage& square, int32_t side, int32_t canvas);
+// `square` (side x side, three channels) in a larger square of `canvas`
+// pixels, `margin` from its top and left sides, the rest filled with its
+// mirror images: the same texture at the same scale all round, as a larger
+// photograph would have it.
+host::MemoryImage Mirrored(const host::MemoryImage& square, int32_t side, int32_t canvas, int32_t margin);
 
 // The share of pixel (x, y) inside `shape`: 16 x 16 samples for pixels the
 // outline passes near, the centre sample elsewhere.
