@@ -22,7 +22,7 @@ real=$(build/bench/bench/morvend_real_accuracy --laps "$laps" --dump build/bench
 # composites (the first lap, continuations from the path's end).
 photos=$(build/bench/bench/morvend_photo_overlays docs/photos)
 mkdir -p docs/composites
-for family in blob__baboon_on_coffee ellipse__baboon_on_building star__starry_night_on_coffee wide_star__coffee_on_grass weak_synthetic_star; do
+for family in blob__baboon_on_coffee ellipse__baboon_on_building star__starry_night_on_coffee wide_star__coffee_on_grass corner_ellipse__baboon_on_building weak_synthetic_star; do
   cp build/bench/real-scenes/"$family"*_path_end-both.png docs/composites/"$family".png
 done
 

@@ -694,6 +694,12 @@ TEST(EdgeDetector, ShortStrokeRegionsAreDetectedRoundTheirMiddleOnly) {
         {60, 70, 80}, 1);
     test::AddNoise(image, 2, 5);
     Detection d(image);
+    // A bad record writes nothing, whether the image is worked on whole or not.
+    EdgeDetectParams bad = SystemParams();
+    bad.edgeValue = 256;
+    ASSERT_EQ(d.Run(bad), kZemborBadRecord);
+    for (const auto* out : {&d.map, &d.a, &d.b})
+      EXPECT_TRUE(std::all_of(out->begin(), out->end(), [](uint8_t v) { return v == kGuardByte; }));
     ASSERT_EQ(d.Run(), 0);
     ASSERT_TRUE(d.GuardsIntact());
     auto edgesWithin = [&](int32_t x0, int32_t x1) {
