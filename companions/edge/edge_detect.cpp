@@ -265,12 +265,16 @@ struct StrokeReach {
   int32_t bands;           // how far from the middle the junction bands reach
 };
 
-// An image worked on whole: a region laid out whole takes its thresholds
-// from its middle half, where its stroke runs; any other image from all of it.
-StrokeReach WholeImageReach(int32_t width, int32_t height) {
-  const ImageWindow statistics =
-      LaidOutWhole(width, height) ? MiddleSquare(width, MiddleHalfReach(width)) : WholeImage(width, height);
-  return {statistics, std::max(width, height)};
+// A region laid out whole takes its thresholds from its middle half, where
+// its stroke runs; any other image from all of it. In a short stroke's
+// region the junction bands reach no farther than the middle half and a
+// knot's reach twice: beyond, where the stroke does not run, they would
+// only join texture into the route's graph. The chains stay everywhere: a
+// long stroke on a photograph of just that size gets such a region too.
+StrokeReach ReachOf(int32_t width, int32_t height) {
+  if (!LaidOutWhole(width, height)) return {WholeImage(width, height), std::max(width, height)};
+  const int32_t half = MiddleHalfReach(width);
+  return {MiddleSquare(width, half), ShortStrokeRegion(width, height) ? half + 2 * kKnotReach : width};
 }
 
 int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t height,
@@ -308,57 +312,6 @@ int32_t Detect(uint8_t** planes, int32_t channelCount, int32_t width, int32_t he
   return kZemborOk;
 }
 
-// A short stroke's region is detected in its working window (WorkingWindow)
-// alone, copied out, with its thresholds from the middle half; outside the
-// window the map holds no edges and the planes read 0. Most of such a
-// region is texture the stroke never comes near, and the route's graph
-// grows with the map it runs on. Any other image is detected whole.
-int32_t DetectRegion(uint8_t** planes, int32_t channelCount, int32_t width, int32_t height,
-                     uint8_t* edgeMap, uint8_t* edgeImageA, uint8_t* edgeImageB,
-                     const EdgeDetectParams& params, bool option) {
-  const ImageWindow work = WorkingWindow(width, height);
-  if (work.Width() == width && work.Height() == height)
-    return Detect(planes, channelCount, width, height, edgeMap, edgeImageA, edgeImageB, params, option,
-                  WholeImageReach(width, height));
-  const int32_t w = work.Width(), h = work.Height();
-  const size_t area = size_t(w) * size_t(h);
-  auto copyOut = [&](const uint8_t* from, uint8_t* to) {
-    for (int32_t y = 0; y < h; ++y)
-      std::copy_n(from + size_t(work.y0 + y) * size_t(width) + size_t(work.x0), w, to + size_t(y) * size_t(w));
-  };
-  std::vector<std::unique_ptr<uint8_t[]>> cropped;
-  std::vector<uint8_t*> croppedPlanes;
-  for (int32_t c = 0; c < channelCount; ++c) {
-    cropped.push_back(std::make_unique_for_overwrite<uint8_t[]>(area));
-    copyOut(planes[c], cropped.back().get());
-    croppedPlanes.push_back(cropped.back().get());
-  }
-  const auto map = std::make_unique_for_overwrite<uint8_t[]>(area);
-  const auto a = std::make_unique_for_overwrite<uint8_t[]>(area);
-  const auto b = std::make_unique_for_overwrite<uint8_t[]>(area);
-  // The thresholds come from the middle half, and the junction bands reach
-  // no farther than it and a knot's reach twice: beyond, where the stroke
-  // does not run, they would only join texture into the route's graph.
-  const ImageWindow half = MiddleSquare(width, MiddleHalfReach(width));
-  const StrokeReach stroke{{half.x0 - work.x0, half.x1 - work.x0, half.y0 - work.y0, half.y1 - work.y0},
-                           MiddleHalfReach(width) + 2 * kKnotReach};
-  const int32_t result =
-      Detect(croppedPlanes.data(), channelCount, w, h, map.get(), a.get(), b.get(), params, option, stroke);
-  if (result != kZemborOk) return result;
-  const size_t whole = size_t(width) * size_t(height);
-  std::fill_n(edgeMap, whole, uint8_t(params.backgroundValue));
-  std::fill_n(edgeImageA, whole, uint8_t(0));
-  std::fill_n(edgeImageB, whole, uint8_t(0));
-  auto copyIn = [&](const uint8_t* from, uint8_t* to) {
-    for (int32_t y = 0; y < h; ++y)
-      std::copy_n(from + size_t(y) * size_t(w), w, to + size_t(work.y0 + y) * size_t(width) + size_t(work.x0));
-  };
-  copyIn(map.get(), edgeMap);
-  copyIn(a.get(), edgeImageA);
-  copyIn(b.get(), edgeImageB);
-  return kZemborOk;
-}
-
 }  // namespace
 }  // namespace zembor
 
@@ -373,8 +326,8 @@ extern "C" MORVEND_EXPORT int32_t Ix_ImageEdgesDetect(uint8_t** planes, int32_t 
                               params))
     return kZemborBadArgument;
   try {
-    return zembor::DetectRegion(planes, channelCount, width, height, edgeMap, edgeImageA, edgeImageB,
-                                *params, option);
+    return zembor::Detect(planes, channelCount, width, height, edgeMap, edgeImageA, edgeImageB, *params,
+                          option, zembor::ReachOf(width, height));
   } catch (...) {
     return kZemborNoMemory;
   }

@@ -13,17 +13,11 @@
 #ifndef ZEMBOR_LAID_OUT_REGION_H
 #define ZEMBOR_LAID_OUT_REGION_H
 
-#include <algorithm>
 #include <cstdint>
 
 namespace zembor {
 
 constexpr int32_t kLaidOutSide = 800;
-
-// How far beyond the middle half of a short stroke's region the detector
-// works: room for an outline that bulges past the stroke's extent, and for
-// the route's way round a gap.
-constexpr int32_t kWorkingMargin = 64;
 
 inline bool LaidOutWhole(int32_t width, int32_t height) { return width == height && width >= kLaidOutSide; }
 
@@ -45,22 +39,6 @@ inline ImageWindow WholeImage(int32_t width, int32_t height) { return {0, width,
 inline ImageWindow MiddleSquare(int32_t side, int32_t reach) {
   const int32_t middle = side / 2;
   return {middle - reach, middle + reach, middle - reach, middle + reach};
-}
-
-// Where the detector works: the middle half of a short stroke's region and
-// at least kWorkingMargin round it, its sides on multiples of
-// kWorkingAlignment, so that the blocks the detector measures texture over
-// fall as they would on the whole region; any other image whole. A long
-// stroke's region, which may have been clipped to its square, is worked on
-// whole.
-constexpr int32_t kWorkingAlignment = 16;
-
-inline ImageWindow WorkingWindow(int32_t width, int32_t height) {
-  if (!ShortStrokeRegion(width, height)) return WholeImage(width, height);
-  const ImageWindow square = MiddleSquare(width, MiddleHalfReach(width) + kWorkingMargin);
-  auto down = [](int32_t v) { return v / kWorkingAlignment * kWorkingAlignment; };
-  auto up = [&](int32_t v) { return std::min(width, down(v + kWorkingAlignment - 1)); };
-  return {down(square.x0), up(square.x1), down(square.y0), up(square.y1)};
 }
 
 }  // namespace zembor

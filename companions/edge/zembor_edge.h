@@ -1,15 +1,6 @@
 // Zembor_MorvendEdge.dll: the edge detector that Morvend.dll loads from its
 // own folder. One export, Ix_ImageEdgesDetect.
 //
-// The region of a short stroke (a square of exactly 800 pixels, the square
-// the pen lays out round a stroke of at most 400 pixels either way,
-// laid_out_region.h) holds its stroke in its middle half. The detector works
-// on that half and a margin of at least 64 pixels round it only, out to
-// multiples of 16 (544 x 544): most of such a region is texture the stroke
-// never comes near, and the route's graph grows with the map. Outside it the
-// map holds no edges and both planes read 0. Any other image is worked on
-// whole.
-//
 // The detector, per call:
 //   1. estimates the noise of the planes (the median of a fine residual that
 //      cancels smooth shading, the largest over the planes);
@@ -58,9 +49,11 @@
 //      tip of a sharp corner make no knot). Where a weaker outline meets a
 //      stronger edge or crosses a thin stripe, suppression cuts it short of
 //      the other edge; the bands carry it across. Elsewhere the map stays
-//      one pixel wide. In a short stroke's region, bands reach no farther
-//      than its middle half and twice a knot's reach: the route's graph
-//      grows with the region it runs on, and the stroke runs in the middle.
+//      one pixel wide. In a short stroke's region (a square of exactly 800
+//      pixels, the square the pen lays out round a stroke of at most 400
+//      pixels either way, laid_out_region.h), bands reach no farther than
+//      its middle half and twice a knot's reach: the route's graph grows
+//      with the region it runs on, and the stroke runs in the middle.
 //      Where the bands would make the map hold more than 320,000 pixels (a
 //      busy pattern over a large region), only those in the largest square
 //      round the image's middle that keeps it within that are added.

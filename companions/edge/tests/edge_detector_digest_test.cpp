@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         DigestCase{801, 333, 3, Scene::kTexture, 15, -1, 0, false, 0x1d427368d489ddafull},
         DigestCase{801, 333, 4, Scene::kShapes, 16, 3, 1, true, 0xd81c0d1f87f4a5fcull},
         DigestCase{333, 801, 2, Scene::kNoise, 17, -1, 0, false, 0x73cd9a4391669362ull},
-        DigestCase{800, 800, 3, Scene::kTexture, 18, -1, 0, false, 0x7c4460d32de20592ull}));
+        DigestCase{800, 800, 3, Scene::kTexture, 18, -1, 0, false, 0x1252850ee898bb6dull}));
 
 }  // namespace
 }  // namespace morvend

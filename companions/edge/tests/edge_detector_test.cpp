@@ -677,24 +677,35 @@ TEST(EdgeDetector, LaidOutRegionsTakeTheirStatisticsFromTheMiddle) {
   }
 }
 
-// A short stroke's region (800 x 800) is detected round its middle half
-// only: a disc in its corner stays out of the map and the planes, while on
-// an image one column narrower, or on a long stroke's larger square, both
-// detected whole, it is found.
-TEST(EdgeDetector, ShortStrokeRegionsAreDetectedRoundTheirMiddleOnly) {
+// A short stroke's region (800 x 800) keeps its junction bands round its
+// middle: at a T-junction in its corner the map holds the chains alone,
+// while on an image one column narrower, or on a long stroke's larger
+// square, the corner's junction gets its band as the middle's does. The
+// chains stay in the map everywhere.
+TEST(EdgeDetector, ShortStrokeRegionsKeepTheirBandsInTheMiddle) {
   struct Case {
     int32_t width, height;
-    bool cornerFound;
+    bool cornerBanded;
   };
+  // A square split into two greys on a darker ground: its left side and the
+  // split meet in a T at (x0, y0).
+  struct Tee {
+    int32_t x0, y0;
+    uint8_t Level(int32_t x, int32_t y) const {
+      if (x < x0 || x >= x0 + 80 || y < y0 - 40 || y >= y0 + 40) return 0;
+      return y < y0 ? 130 : 200;
+    }
+  };
+  const Tee corner{60, 90}, middle{360, 400};
   for (const Case c : {Case{800, 800, false}, Case{799, 800, true}, Case{832, 832, true}}) {
-    const int32_t height = c.height;
-    const test::Inside middle = test::Disc(400, 400, 60), corner = test::Disc(70, 70, 40);
-    host::MemoryImage image = test::DrawScene(
-        c.width, height, 3, [&](double x, double y) { return middle(x, y) || corner(x, y); }, {200, 90, 40},
-        {60, 70, 80}, 1);
+    host::MemoryImage image(c.width, c.height, 1);
+    for (int32_t y = 0; y < c.height; ++y)
+      for (int32_t x = 0; x < c.width; ++x)
+        image.At(x, y, 0) = std::max<uint8_t>({60, corner.Level(x, y), middle.Level(x, y)});
+    test::GaussianBlur(image, 1.0);
     test::AddNoise(image, 2, 5);
     Detection d(image);
-    // A bad record writes nothing, whether the image is worked on whole or not.
+    // A bad record writes nothing.
     EdgeDetectParams bad = SystemParams();
     bad.edgeValue = 256;
     ASSERT_EQ(d.Run(bad), kZemborBadRecord);
@@ -702,28 +713,20 @@ TEST(EdgeDetector, ShortStrokeRegionsAreDetectedRoundTheirMiddleOnly) {
       EXPECT_TRUE(std::all_of(out->begin(), out->end(), [](uint8_t v) { return v == kGuardByte; }));
     ASSERT_EQ(d.Run(), 0);
     ASSERT_TRUE(d.GuardsIntact());
-    auto edgesWithin = [&](int32_t x0, int32_t x1) {
-      int32_t edges = 0;
-      for (int32_t y = x0; y < x1; ++y)
-        for (int32_t x = x0; x < x1; ++x) edges += d.Edge(x, y);
-      return edges;
+    // Map pixels within 6 of the T: a one-pixel chain of three arms holds
+    // about 19 of the 169, a band many more.
+    auto near = [&](const Tee& t) {
+      int32_t n = 0;
+      for (int32_t y = t.y0 - 6; y <= t.y0 + 6; ++y)
+        for (int32_t x = t.x0 - 6; x <= t.x0 + 6; ++x) n += d.Edge(x, y);
+      return n;
     };
-    EXPECT_GT(edgesWithin(330, 470), 300) << "width " << c.width << ": the middle disc";
-    if (c.cornerFound) {
-      EXPECT_GT(edgesWithin(20, 120), 200) << "width " << c.width << ": the corner disc";
-      continue;
-    }
-    // Outside the middle half and its margin (64 pixels, out to the next
-    // multiple of 16): no edges, planes at 0.
-    size_t outside = 0, quiet = 0;
-    for (int32_t y = 0; y < height; ++y)
-      for (int32_t x = 0; x < c.width; ++x) {
-        if (x >= 128 && x < 672 && y >= 128 && y < 672) continue;
-        const size_t i = size_t(y) * size_t(c.width) + size_t(x);
-        ++outside;
-        quiet += d.map[i] == 0 && d.a[i] == 0 && d.b[i] == 0;
-      }
-    EXPECT_EQ(quiet, outside) << "width " << c.width;
+    EXPECT_GE(near(middle), 35) << c.width << " x " << c.height << ": the middle's junction";
+    if (c.cornerBanded)
+      EXPECT_GE(near(corner), 35) << c.width << " x " << c.height << ": the corner's junction";
+    else
+      EXPECT_LE(near(corner), 26) << c.width << " x " << c.height << ": the corner's junction";
+    EXPECT_GE(near(corner), 13) << c.width << " x " << c.height << ": the corner's chains";
   }
 }
 
