@@ -208,11 +208,10 @@ int32_t MiddleReach(BitRows& band, size_t allowed) {
   return int32_t(atDistance.size());
 }
 
-}  // namespace
-
-size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* codes, uint16_t bandCode,
-                        int32_t width, int32_t height, int32_t farthest, uint8_t on, uint8_t* edgeMap) {
-  if (width < 3 || height < 3) return 0;
+// The bands of the image, `chainPixels` being the chains' pixels of the
+// whole map that the image may be the middle of.
+size_t AddBands(const std::vector<uint8_t>& classes, const uint16_t* codes, uint16_t bandCode, int32_t width,
+                int32_t height, int32_t farthest, size_t chainPixels, uint8_t on, uint8_t* edgeMap) {
   const auto w = ptrdiff_t(width);
   const uint8_t* c = classes.data();
   // The knots, then the squares around them and around the chains.
@@ -232,7 +231,6 @@ size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* cod
   // all into one region, and the route's graph over it would cost many
   // times the call. The outermost rows and columns stay empty, as the
   // chains leave them.
-  const auto chainPixels = size_t(std::count(classes.begin(), classes.end(), kEdge));
   BitRows& band = nearKnot;
   const size_t lastWord = size_t(width - 1) / 64;
   const uint64_t lastColumn = uint64_t(1) << ((width - 1) % 64);
@@ -270,6 +268,39 @@ size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* cod
         row[x] = on;
         ++added;
       }
+  }
+  return added;
+}
+
+}  // namespace
+
+size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* codes, uint16_t bandCode,
+                        int32_t width, int32_t height, int32_t farthest, uint8_t on, uint8_t* edgeMap) {
+  if (width < 3 || height < 3) return 0;
+  const auto chainPixels = size_t(std::count(classes.begin(), classes.end(), kEdge));
+  // Where the bands reach no farther than `farthest`, only the square round
+  // the middle that holds every knot and chain pixel near enough to make
+  // one is looked at: its own outer pixels, whose chains it cuts short and
+  // may take for ends or spurs, lie farther out than that.
+  const int32_t reach = farthest + kKnotReach + kBandReach + 4, cx = width / 2, cy = height / 2;
+  if (cx - reach < 0 || cy - reach < 0 || cx + reach >= width || cy + reach >= height)
+    return AddBands(classes, codes, bandCode, width, height, farthest, chainPixels, on, edgeMap);
+  const int32_t side = 2 * reach + 1, x0 = cx - reach, y0 = cy - reach;
+  const size_t area = size_t(side) * size_t(side);
+  std::vector<uint8_t> middleClasses(area), middleMap(area, 0);
+  std::vector<uint16_t> middleCodes(area);
+  for (int32_t y = 0; y < side; ++y) {
+    const size_t from = size_t(y0 + y) * size_t(width) + size_t(x0), to = size_t(y) * size_t(side);
+    std::copy_n(classes.begin() + ptrdiff_t(from), side, middleClasses.begin() + ptrdiff_t(to));
+    std::copy_n(codes + from, side, middleCodes.begin() + ptrdiff_t(to));
+  }
+  const size_t added =
+      AddBands(middleClasses, middleCodes.data(), bandCode, side, side, farthest, chainPixels, 1, middleMap.data());
+  for (int32_t y = 0; y < side; ++y) {
+    const uint8_t* band = middleMap.data() + size_t(y) * size_t(side);
+    uint8_t* row = edgeMap + size_t(y0 + y) * size_t(width) + size_t(x0);
+    for (int32_t x = 0; x < side; ++x)
+      if (band[x] != 0) row[x] = on;
   }
   return added;
 }
