@@ -280,9 +280,11 @@ size_t AddJunctionBands(const std::vector<uint8_t>& classes, const uint16_t* cod
   const auto chainPixels = size_t(std::count(classes.begin(), classes.end(), kEdge));
   // Where the bands reach no farther than `farthest`, only the square round
   // the middle that holds every knot and chain pixel near enough to make
-  // one is looked at: its own outer pixels, whose chains it cuts short and
-  // may take for ends or spurs, lie farther out than that.
-  const int32_t reach = farthest + kKnotReach + kBandReach + 4, cx = width / 2, cy = height / 2;
+  // one is looked at. A chain it cuts short may read, within
+  // kCutChainReach of its sides, as an end or as a spur: those pixels lie
+  // too far out to make a band within `farthest`.
+  constexpr int32_t kCutChainReach = 4;
+  const int32_t reach = farthest + kKnotReach + kBandReach + kCutChainReach, cx = width / 2, cy = height / 2;
   if (cx - reach < 0 || cy - reach < 0 || cx + reach >= width || cy + reach >= height)
     return AddBands(classes, codes, bandCode, width, height, farthest, chainPixels, on, edgeMap);
   const int32_t side = 2 * reach + 1, x0 = cx - reach, y0 = cy - reach;

@@ -30,7 +30,6 @@ inline int32_t MiddleHalfReach(int32_t side) { return side / 4; }
 struct ImageWindow {
   int32_t x0, x1, y0, y1;
   int32_t Width() const { return x1 - x0; }
-  int32_t Height() const { return y1 - y0; }
 };
 
 inline ImageWindow WholeImage(int32_t width, int32_t height) { return {0, width, 0, height}; }
