@@ -7,7 +7,10 @@
 //
 //   morvend_smear_probe [--calls N] [--case ROI,CHANNELS,GREY,CONTINUED]...
 //
-// Without --case it runs every case of BM_AlgSmear.
+// Without --case it runs every case of BM_AlgSmear. --photos FOLDER (when
+// built with the tool's image reading) replays the hand-placed strokes of
+// FOLDER/*.strokes, direct and with greyEdges, and prints every call;
+// --library DIR loads Morvend.dll from DIR, to compare two builds.
 #include <valgrind/callgrind.h>
 
 #include <chrono>
@@ -18,6 +21,10 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "speed_strokes.h"
+#ifdef MORVEND_WITH_PHOTOS
+#include "photo_strokes.h"
+#endif
 
 namespace morvend::bench {
 namespace {
@@ -25,23 +32,6 @@ namespace {
 struct Case {
   int32_t roi, channels, grey, continued;
 };
-
-struct Layout {
-  int32_t image;
-  int32_t stroke;
-};
-
-// As BM_AlgSmear lays its scenes out.
-Layout LayoutFor(int32_t roi) {
-  if (roi == 400) return {400, 150};
-  if (roi == 800) return {1000, 300};
-  return {1800, 800};
-}
-
-IntPoint OnTop(int32_t side, double dx) {
-  const double cx = side / 2.0, cy = side / 2.0 + side * 0.3, r = side * 0.3;
-  return {int32_t(std::lround(cx + dx)), int32_t(std::lround(cy - std::sqrt(r * r - dx * dx)))};
-}
 
 // FNV-1a over the chain's bytes: any change of any coordinate shows.
 uint64_t Digest(const std::vector<Point2d>& chain) {
@@ -55,9 +45,11 @@ uint64_t Digest(const std::vector<Point2d>& chain) {
   return h;
 }
 
+std::string library = MORVEND_MODULE_DIR;
+
 void Run(const Case& c, int32_t calls) {
   const Layout layout = LayoutFor(c.roi);
-  WholeCall call(SpeedScene(layout.image, layout.image, c.channels));
+  WholeCall call(SpeedScene(layout.image, layout.image, c.channels), library);
   const double half = layout.stroke / 2.0;
   SmearParams params{OnTop(layout.image, -half), OnTop(layout.image, half), uint8_t(c.grey), 0, 0, 0, 6, 10};
   PathVector path;
@@ -92,6 +84,27 @@ void Run(const Case& c, int32_t calls) {
               static_cast<unsigned long long>(digest), calls > 0 ? best : 0.0);
 }
 
+#ifdef MORVEND_WITH_PHOTOS
+// Each photograph's strokes chained as an editor chains them; a failed call
+// leaves the path as it was.
+void RunPhotographs(const std::string& folder) {
+  for (const StrokedPhotograph& photo : LoadStrokedPhotographs(folder)) {
+    for (const bool grey : {false, true}) {
+      WholeCall call(photo.image, library);
+      std::vector<Point2d> chain;
+      for (size_t i = 0; i < photo.strokes.size(); ++i) {
+        PathVector path = host::NodesFromChain(chain);
+        std::vector<Point2d> result;
+        const int32_t code = call.Call(PhotoStrokeParams(photo.strokes, i, grey), path, &result);
+        if (code == kMorvendOk) chain = result;
+        std::printf("%s grey %d stroke %zu: code %d points %zu digest %016llx\n", photo.name.c_str(), int(grey), i,
+                    code, result.size(), static_cast<unsigned long long>(Digest(result)));
+      }
+    }
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace morvend::bench
 
@@ -99,6 +112,7 @@ int main(int argc, char** argv) {
   using morvend::bench::Case;
   int32_t calls = 1;
   std::vector<Case> cases;
+  std::string photos;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--calls") == 0 && i + 1 < argc) {
       calls = std::atoi(argv[++i]);
@@ -109,12 +123,17 @@ int main(int argc, char** argv) {
         return 2;
       }
       cases.push_back(c);
+    } else if (std::strcmp(argv[i], "--library") == 0 && i + 1 < argc) {
+      morvend::bench::library = argv[++i];
+    } else if (std::strcmp(argv[i], "--photos") == 0 && i + 1 < argc) {
+      photos = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--calls N] [--case ROI,CHANNELS,GREY,CONTINUED]...\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--calls N] [--case ROI,CHANNELS,GREY,CONTINUED]... [--photos DIR] [--library DIR]\n",
+                   argv[0]);
       return 2;
     }
   }
-  if (cases.empty()) {
+  if (cases.empty() && photos.empty()) {
     for (int32_t grey : {0, 1})
       for (int32_t channels : {1, 3})
         for (int32_t roi : {400, 800, 1600}) cases.push_back({roi, channels, grey, 0});
@@ -122,5 +141,13 @@ int main(int argc, char** argv) {
     cases.push_back({800, 1, 0, 1});
   }
   for (const Case& c : cases) morvend::bench::Run(c, calls);
+  if (!photos.empty()) {
+#ifdef MORVEND_WITH_PHOTOS
+    morvend::bench::RunPhotographs(photos);
+#else
+    std::fprintf(stderr, "built without the tool's image reading: no --photos\n");
+    return 2;
+#endif
+  }
   return 0;
 }
