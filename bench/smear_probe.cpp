@@ -12,7 +12,8 @@
 // FOLDER/*.strokes, direct and with greyEdges, and prints every call;
 // --library DIR loads Morvend.dll from DIR; each --against DIR times the
 // build in DIR beside it on the photographs (with --calls) and reports any
-// call whose result differs.
+// call whose result differs. --fresh-pages: the first build's host keeps
+// no freed blocks (as a host allocator that returns them to the system).
 #include <valgrind/callgrind.h>
 
 #include <chrono>
@@ -51,6 +52,7 @@ uint64_t Digest(const std::vector<Point2d>& chain) {
 }
 
 std::string library = MORVEND_MODULE_DIR;
+bool freshPages = false;  // the first build's host keeps no freed blocks
 
 void Run(const Case& c, int32_t calls) {
   const Layout layout = LayoutFor(c.roi);
@@ -121,6 +123,7 @@ void RunPhotographs(const std::string& folder, int32_t calls, const std::vector<
       std::vector<std::unique_ptr<WholeCall>> builds;
       builds.push_back(std::make_unique<WholeCall>(photo.image, library));
       for (const std::string& other : others) builds.push_back(std::make_unique<WholeCall>(photo.image, other));
+      if (freshPages) builds[0]->allocator.SetKeepLimit(0);
       StrokeRecord record(library);
       record.Restore();  // every photograph starts without one
       std::vector<double> total(builds.size(), 0.0);
@@ -183,12 +186,14 @@ int main(int argc, char** argv) {
       cases.push_back(c);
     } else if (std::strcmp(argv[i], "--library") == 0 && i + 1 < argc) {
       morvend::bench::library = argv[++i];
+    } else if (std::strcmp(argv[i], "--fresh-pages") == 0) {
+      morvend::bench::freshPages = true;
     } else if (std::strcmp(argv[i], "--against") == 0 && i + 1 < argc) {
       others.push_back(argv[++i]);
     } else if (std::strcmp(argv[i], "--photos") == 0 && i + 1 < argc) {
       photos = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--calls N] [--case ROI,CHANNELS,GREY,CONTINUED]... [--photos DIR] [--library DIR] [--against DIR]...\n",
+      std::fprintf(stderr, "usage: %s [--calls N] [--case ROI,CHANNELS,GREY,CONTINUED]... [--photos DIR] [--library DIR] [--against DIR]... [--fresh-pages]\n",
                    argv[0]);
       return 2;
     }
