@@ -1,6 +1,7 @@
 #include "reference_host.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -62,18 +63,19 @@ bool MemoryImage::ReadChannel(uint8_t* destination, int32_t channel, IntRect* re
 
 namespace {
 
-// Sizes round up to one of eight classes per power of two, so that a block
-// serves the requests up to an eighth smaller than it (a call's images and
-// node table vary a little from stroke to stroke).
-size_t SizeClass(uint32_t bytes) {
+// Sizes round up to one of eight classes per power of two.
+size_t SizeClass(size_t bytes) {
   size_t size = bytes < 64 ? 64 : bytes;
   size_t step = 8;
   while (step * 16 <= size) step *= 2;
   return (size + step - 1) / step * step;
 }
 
-// A kept block may serve a request up to a quarter smaller than its class.
-constexpr size_t kLargestSpare = 4;
+// A block taken from the system gets an eighth more room than asked for, so
+// that it serves a later request that is a little larger (a node table
+// grows and shrinks by a tenth from stroke to stroke); a kept block serves
+// requests down to half its size.
+constexpr size_t kHeadroom = 8;
 
 void PoisonKept(void* block, size_t bytes) {
 #if MORVEND_HOST_ASAN
@@ -107,7 +109,7 @@ void* CountingAllocator::Allocate(uint32_t bytes) {
   const size_t capacity = SizeClass(bytes);
   void* block = nullptr;
   size_t got = capacity;
-  if (auto it = kept_.lower_bound(capacity); it != kept_.end() && it->first <= capacity + capacity / kLargestSpare) {
+  if (auto it = kept_.lower_bound(capacity); it != kept_.end() && it->first <= 2 * capacity) {
     got = it->first;
     block = it->second;
     kept_.erase(it);
@@ -115,7 +117,8 @@ void* CountingAllocator::Allocate(uint32_t bytes) {
     UnpoisonTaken(block, got);
     ++reuses_;
   } else {
-    block = std::malloc(capacity);
+    got = SizeClass(capacity + capacity / kHeadroom);
+    block = std::malloc(got);
     if (block == nullptr) return nullptr;
   }
   live_[block] = {bytes, got};
