@@ -19,6 +19,7 @@
 // Morvend was given, its true outline as text, and overlays of both paths
 // (true outline green, Morvend red, the peer yellow), each alone and both side
 // by side at half size.
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -36,19 +37,12 @@
 #include "image_io.h"
 #include "outline_in_map.h"
 #include "overlay.h"
-#include "real_scenes.h"
+#include "real_families.h"
+#include "stage_probe.h"
 
 namespace morvend::bench {
 namespace {
 
-constexpr int32_t kSide = 512;
-// The wide families lay the same scene in the middle of a photograph this
-// large (the rest mirrored round it): there every call's region is the
-// smallest an editor's photograph gives, 800 x 800 pixels, not the whole
-// 512 x 512 scene. The corner families lay it kCornerMargin from the
-// photograph's top and left sides: there the regions are clipped by the
-// photograph, as they are for any stroke within 400 pixels of its sides.
-constexpr int32_t kWideSide = 1280, kCornerMargin = 40;
 constexpr double kCoverageRadius = 2.0;
 
 struct Settings {
@@ -58,102 +52,9 @@ struct Settings {
 };
 Settings settings;
 
-struct Family {
-  std::string name;
-  Shape shape;
-  const char* foreground;  // photograph file names; null: the synthetic scene
-  const char* background;
-  CompositeRecipe recipe;
-  bool realTexture;  // the goals are stated for these
-  int32_t side = kSide;  // of the photograph
-  int32_t margin = 0;    // of the scene within it, from its top and left
-};
-
-std::vector<Family> Families() {
-  const double c = kSide / 2.0, w = kWideSide / 2.0, k = kCornerMargin + c;
-  constexpr int32_t kWideMargin = (kWideSide - kSide) / 2;
-  return {
-      {"blob: baboon on coffee, b1 n2", BlobShape(c), "baboon.jpg", "coffee.png", {0, 1, 2}, true},
-      {"ellipse: fruits on brick, b2 n3", EllipseShape(c), "fruits.jpg", "brick.png", {0, 2, 3}, true},
-      {"star: coffee on grass, b1 n2", StarShape(c), "coffee.png", "grass.png", {0, 1, 2}, true},
-      {"blob: fruits on grass, low contrast, b2 n2", BlobShape(c), "fruits.jpg", "grass.png", {0.6, 2, 2}, true},
-      {"ellipse: baboon on building, low contrast, b3 n3", EllipseShape(c), "baboon.jpg", "building.jpg", {0.6, 3, 3}, true},
-      {"star: starry night on coffee, low contrast, b1.5 n3", StarShape(c), "starry_night.jpg", "coffee.png", {0.6, 1.5, 3}, true},
-      {"wide blob: baboon on coffee, b1 n2", BlobShape(w), "baboon.jpg", "coffee.png", {0, 1, 2}, true, kWideSide, kWideMargin},
-      {"wide star: coffee on grass, b1 n2", StarShape(w), "coffee.png", "grass.png", {0, 1, 2}, true, kWideSide, kWideMargin},
-      {"wide ellipse: baboon on building, low contrast, b3 n3", EllipseShape(w), "baboon.jpg", "building.jpg", {0.6, 3, 3}, true, kWideSide, kWideMargin},
-      {"corner star: coffee on grass, b1 n2", StarShape(k), "coffee.png", "grass.png", {0, 1, 2}, true, kWideSide, kCornerMargin},
-      {"corner ellipse: baboon on building, low contrast, b3 n3", EllipseShape(k), "baboon.jpg", "building.jpg", {0.6, 3, 3}, true, kWideSide, kCornerMargin},
-      {"weak synthetic star: c25 n6 b1.5", StarShape(c), nullptr, nullptr, {0, 1.5, 6}, false},
-  };
-}
-
-host::MemoryImage Photograph(const char* fileName, int32_t side, int32_t margin) {
-  const std::string path = FindPhotograph(fileName);
-  tool::Picture picture;
-  std::string error;
-  if (path.empty() || !tool::LoadPicture(path, picture, error)) {
-    std::fprintf(stderr, "photograph %s not found (scripts/install-deps.sh bench installs it)\n", fileName);
-    std::exit(1);
-  }
-  const host::MemoryImage square = CoverSquare(picture, kSide);
-  return side == kSide ? square : Mirrored(square, kSide, side, margin);
-}
-
-// The scene before its noise: the same for every lap and both hands, so
-// made once per family.
-const host::MemoryImage& CleanScene(const Family& family) {
-  static std::map<std::string, host::MemoryImage> made;
-  if (const auto found = made.find(family.name); found != made.end()) return found->second;
-  host::MemoryImage image(1, 1, 3);
-  if (family.foreground == nullptr) {
-    image = test::DrawScene(kSide, kSide, 3, family.shape.inside, {125, 115, 130}, {100, 108, 94}, 8);
-    test::GaussianBlur(image, family.recipe.blur);
-  } else {
-    image = Composite(Photograph(family.foreground, family.side, family.margin),
-                      Photograph(family.background, family.side, family.margin),
-                      ShapeCoverage(family.shape, family.side),
-                      family.recipe);
-  }
-  return made.emplace(family.name, std::move(image)).first->second;
-}
-
-host::MemoryImage Scene(const Family& family, uint32_t seed) {
-  host::MemoryImage image = CleanScene(family);
-  test::AddNoise(image, family.recipe.noise, seed);
-  return image;
-}
-
-// The strokes a user means to draw: targets at arc lengths 40 to 150 px
-// apart, each jittered up to 4 px off the outline; the last one closes the
-// lap where it began.
-struct Plan {
-  std::vector<Point2d> outline;
-  double total = 0, s0 = 0;
-  IntPoint first{};
-  std::vector<double> arcs;
-  std::vector<IntPoint> targets;
-  uint32_t seed = 0;
-};
-
-Plan MakePlan(const std::vector<Point2d>& outline, uint32_t seed) {
-  Plan plan{outline, OutlineLength(outline), 0, {}, {}, {}, seed};
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<double> piece(40, 150);
-  plan.s0 = std::uniform_real_distribution<double>(0, plan.total)(random);
-  plan.first = Jittered(AtLength(outline, plan.s0, plan.total), 4, random);
-  for (double s = plan.s0; s < plan.s0 + plan.total - 1;) {
-    s = std::min(s + piece(random), plan.s0 + plan.total);
-    const bool last = s >= plan.s0 + plan.total;
-    plan.arcs.push_back(s);
-    plan.targets.push_back(last ? plan.first : Jittered(AtLength(outline, s, plan.total), 4, random));
-  }
-  return plan;
-}
-
 // A random source fixed by the plan and the place in it, so that both tools
 // get the same shortened strokes and the same loose starts.
-std::mt19937 PlaceRandom(const Plan& plan, size_t target, int32_t attempt) {
+std::mt19937 PlaceRandom(const StrokePlan& plan, size_t target, int32_t attempt) {
   return std::mt19937(plan.seed * 2654435761u + uint32_t(target) * 40503u + uint32_t(attempt) * 977u + 1);
 }
 
@@ -173,11 +74,15 @@ IntPoint PixelOf(Point2d p) { return {int32_t(std::floor(p.x)), int32_t(std::flo
 
 class MorvendTracer final : public Tracer {
  public:
-  MorvendTracer(WholeCall& call, uint8_t greyEdges, int32_t toleranceX2)
-      : call_(call), greyEdges_(greyEdges), toleranceX2_(toleranceX2) {}
+  MorvendTracer(WholeCall& call, uint8_t greyEdges, int32_t toleranceX2, std::vector<double>* regionShares)
+      : call_(call), greyEdges_(greyEdges), toleranceX2_(toleranceX2), regionShares_(regionShares) {}
   bool Stroke(IntPoint start, IntPoint end, bool close) override {
     SmearParams params{start, end, greyEdges_, 0, 0, uint8_t(close), 6, toleranceX2_};
     PathVector path = host::NodesFromChain(chain_);
+    if (regionShares_ != nullptr) {
+      const StageProbe probe = ProbeStages(call_.image, params, path, settings.library);
+      if (probe.regionPixels > 0) regionShares_->push_back(probe.regionShare);
+    }
     std::vector<Point2d> result;
     lastCode_ = call_.Call(params, path, &result);
     if (lastCode_ != kMorvendOk) return false;
@@ -197,6 +102,7 @@ class MorvendTracer final : public Tracer {
   WholeCall& call_;
   uint8_t greyEdges_;
   int32_t toleranceX2_;
+  std::vector<double>* regionShares_;  // the chosen region's share of the ROI, per call
   std::vector<Point2d> chain_;
   int32_t lastCode_ = kMorvendOk;
 };
@@ -231,7 +137,7 @@ struct Issued {
 // Draws the lap with `tracer`: a failed stroke is tried again twice, reaching
 // 60 % and then 30 % as far along the outline; after a shortened success the
 // user aims at the same target again.
-std::vector<Issued> DrawLap(const Plan& plan, Hand hand, Tracer& tracer, Stats& stats, const char* label) {
+std::vector<Issued> DrawLap(const StrokePlan& plan, Hand hand, Tracer& tracer, Stats& stats, const char* label) {
   std::vector<Issued> issued;
   double reachedArc = plan.s0;
   IntPoint lastEnd = plan.first;
@@ -312,16 +218,20 @@ void Dump(const std::string& name, host::MemoryImage& image, const Shape& shape,
 
 struct Row {
   Stats direct, fine, grey, peer;
-  void Add(const Row& o) { direct.Add(o.direct), fine.Add(o.fine), grey.Add(o.grey), peer.Add(o.peer); }
+  std::vector<double> regionShares;
+  void Add(const Row& o) {
+    direct.Add(o.direct), fine.Add(o.fine), grey.Add(o.grey), peer.Add(o.peer);
+    regionShares.insert(regionShares.end(), o.regionShares.begin(), o.regionShares.end());
+  }
 };
 
 Row RunFamily(const Family& family, Hand hand) {
   Row row;
   const char* handName = hand == Hand::kLoose ? "loose" : "path end";
   for (int32_t lap = 0; lap < settings.laps; ++lap) {
-    const uint32_t seed = uint32_t(1000 * lap + 29);
-    host::MemoryImage image = Scene(family, seed);
-    const Plan plan = MakePlan(family.shape.outline, seed + 5);
+    RealScene scene = MakeScene(family, lap);
+    host::MemoryImage& image = scene.image;
+    const StrokePlan plan = PlanStrokes(scene.shape.outline, scene.seed + 5);
     WholeCall call(image, settings.library);
     const std::string label = family.name + ", " + handName;
     std::vector<Issued> issued;
@@ -332,12 +242,13 @@ Row RunFamily(const Family& family, Hand hand) {
       int32_t toleranceX2;
     };
     for (const Setup& setup : {Setup{&row.direct, 0, 10}, Setup{&row.fine, 0, 2}, Setup{&row.grey, 1, 10}}) {
-      MorvendTracer tracer(call, setup.grey, setup.toleranceX2);
+      MorvendTracer tracer(call, setup.grey, setup.toleranceX2,
+                           setup.stats == &row.direct ? &row.regionShares : nullptr);
       Stats stats;
       const std::string what = label + (setup.grey ? ", grey" : "") + ", x2 " + std::to_string(setup.toleranceX2);
       const std::vector<Issued> strokes = DrawLap(plan, hand, tracer, stats, what.c_str());
       const std::vector<Point2d> path = tracer.Samples();
-      Measure(family.shape, path, stats);
+      Measure(scene.shape, path, stats);
       setup.stats->Add(stats);
       if (setup.stats == &row.direct) issued = strokes, ours = path;
     }
@@ -346,14 +257,14 @@ Row RunFamily(const Family& family, Hand hand) {
     Stats stats;
     DrawLap(plan, hand, peer, stats, (label + ", peer").c_str());
     theirs = peer.Samples();
-    Measure(family.shape, theirs, stats);
+    Measure(scene.shape, theirs, stats);
     row.peer.Add(stats);
 #endif
     if (!settings.dumpFolder.empty() && lap == 0) {
       std::string name = family.name + "-" + handName;
       for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '.') ch = '_';
-      Dump(name, image, family.shape, issued, ours, theirs);
+      Dump(name, image, scene.shape, issued, ours, theirs);
     }
   }
   return row;
@@ -376,6 +287,9 @@ std::string Line(const std::string& family, const char* hand, Row& row) {
   std::string line = "| " + family + " | " + hand + " |" + Cells(row.direct) + Figure(row.fine.Quantile(0.95), " %.2f |") +
                      Cells(row.grey);
   line += row.peer.strokes > 0 ? Cells(row.peer) : std::string(" | | | |");
+  std::vector<double> shares = row.regionShares;
+  std::sort(shares.begin(), shares.end());
+  line += Figure(shares.empty() ? NAN : shares[shares.size() / 2], " %.3f |");
   return line + "\n";
 }
 
@@ -431,8 +345,8 @@ int main(int argc, char** argv) {
   if (!settings.dumpFolder.empty()) std::filesystem::create_directories(settings.dumpFolder);
   std::string table =
       "| family | continuation starts at | ok | mean px | p95 px | coverage | p95 px at x2 2 | grey ok | grey mean | "
-      "grey p95 | grey coverage | peer ok | peer mean | peer p95 | peer coverage |\n"
-      "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+      "grey p95 | grey coverage | peer ok | peer mean | peer p95 | peer coverage | median region / ROI |\n"
+      "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
   std::string goals =
       "| family | continuation starts at | success (97 %; synthetic 95 %) | coverage (peer's; synthetic 0.9) | "
       "mean (peer's) | p95 at x2 2 (2 px) | greyEdges (direct's) |\n"
@@ -443,7 +357,7 @@ int main(int argc, char** argv) {
   for (Hand hand : {Hand::kPathEnd, Hand::kLoose}) {
     const char* handName = hand == Hand::kLoose ? "previous end, jittered" : "path end";
     Row pooled;
-    for (const Family& family : Families()) {
+    for (const Family& family : RealFamilies()) {
       if (family.name.find(settings.families) == std::string::npos) continue;
       Row row = RunFamily(family, hand);
       const std::string line = Line(family.name, handName, row);
@@ -453,8 +367,9 @@ int main(int argc, char** argv) {
         if (family.realTexture) pooled.Add(row);
       if (hand == Hand::kPathEnd) {
         // The scene of the first lap, as the strokes see it.
-        morvend::host::MemoryImage image = Scene(family, 29);
-        const OutlineInMap in = MeasureOutlineInMap(image, Densified(family.shape.outline, 0.5), 0.5, settings.library);
+        RealScene scene = MakeScene(family, 0);
+        const OutlineInMap in =
+            MeasureOutlineInMap(scene.image, Densified(scene.shape.outline, 0.5), 0.5, settings.library);
         char text[256];
         std::snprintf(text, sizeof text, "| %s | %.3f | %d | %.1f | %d |\n", family.name.c_str(), in.found, in.gaps,
                       in.longest, in.pieces);
