@@ -5,11 +5,22 @@
 #include "entry/host_interfaces.h"
 #include "entry/smear_context.h"
 #include "joining/join_path.h"
+#include "joining/stroke_record.h"
 #include "route/blocking_mask.h"
 #include "route/path_search.h"
 
 namespace morvend::bench {
 namespace {
+
+constexpr char kMemoryOnlyRecord[] = "no such folder (stage probe)/Recording Info.dat";
+
+void RememberStroke(const platform::NativePath& recordPath, const LastStroke& stroke) {
+  SmearContext delivered;
+  delivered.strokeFilePath = recordPath;
+  delivered.strokeStart = {stroke[0], stroke[1]};
+  delivered.strokeEnd = {stroke[2], stroke[3]};
+  RememberDeliveredStroke(delivered);  // its file write fails: the folder is missing
+}
 
 // The stages as RunPipeline runs them, stopping after the route; the search
 // is driven here rather than through FindRoute so that its graph can be read.
@@ -43,7 +54,7 @@ StageProbe RunStages(const SmearContext& context, StageImages& images) {
 }  // namespace
 
 StageProbe ProbeStages(host::MemoryImage& image, const SmearParams& params, const PathVector& path,
-                       const std::string& moduleFolder) {
+                       const std::string& moduleFolder, const std::optional<LastStroke>& lastStroke) {
   host::CountingAllocator allocator;
   host::ChannelConverter converter;
   const HostInterfaces before = CurrentHost();
@@ -54,6 +65,13 @@ StageProbe ProbeStages(host::MemoryImage& image, const SmearParams& params, cons
   context.edgeLibraryPath = platform::NativeName((folder + "Zembor_MorvendEdge.dll").c_str());
   context.pathLibraryPath = platform::NativeName((folder + "Strevolin.dll").c_str());
   context.strokeFilePath = platform::NativeName((folder + "Recording Info.dat").c_str());
+  if (lastStroke) {
+    // Kept in this process's memory only, under a record path in a folder
+    // that does not exist: no file is read or written, and the module's own
+    // record stays as the module left it.
+    context.strokeFilePath = platform::NativeName((folder + kMemoryOnlyRecord).c_str());
+    RememberStroke(context.strokeFilePath, *lastStroke);
+  }
   PathVector existing = path;  // the call may empty a one-node path
   StageImages images;
   StageProbe probe;

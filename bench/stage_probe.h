@@ -6,7 +6,9 @@
 #ifndef MORVEND_BENCH_STAGE_PROBE_H
 #define MORVEND_BENCH_STAGE_PROBE_H
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "morvend.h"
@@ -23,14 +25,21 @@ struct StageProbe {
   int32_t routeCorners = 0;   // lattice corners on the route found (0 when none)
 };
 
+// The stroke of the last call that delivered a path, in image pixels: start
+// x, start y, end x, end y. The join walks back along the path by half its
+// length.
+using LastStroke = std::array<int32_t, 4>;
+
 // Runs the edge map, contour following, joining, blocking mask and route
 // search of the call `params` on `image` with the existing `path`, with the
-// detector and path library of `moduleFolder`. The join reads the stroke
-// record in that folder, as the call would: probe a call before making it.
-// Calls must not overlap with each other or with Alg_Smear in one process
-// (the stages read the process-wide host interfaces).
+// detector and path library of `moduleFolder`. The join takes `lastStroke`
+// when given, as the module keeps it in its process; without it, it reads
+// the folder's stroke record file, as a process's first call does (probe a
+// call before making it, and never while another process calls the folder's
+// module). Calls must not overlap with each other or with Alg_Smear in one
+// process (the stages read the process-wide host interfaces).
 StageProbe ProbeStages(host::MemoryImage& image, const SmearParams& params, const PathVector& path,
-                       const std::string& moduleFolder);
+                       const std::string& moduleFolder, const std::optional<LastStroke>& lastStroke = {});
 
 }  // namespace morvend::bench
 
