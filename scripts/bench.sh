@@ -8,7 +8,8 @@ scripts/install-deps.sh bench
 
 laps=3
 repetitions=5
-if [ "${1:-}" = "--quick" ]; then laps=1; repetitions=1; fi
+scenes=8  # per real-photograph family
+if [ "${1:-}" = "--quick" ]; then laps=1; repetitions=1; scenes=2; fi
 
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DMORVEND_BUILD_BENCH=ON -DMORVEND_BUILD_TESTS=OFF >/dev/null
 cmake --build build/bench -j "$(nproc)" --target morvend_bench morvend_accuracy morvend_real_accuracy morvend_photo_overlays
@@ -17,7 +18,8 @@ out=bench/RESULTS.md
 speed=$(build/bench/bench/morvend_bench --benchmark_repetitions="$repetitions" \
   --benchmark_report_aggregates_only=true --benchmark_format=console 2>&1 | grep -E '_median|^-|Benchmark|^BM_' || true)
 accuracy=$(build/bench/bench/morvend_accuracy --laps "$laps" 2>/dev/null)
-real=$(build/bench/bench/morvend_real_accuracy --laps "$laps" --dump build/bench/real-scenes 2>/dev/null)
+# Both the families open to tuning and the held-out ones.
+real=$(build/bench/bench/morvend_real_accuracy --all --scenes "$scenes" --dump build/bench/real-scenes 2>/dev/null)
 # The overlays of docs/: hand-placed strokes on photographs, and a few of the
 # composites (the first lap, continuations from the path's end).
 photos=$(build/bench/bench/morvend_photo_overlays docs/photos)
@@ -41,11 +43,12 @@ done
   echo
   echo "$accuracy"
   echo
-  echo "## Accuracy on real photographs ($laps laps per scene)"
+  echo "## Accuracy on real photographs ($scenes scenes per family)"
   echo
   echo "Foregrounds cut from photographs of Debian's opencv-doc and python3-skimage, laid onto other"
-  echo "photographs through known outlines; Morvend at fitToleranceX2 10 and cornerScale 6 unless"
-  echo "the column says otherwise; the OpenCV live wire on the same planned strokes."
+  echo "photographs through known outlines (bench/real_families.cpp); Morvend at fitToleranceX2 10 and"
+  echo "cornerScale 6; the OpenCV live wire on the same planned strokes. The held-out families are kept"
+  echo "out of tuning: \`morvend_real_accuracy\` runs the others, \`--held-out\` only them."
   echo
   echo "$real"
   echo

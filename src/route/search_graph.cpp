@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "entry/parallel_team.h"
-#include "route/crack_costs.h"
 
 namespace morvend {
 namespace {
@@ -32,15 +31,42 @@ struct LinkInputs {
   const int32_t* const* cornerIndex;     // rows of the corner index image
   const uint8_t* const* contourPixels;  // rows of the contour-pixel image
   Point2d start, end;
+  CostField costs;
 };
 
+// The terms a crack takes from its anchor, the corner (x, y), and from
+// pixel (x, y). The anchor's distances are worked out again where the anchor
+// is another node: the same values the anchor's own node holds, without a
+// read of that node (far away in the table, and so a cache miss).
+inline AnchorTerms AnchorAt(const LinkInputs& in, int32_t x, int32_t y, float distStart,
+                            float distEnd) {
+  return TermsOfAnchor(in.costs.rowsM[y][x], distStart, distEnd, in.costs.threshold,
+                       in.costs.separation);
+}
+inline AnchorTerms OtherAnchorAt(const LinkInputs& in, int32_t x, int32_t y) {
+  const Point2d corner{double(x), double(y)};
+  return AnchorAt(in, x, y, DistanceTo(corner, in.start).euclidean,
+                  DistanceTo(corner, in.end).euclidean);
+}
+// A horizontal crack runs along the response of edgeImageA, a vertical one
+// along that of edgeImageB.
+inline float HorizontalCost(const LinkInputs& in, const AnchorTerms& anchor, int32_t x, int32_t y) {
+  return CostAlong(anchor, in.costs.rowsA[y][x], in.costs.rowsB[y][x]);
+}
+inline float VerticalCost(const LinkInputs& in, const AnchorTerms& anchor, int32_t x, int32_t y) {
+  return CostAlong(anchor, in.costs.rowsB[y][x], in.costs.rowsA[y][x]);
+}
+
 // Lattice neighbours in the order up, left, right, down, written over the
-// node's cleared list. A neighbour counts when it is a node and the crack to
-// it borders a contour pixel: the four pixels around the corner are read
-// once, and a neighbour's index only when its crack borders one of them.
-// The corner lies in the first W columns and H rows (CollectCorners), so
-// the right and lower neighbours are inside the lattice, and a crack up or
-// left borders a pixel only where that neighbour is inside too.
+// node's cleared list with the costs of their cracks. A neighbour counts
+// when it is a node and the crack to it borders a contour pixel: the four
+// pixels around the corner are read once, and a neighbour's index only
+// when its crack borders one of them. The corner lies in the first W
+// columns and H rows (CollectCorners), so the right and lower neighbours
+// are inside the lattice, and a crack up or left borders a pixel only where
+// that neighbour is inside too. A crack's anchor is its left or upper end:
+// the corner above or to the left for the first two, this one for the
+// others.
 inline void FindLatticeNeighbours(const LinkInputs& in, int32_t x, int32_t y, SearchNode& node) {
   // The four pixels that meet at the corner: above left, above, left and
   // its own (pixel (x, y), below right).
@@ -51,13 +77,22 @@ inline void FindLatticeNeighbours(const LinkInputs& in, int32_t x, int32_t y, Se
   const bool left = x >= 1 && row[x - 1] != 0;
   const bool here = row[x] != 0;
   int32_t count = 0;
-  const auto link = [&](int32_t index) {
-    if (index != -1) node.neighbours[count++] = index;
+  const auto link = [&](int32_t index, auto cost) {
+    if (index == -1) return;
+    node.neighbours[count] = index;
+    node.costs[count++] = cost();
   };
-  if (up || upLeft) link(in.cornerIndex[y - 1][x]);
-  if (left || upLeft) link(in.cornerIndex[y][x - 1]);
-  if (here || up) link(in.cornerIndex[y][x + 1]);
-  if (here || left) link(in.cornerIndex[y + 1][x]);
+  if (up || upLeft) {
+    link(in.cornerIndex[y - 1][x], [&] { return VerticalCost(in, OtherAnchorAt(in, x, y - 1), x, y - 1); });
+  }
+  if (left || upLeft) {
+    link(in.cornerIndex[y][x - 1], [&] { return HorizontalCost(in, OtherAnchorAt(in, x - 1, y), x - 1, y); });
+  }
+  if (here || up || left) {
+    const AnchorTerms own = AnchorAt(in, x, y, node.distStart, node.distEnd);
+    if (here || up) link(in.cornerIndex[y][x + 1], [&] { return HorizontalCost(in, own, x, y); });
+    if (here || left) link(in.cornerIndex[y + 1][x], [&] { return VerticalCost(in, own, x, y); });
+  }
   node.neighbourCount = uint8_t(count);
 }
 
@@ -69,12 +104,23 @@ void ClearLinks(SearchNode& node) {
 }
 
 // Links a corner and a terminal both ways, or neither when the terminal's
-// list is full.
+// list is full; the corner's link costs `cost` (the terminal's are set once
+// its list is complete).
 void LinkToTerminal(SearchNode& terminal, int32_t terminalIndex, SearchNode& corner,
-                    int32_t cornerIndex) {
+                    int32_t cornerIndex, float cost) {
+  bool linked = false;
 #pragma omp critical
   {
-    if (AppendLink(terminal, cornerIndex)) AppendLink(corner, terminalIndex);
+    linked = AppendLink(terminal, cornerIndex);
+  }
+  if (linked && AppendLink(corner, terminalIndex)) corner.costs[corner.neighbourCount - 1] = cost;
+}
+
+// start -> n costs l1Start(n)^2, end -> n l1End(n)^2.
+void CostTerminalLinks(SearchNode* nodes, SearchNode& terminal, bool isStart) {
+  for (int32_t k = 0; k < terminal.neighbourCount; ++k) {
+    const SearchNode& corner = nodes[terminal.neighbours[k]];
+    terminal.costs[k] = SquaredL1(isStart ? corner.l1Start : corner.l1End);
   }
 }
 
@@ -161,7 +207,8 @@ void CollectCorners(const PathSearch& search, IntImage& cornerIndex, ByteImage& 
 }
 
 int32_t LinkNodes(PathSearch& search, const std::vector<Point2d>& corners,
-                  const IntImage& cornerIndex, const ByteImage& contourPixels) {
+                  const IntImage& cornerIndex, const ByteImage& contourPixels,
+                  const CostField& costs) {
   NodeTable& table = *search.nodes;
   const int64_t count = int64_t(corners.size()) + 2;
   if (count <= 0 || count > std::numeric_limits<int32_t>::max() ||
@@ -185,7 +232,7 @@ int32_t LinkNodes(PathSearch& search, const std::vector<Point2d>& corners,
   // thread (and far more when the machine is busy): the team follows the
   // work and what teams paid before. The result is the same for any team
   // (the terminal lists are sorted below).
-  const LinkInputs shared{cornerIndex.rows, contourPixels.rows, search.start, search.end};
+  const LinkInputs shared{cornerIndex.rows, contourPixels.rows, search.start, search.end, costs};
   const TeamRun team(ParallelLoop::kNodeLinking, cornerCount);
 #pragma omp parallel num_threads(team.Threads())
   {
@@ -196,7 +243,6 @@ int32_t LinkNodes(PathSearch& search, const std::vector<Point2d>& corners,
       const Point2d corner = corners[size_t(i)];
       node.position = corner;
       ClearLinks(node);
-      FindLatticeNeighbours(in, int32_t(corner.x), int32_t(corner.y), node);
       const TerminalDistance toStart = DistanceTo(corner, in.start);
       const TerminalDistance toEnd = DistanceTo(corner, in.end);
       node.distStart = toStart.euclidean;
@@ -205,10 +251,11 @@ int32_t LinkNodes(PathSearch& search, const std::vector<Point2d>& corners,
       node.distEnd = toEnd.euclidean;
       node.l1End = toEnd.l1;
       node.nearEnd = toEnd.l1 < 2 && !node.nearStart;  // near both: linked to the start only
+      FindLatticeNeighbours(in, int32_t(corner.x), int32_t(corner.y), node);
       if (node.nearStart) {
-        LinkToTerminal(startNode, kStartNode, node, i + 1);
+        LinkToTerminal(startNode, kStartNode, node, i + 1, SquaredL1(toStart.l1));
       } else if (node.nearEnd) {
-        LinkToTerminal(endNode, endIndex, node, i + 1);
+        LinkToTerminal(endNode, endIndex, node, i + 1, SquaredL1(toEnd.l1));
       }
     }
   }
@@ -219,6 +266,8 @@ int32_t LinkNodes(PathSearch& search, const std::vector<Point2d>& corners,
   // thread produces.
   std::sort(startNode.neighbours, startNode.neighbours + startNode.neighbourCount);
   std::sort(endNode.neighbours, endNode.neighbours + endNode.neighbourCount);
+  CostTerminalLinks(nodes, startNode, true);
+  CostTerminalLinks(nodes, endNode, false);
   return kMorvendOk;
 }
 
@@ -246,12 +295,13 @@ int32_t BuildGraph(PathSearch& search) {
 
   std::vector<Point2d> corners;
   CollectCorners(search, cornerIndex.get(), contourPixels.get(), corners);
-  if (int32_t code = LinkNodes(search, corners, cornerIndex.get(), contourPixels.get())) {
-    return code;
-  }
-  cornerIndex.Free();  // not needed by the costs: keep the peak low
-  contourPixels.Free();
-  return ComputeCosts(search);
+  // Each link is costed as it is found, from images only: a crack costs the
+  // same both ways, and working it out at both ends costs less than reading
+  // the other end's node (far away in a large table) to share it.
+  ScopedByteImage magnitude(search.allocator);
+  CostField costs{};
+  if (!PrepareCostField(search, magnitude, costs)) return kMorvendAllocatorRefused;
+  return LinkNodes(search, corners, cornerIndex.get(), contourPixels.get(), costs);
 }
 
 }  // namespace morvend
