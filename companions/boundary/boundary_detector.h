@@ -14,8 +14,9 @@
 //   8. ChooseThresholds: hysteresis thresholds from the region's own
 //      strengths, above floors from the noise;
 //   9. TraceChains: hysteresis, short chains dropped;
-//  10. ThinChains and CloseGaps: one pixel wide, small gaps at bends and
-//      junctions closed;
+//  10. ThinChains, ExtendChainEnds and CloseGaps: one pixel wide, chain
+//      ends carried along the strength's ridge to the next chain, small
+//      gaps at bends and junctions closed;
 //  11. DetachWeakBranches: texture hanging off a boundary cut loose;
 //  12. CrackResponses: the two response planes for the path costs.
 // Every constant lives in Tuning (tuning.h). Nothing depends on the size of

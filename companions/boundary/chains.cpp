@@ -132,6 +132,41 @@ BytePlane ThinChains(const BytePlane& chains) {
   return out;
 }
 
+BytePlane ExtendChainEnds(const BytePlane& chains, const FloatPlane& strength, int32_t reach, double floor) {
+  BytePlane out = chains;
+  for (int32_t y = 0; y < chains.height; ++y)
+    for (int32_t x = 0; x < chains.width; ++x) {
+      if (!chains.At(x, y)) continue;
+      const uint32_t ring = Ring(chains, x, y);
+      if (__builtin_popcount(ring) != 1) continue;
+      // The way the chain points: from its one neighbour through the end.
+      int32_t heading = (__builtin_ctz(ring) + 4) % 8, cx = x, cy = y;
+      std::vector<size_t> walked;
+      bool met = false;
+      for (int32_t step = 0; step < reach && !met; ++step) {
+        int32_t best = -1;
+        float bestStrength = -1;
+        for (int32_t turn = -1; turn <= 1; ++turn) {
+          const int32_t k = (heading + turn + 8) % 8, nx = cx + kNeighbourX[k], ny = cy + kNeighbourY[k];
+          if (!strength.Inside(nx, ny) || nx == 0 || ny == 0 || nx + 1 == strength.width || ny + 1 == strength.height)
+            continue;
+          // A chain pixel ahead ends the walk there.
+          if (chains.At(nx, ny)) {
+            best = k, met = true;
+            break;
+          }
+          if (strength.At(nx, ny) > bestStrength) bestStrength = strength.At(nx, ny), best = k;
+        }
+        if (best < 0 || (!met && bestStrength < floor)) break;
+        heading = best, cx += kNeighbourX[best], cy += kNeighbourY[best];
+        if (!met) walked.push_back(chains.Index(cx, cy));
+      }
+      if (met)
+        for (size_t i : walked) out.values[i] = 1;
+    }
+  return out;
+}
+
 BytePlane CloseGaps(const BytePlane& chains, int32_t reach) {
   BytePlane out = chains;
   if (reach <= 0) return out;

@@ -18,6 +18,13 @@ BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const
 // 8-connection and its ends.
 BytePlane ThinChains(const BytePlane& chains);
 
+// Chain ends carried on along the strength's ridge: from each end, up to
+// `reach` steps to the strongest of the three pixels ahead, while that is
+// at least `floor`, until it meets a chain. Where a boundary fades under
+// the low threshold for a stretch, or suppression cuts it short where it
+// meets another edge or bends sharply, the chain goes on across.
+BytePlane ExtendChainEnds(const BytePlane& chains, const FloatPlane& strength, int32_t reach, double floor);
+
 // Chain ends joined across gaps of up to `reach` pixels to another chain
 // ahead of them (within 90 degrees of the end's direction), by a straight
 // run of pixels. Suppression leaves such gaps where an edge bends sharply

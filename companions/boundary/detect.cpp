@@ -32,7 +32,9 @@ DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t 
   const BytePlane ridges = Ridges(out.strength, fine);
   out.thresholds = ChooseThresholds(out.strength, ridges, noise * NoiseResponse(tuning.fineSigma), tuning);
   const BytePlane traced = TraceChains(out.strength, ridges, out.thresholds, tuning.minimumChainLength);
-  const BytePlane joined = CloseGaps(ThinChains(traced), tuning.gapReach);
+  const BytePlane extended = ExtendChainEnds(ThinChains(traced), out.strength, tuning.extendReach,
+                                             tuning.extendFloorShareOfLow * out.thresholds.low);
+  const BytePlane joined = CloseGaps(ThinChains(extended), tuning.gapReach);
   out.edges = DetachWeakBranches(ThinChains(joined), out.strength, tuning.detachShare, tuning.detachLength,
                                  tuning.branchSample);
   out.responses = CrackResponses(smoothed, tuning.fineSigma, fine, out.strength,

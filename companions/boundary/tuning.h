@@ -48,6 +48,11 @@ struct Tuning {
   double lowFraction = 0.3, highFraction = 0.5;
   // Chains shorter than this are specks of noise or texture.
   int32_t minimumChainLength = 8;
+  // Chain ends follow the strength's ridge for up to this many pixels, above
+  // this share of the low threshold, to the next chain (only a walk that
+  // meets one is kept).
+  int32_t extendReach = 10;
+  double extendFloorShareOfLow = 0.3;
   // Chain ends are joined across gaps up to this long (pixels).
   int32_t gapReach = 2;
   // At a junction, a branch whose strength is below this share of the

@@ -92,6 +92,21 @@ TEST(CloseGaps, JoinsChainEndsFacingEachOtherAcrossShortGapsOnly) {
     EXPECT_EQ(Rows(CloseGaps(test::MapOf(cases[i].before), cases[i].reach)), Rows(cases[i].after)) << "case " << i;
 }
 
+TEST(ExtendChainEnds, CarriesAChainAlongAFadedStretchOfItsRidgeToTheNextChain) {
+  const BytePlane chains = test::MapOf({
+      "..............",
+      ".###......###.",
+      "..............",
+  });
+  FloatPlane strength(14, 3, 0.0f);
+  for (int32_t x = 1; x < 13; ++x) strength.At(x, 1) = 3;  // the faded stretch, under the low threshold
+  strength.At(6, 0) = 2;                                     // a weaker ridge beside it is not taken
+  EXPECT_EQ(Rows(ExtendChainEnds(chains, strength, 10, 1.0))[1], ".############.");
+  // Too short a reach, or a floor above the stretch: a walk that meets no chain is dropped.
+  EXPECT_EQ(Rows(ExtendChainEnds(chains, strength, 3, 1.0)), Rows(chains));
+  EXPECT_EQ(Rows(ExtendChainEnds(chains, strength, 10, 4.0)), Rows(chains));
+}
+
 TEST(DetachWeakBranches, CutsAWeakBranchLooseFromAStrongBoundary) {
   const BytePlane map = test::MapOf({
       "...........",
