@@ -183,4 +183,13 @@ MORVEND_EXPORT int32_t Ix_ImageEdgesDetect(uint8_t** planes, int32_t channelCoun
 
 using EdgeDetectFn = decltype(&Ix_ImageEdgesDetect);
 
+// What the detector and the pen's path costs agree on. The path stage calls
+// a crack strong when its magnitude (the length of the pair A, B, capped at
+// 255) is at least the largest magnitude of the region divided by this
+// ratio; weaker cracks cost ten times as much. A detector that wants an
+// outline followed must give its cracks at least that share of the largest.
+constexpr float kStrongCrackRatio = 2.35f;
+// The lowest magnitude that is strong whatever the region's largest is.
+constexpr float kAlwaysStrongMagnitude = 255.0f / kStrongCrackRatio;
+
 #endif
