@@ -44,28 +44,12 @@ DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t 
 
 }  // namespace boundary
 
-namespace {
-
-bool ValidArguments(uint8_t* const* planes, int32_t channelCount, int32_t width, int32_t height,
-                    const uint8_t* edgeMap, const uint8_t* edgeImageA, const uint8_t* edgeImageB,
-                    const EdgeDetectParams* params) {
-  if (planes == nullptr || channelCount <= 0 || width <= 0 || height <= 0 || edgeMap == nullptr ||
-      edgeImageA == nullptr || edgeImageB == nullptr || params == nullptr)
-    return false;
-  if (int64_t(width) * int64_t(height) > int64_t(INT32_MAX)) return false;
-  for (int32_t c = 0; c < channelCount; ++c)
-    if (planes[c] == nullptr) return false;
-  return true;
-}
-
-}  // namespace
-
 extern "C" MORVEND_EXPORT int32_t Ix_ImageEdgesDetect(uint8_t** planes, int32_t channelCount, int32_t width,
                                                       int32_t height, uint8_t* edgeMap, uint8_t* edgeImageA,
                                                       uint8_t* edgeImageB, int32_t /*reserved8*/,
                                                       HostAllocator* /*allocator*/, EdgeDetectParams* params,
                                                       bool option, int32_t /*reserved12*/) {
-  if (!ValidArguments(planes, channelCount, width, height, edgeMap, edgeImageA, edgeImageB, params))
+  if (!DetectorArgumentsValid(planes, channelCount, width, height, edgeMap, edgeImageA, edgeImageB, params))
     return kZemborBadArgument;
   boundary::Tuning tuning;
   if (!boundary::TuningFrom(*params, option, tuning)) return kZemborBadRecord;
