@@ -25,10 +25,12 @@ struct Tuning {
   double regionSigma = 3.0;
   // Texture energy around a pixel: the mean fine gradient over this scale.
   double surroundSigma = 7.0;
-  // How much of that energy is taken off a pixel's boundary strength. An
-  // edge surrounded by many edges is weakened; a boundary beside texture
-  // loses about half as much as the texture itself.
+  // How much of that energy is taken off a pixel's boundary strength, read
+  // this far out on either side of the edge, the quieter side counting: an
+  // edge surrounded by many edges is weakened, a boundary between texture
+  // and a plain region keeps its strength.
   double surroundWeight = 0.9;
+  double surroundOffset = 7.0;
   // A pixel's region contrast counts only up to this many times its fine
   // gradient: soft boundaries (blurred over up to ~10 px) read weaker at the
   // fine scale than at the region scale, and keep their strength.
@@ -53,6 +55,10 @@ struct Tuning {
   // meets one is kept).
   int32_t extendReach = 10;
   double extendFloorShareOfLow = 0.3;
+  // The chains widen by up to this many pixels through pixels whose strength
+  // is at least this share of the low threshold.
+  int32_t bandRadius = 3;
+  double bandShareOfLow = 0.5;
   // Chain ends are joined across gaps up to this long (pixels).
   int32_t gapReach = 2;
   // At a junction, a branch whose strength is below this share of the

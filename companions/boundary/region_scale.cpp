@@ -1,0 +1,30 @@
+#include "region_scale.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "smoothing.h"
+
+namespace boundary {
+
+FloatPlane RegionContrast(const std::vector<FloatPlane>& fineSmoothed, const Gradient& fine, const Tuning& tuning) {
+  // The fine planes carry fineSigma already; variances add.
+  const double extra = std::sqrt(std::max(0.0, tuning.regionSigma * tuning.regionSigma - tuning.fineSigma * tuning.fineSigma));
+  std::vector<FloatPlane> coarse;
+  coarse.reserve(fineSmoothed.size());
+  for (const FloatPlane& plane : fineSmoothed) coarse.push_back(GaussianSmooth(plane, extra));
+  const Gradient c = ColourGradient(coarse, tuning.regionSigma);
+  FloatPlane out(fine.magnitude.width, fine.magnitude.height);
+  for (size_t i = 0; i < out.values.size(); ++i) {
+    const float m = fine.magnitude.values[i];
+    if (m <= 0) continue;
+    out.values[i] = std::fabs(c.gx.values[i] * fine.gx.values[i] + c.gy.values[i] * fine.gy.values[i]) / m;
+  }
+  return out;
+}
+
+FloatPlane SurroundEnergy(const Gradient& fine, const Tuning& tuning) {
+  return GaussianSmooth(fine.magnitude, tuning.surroundSigma);
+}
+
+}  // namespace boundary
