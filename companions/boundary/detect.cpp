@@ -37,7 +37,8 @@ DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t 
   const BytePlane joined = CloseGaps(ThinChains(extended), tuning.gapReach);
   const BytePlane detached = DetachWeakBranches(ThinChains(joined), out.strength, tuning.detachShare,
                                                 tuning.detachLength, tuning.branchSample);
-  out.edges = WidenAlongStrength(detached, out.strength, tuning.bandRadius, tuning.bandShareOfLow * out.thresholds.low);
+  out.edges = WidenAlongStrength(detached, out.strength, tuning.bandRadius, tuning.bandShareOfLow * out.thresholds.low,
+                                 tuning.bandShareOfChain);
   out.responses = CrackResponses(smoothed, tuning.fineSigma, fine, out.strength,
                                  tuning.responseScaleOfHigh * out.thresholds.high);
   return out;

@@ -21,8 +21,8 @@ struct Tuning {
   // The scale at which the two sides of an edge are compared: a boundary
   // keeps its contrast over a few pixels on either side, texture averages
   // out. Wide enough to span streaks of fur and grass, narrow enough to
-  // keep two outlines 8 px apart apart.
-  double regionSigma = 3.0;
+  // keep two outlines 6 px apart apart (3.0 lost coverage on photographs).
+  double regionSigma = 2.5;
   // Texture energy around a pixel: the mean fine gradient over this scale.
   double surroundSigma = 7.0;
   // How much of that energy is taken off a pixel's boundary strength, read
@@ -42,7 +42,10 @@ struct Tuning {
   double highFloorGradients = 7.07;
   // Thresholds that adapt: the high one at this share of the strength that
   // the strongest 2 % of ridge pixels reach, the low one a share of it.
-  double highShareOfStrong = 0.16;
+  // Low: texture has little strength left after the surround, and a weak
+  // outline must stay in the map (0.16 dropped outlines beside strong edges
+  // and sent the path along those).
+  double highShareOfStrong = 0.08;
   double strongQuantile = 0.98;
   double lowShareOfHigh = 0.4;
   // With relative thresholds (thresholdMode 1): shares of the strongest.
@@ -56,9 +59,11 @@ struct Tuning {
   int32_t extendReach = 10;
   double extendFloorShareOfLow = 0.3;
   // The chains widen by up to this many pixels through pixels whose strength
-  // is at least this share of the low threshold.
+  // is at least this share of the low threshold and this share of the chain
+  // pixel the band grows from.
   int32_t bandRadius = 3;
   double bandShareOfLow = 0.5;
+  double bandShareOfChain = 0.75;
   // Chain ends are joined across gaps up to this long (pixels).
   int32_t gapReach = 2;
   // At a junction, a branch whose strength is below this share of the
