@@ -39,29 +39,32 @@ void WeightedRowSum(const float* const* rows, const float* k, int32_t taps, floa
   }
 }
 
-FloatPlane GaussianSmoothSse2(const FloatPlane& in, double sigma) {
-  const std::vector<float> k = GaussianKernel(sigma);
-  const int32_t taps = int32_t(k.size()), r = taps / 2, w = in.width, h = in.height;
-  FloatPlane out(w, h);
-  if (w <= 0 || h <= 0) return out;
-  std::vector<float> padded(size_t(w + 2 * r)), ring(size_t(taps) * size_t(w));
-  std::vector<const float*> rows(static_cast<size_t>(taps));
-  auto ringRow = [&](int32_t y) { return ring.data() + size_t(y % taps) * size_t(w); };
+SmoothedRows::SmoothedRows(const FloatPlane& in, double sigma)
+    : in_(in), k_(GaussianKernel(sigma)), taps_(int32_t(k_.size())), radius_(taps_ / 2),
+      padded_(size_t(std::max(in.width, 0) + 2 * radius_)), ring_(size_t(taps_) * size_t(std::max(in.width, 0))),
+      rows_(static_cast<size_t>(taps_)) {}
+
+void SmoothedRows::Next(float* out) {
+  const int32_t w = in_.width, h = in_.height, r = radius_, y = y_++;
   // Row y is filtered along x once rows up to y + r are in the ring; row j
   // takes the place of row j - taps, which no later output row reads.
-  int32_t filtered = 0;
-  for (int32_t y = 0; y < h; ++y) {
-    for (; filtered <= std::min(y + r, h - 1); ++filtered) {
-      const float* src = in.Row(filtered);
-      std::fill(padded.begin(), padded.begin() + r, src[0]);
-      std::copy(src, src + w, padded.begin() + r);
-      std::fill(padded.begin() + r + w, padded.end(), src[w - 1]);
-      for (int32_t t = 0; t < taps; ++t) rows[size_t(t)] = padded.data() + t;
-      WeightedRowSum(rows.data(), k.data(), taps, ringRow(filtered), w);
-    }
-    for (int32_t t = 0; t < taps; ++t) rows[size_t(t)] = ringRow(std::clamp(y + t - r, 0, h - 1));
-    WeightedRowSum(rows.data(), k.data(), taps, out.Row(y), w);
+  for (; filtered_ <= std::min(y + r, h - 1); ++filtered_) {
+    const float* src = in_.Row(filtered_);
+    std::fill(padded_.begin(), padded_.begin() + r, src[0]);
+    std::copy(src, src + w, padded_.begin() + r);
+    std::fill(padded_.begin() + r + w, padded_.end(), src[w - 1]);
+    for (int32_t t = 0; t < taps_; ++t) rows_[size_t(t)] = padded_.data() + t;
+    WeightedRowSum(rows_.data(), k_.data(), taps_, RingRow(filtered_), w);
   }
+  for (int32_t t = 0; t < taps_; ++t) rows_[size_t(t)] = RingRow(std::clamp(y + t - r, 0, h - 1));
+  WeightedRowSum(rows_.data(), k_.data(), taps_, out, w);
+}
+
+FloatPlane GaussianSmoothSse2(const FloatPlane& in, double sigma) {
+  FloatPlane out(in.width, in.height, Unfilled{});
+  if (in.width <= 0 || in.height <= 0) return out;
+  SmoothedRows rows(in, sigma);
+  for (int32_t y = 0; y < in.height; ++y) rows.Next(out.Row(y));
   return out;
 }
 #endif

@@ -7,6 +7,7 @@
 #define BOUNDARY_SMOOTHING_KERNELS_H
 
 #include <cstdint>
+#include <vector>
 
 #include "plane.h"
 
@@ -16,6 +17,24 @@ namespace boundary {
 // out[x] = sum over t = 0 ... taps - 1 of k[t] rows[t][x], added from t = 0
 // on, for 0 <= x < width.
 void WeightedRowSum(const float* const* rows, const float* k, int32_t taps, float* out, int32_t width);
+
+// The rows of GaussianSmoothSse2(in, sigma), one at a time from the top,
+// for passes that read a few rows of a smoothed plane at a time.
+class SmoothedRows {
+ public:
+  SmoothedRows(const FloatPlane& in, double sigma);
+  // The next row into `out` (in.width floats).
+  void Next(float* out);
+
+ private:
+  float* RingRow(int32_t y) { return ring_.data() + size_t(y % taps_) * size_t(in_.width); }
+
+  const FloatPlane& in_;
+  std::vector<float> k_;
+  int32_t taps_, radius_, y_ = 0, filtered_ = 0;
+  std::vector<float> padded_, ring_;
+  std::vector<const float*> rows_;
+};
 
 FloatPlane GaussianSmoothSse2(const FloatPlane& in, double sigma);
 
