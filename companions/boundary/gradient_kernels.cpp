@@ -1,6 +1,5 @@
 #include "gradient_kernels.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "region_scale.h"
@@ -70,17 +69,10 @@ float Projected(float cgx, float cgy, float fgx, float fgy, float m) {
 
 Gradient ColourGradientSse2(const std::vector<FloatPlane>& smoothed, double sigma) {
   const int32_t w = smoothed[0].width, h = smoothed[0].height;
-  Gradient g{FloatPlane(w, h, Unfilled{}), FloatPlane(w, h, Unfilled{}), FloatPlane(w, h, Unfilled{})};
+  Gradient g{FloatPlane(w, h), FloatPlane(w, h), FloatPlane(w, h)};
   const float scale = float(0.5 / StepResponse(sigma));
   const __m128 scales = _mm_set1_ps(scale);
   PlaneRows rows(smoothed.size());
-  // The outermost rows and columns are 0.
-  for (FloatPlane* p : {&g.gx, &g.gy, &g.magnitude})
-    for (int32_t y = 0; y < h; ++y) {
-      float* row = p->Row(y);
-      if (y == 0 || y == h - 1) std::fill(row, row + w, 0.0f);
-      row[0] = row[w - 1] = 0;
-    }
   for (int32_t y = 1; y + 1 < h; ++y) {
     rows.Of(smoothed, y);
     float *gx = g.gx.Row(y), *gy = g.gy.Row(y), *m = g.magnitude.Row(y);
@@ -102,7 +94,7 @@ Gradient ColourGradientSse2(const std::vector<FloatPlane>& smoothed, double sigm
 FloatPlane RegionContrastSse2(const std::vector<FloatPlane>& fineSmoothed, const Gradient& fine, const Tuning& tuning) {
   const int32_t w = fine.magnitude.width, h = fine.magnitude.height;
   const size_t planes = fineSmoothed.size();
-  FloatPlane out(w, h, Unfilled{});
+  FloatPlane out(w, h);
   if (w <= 0 || h <= 0) return out;
   // The coarse planes as they are smoothed, three rows of each at a time.
   std::vector<SmoothedRows> coarse;

@@ -81,7 +81,7 @@ __m128i Least(__m128 response) {
 ResponsePlanes CrackResponsesSse2(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
                                   const FloatPlane& strength, double scale) {
   const int32_t w = strength.width, h = strength.height;
-  ResponsePlanes out{BytePlane(w, h, Unfilled{}), BytePlane(w, h, Unfilled{})};
+  ResponsePlanes out{BytePlane(w, h), BytePlane(w, h)};
   const CrackScale crack = CrackScaleOf(fineSigma, scale);
   NeighbourhoodRows neighbourhood(fine, strength);
   const __m128 unit = _mm_set1_ps(crack.unit), s2 = _mm_set1_ps(crack.s2), two = _mm_set1_ps(2.0f);

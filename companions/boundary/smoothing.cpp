@@ -58,7 +58,7 @@ FloatPlane GaussianSmoothScalar(const FloatPlane& in, double sigma) {
 }
 
 FloatPlane FloatPlaneOf(const uint8_t* bytes, int32_t width, int32_t height) {
-  FloatPlane out(width, height, Unfilled{});
+  FloatPlane out(width, height);
   for (size_t i = 0; i < out.values.size(); ++i) out.values[i] = float(bytes[i]);
   return out;
 }

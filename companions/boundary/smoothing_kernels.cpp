@@ -61,7 +61,7 @@ void SmoothedRows::Next(float* out) {
 }
 
 FloatPlane GaussianSmoothSse2(const FloatPlane& in, double sigma) {
-  FloatPlane out(in.width, in.height, Unfilled{});
+  FloatPlane out(in.width, in.height);
   if (in.width <= 0 || in.height <= 0) return out;
   SmoothedRows rows(in, sigma);
   for (int32_t y = 0; y < in.height; ++y) rows.Next(out.Row(y));
