@@ -2,12 +2,15 @@
 // Ix_ImageEdgesDetect, loaded by path from its own module folder, called in
 // turn (the order alternating) on the same planes, so that a busy machine
 // slows both alike; the counters are the medians of each and their ratio.
+// MORVEND_BENCH_DETECTOR=name=folder adds a third module (another build's,
+// to time a change before and after in one run).
 // Then the boundary detector's passes one by one, in the order its Detect
 // runs them, each pass's median time a counter.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -74,9 +77,25 @@ DetectorModule OpenDetector(const char* name, const std::string& folder) {
 }
 
 const std::vector<DetectorModule>& Detectors() {
-  static const std::vector<DetectorModule> detectors{OpenDetector(MORVEND_MODULE_DETECTOR, MORVEND_MODULE_DIR),
-                                                     OpenDetector(MORVEND_OTHER_DETECTOR, MORVEND_OTHER_MODULE_DIR)};
+  static const std::vector<DetectorModule> detectors = [] {
+    std::vector<DetectorModule> d{OpenDetector(MORVEND_MODULE_DETECTOR, MORVEND_MODULE_DIR),
+                                  OpenDetector(MORVEND_OTHER_DETECTOR, MORVEND_OTHER_MODULE_DIR)};
+    static std::string extra = std::getenv("MORVEND_BENCH_DETECTOR") ? std::getenv("MORVEND_BENCH_DETECTOR") : "";
+    const size_t equals = extra.find('=');
+    if (equals != std::string::npos) {
+      extra[equals] = '\0';
+      d.push_back(OpenDetector(extra.c_str(), extra.substr(equals + 1)));
+    }
+    return d;
+  }();
   return detectors;
+}
+
+size_t DetectorNamed(const char* name) {
+  const std::vector<DetectorModule>& detectors = Detectors();
+  for (size_t d = 0; d < detectors.size(); ++d)
+    if (std::string(detectors[d].name) == name) return d;
+  return 0;
 }
 
 // The planes and outputs of one call of a detector, as the edge-map stage makes it.
@@ -121,9 +140,10 @@ void BM_DetectorsSideBySide(benchmark::State& state, const char* photo) {
     ++round;
   }
   for (size_t d = 0; d < detectors.size(); ++d) state.counters[std::string(detectors[d].name) + "_ms"] = Median(ms[d]);
-  state.counters["boundary_over_legacy"] =
-      Median(ms[std::string(detectors[0].name) == "boundary" ? 0 : 1]) /
-      Median(ms[std::string(detectors[0].name) == "boundary" ? 1 : 0]);
+  const double legacy = Median(ms[DetectorNamed("legacy")]);
+  for (size_t d = 0; d < detectors.size(); ++d)
+    if (std::string(detectors[d].name) != "legacy")
+      state.counters[std::string(detectors[d].name) + "_over_legacy"] = Median(ms[d]) / legacy;
 }
 
 void SideBySideArguments(benchmark::internal::Benchmark* b) {
@@ -145,21 +165,27 @@ struct PassTimer {
   }
 };
 
+// With `scalar`, the scalar passes where a vector kernel stands beside one.
 void BoundaryPasses(const std::vector<const uint8_t*>& planes, int32_t side, const boundary::Tuning& tuning,
-                    PassTimer& timer) {
+                    bool scalar, PassTimer& timer) {
   using namespace boundary;
   const int32_t count = int32_t(planes.size());
   timer.last = Clock::now();
   const double noise = EstimateNoise(planes.data(), count, side, side);
   timer.Lap("1_noise");
   std::vector<FloatPlane> smoothed;
-  for (const uint8_t* p : planes) smoothed.push_back(GaussianSmooth(FloatPlaneOf(p, side, side), tuning.fineSigma));
+  for (const uint8_t* p : planes) {
+    const FloatPlane bytes = FloatPlaneOf(p, side, side);
+    smoothed.push_back(scalar ? GaussianSmoothScalar(bytes, tuning.fineSigma) : GaussianSmooth(bytes, tuning.fineSigma));
+  }
   timer.Lap("2_smooth");
-  const Gradient fine = ColourGradient(smoothed, tuning.fineSigma);
+  const Gradient fine =
+      scalar ? ColourGradientScalar(smoothed, tuning.fineSigma) : ColourGradient(smoothed, tuning.fineSigma);
   timer.Lap("3_gradient");
-  const FloatPlane contrast = RegionContrast(smoothed, fine, tuning);
+  const FloatPlane contrast =
+      scalar ? RegionContrastScalar(smoothed, fine, tuning) : RegionContrast(smoothed, fine, tuning);
   timer.Lap("4_contrast");
-  const FloatPlane surround = SurroundEnergy(fine, tuning);
+  const FloatPlane surround = scalar ? SurroundEnergyScalar(fine, tuning) : SurroundEnergy(fine, tuning);
   timer.Lap("5_surround");
   const FloatPlane strength = BoundaryStrength(fine, contrast, surround, tuning);
   timer.Lap("6_strength");
@@ -176,13 +202,14 @@ void BoundaryPasses(const std::vector<const uint8_t*>& planes, int32_t side, con
   const BytePlane edges = WidenAlongStrength(detached, strength, tuning.bandRadius, tuning.bandShareOfLow * t.low);
   benchmark::DoNotOptimize(edges.values.data());
   timer.Lap("9_chains");
-  const ResponsePlanes responses =
-      CrackResponses(smoothed, tuning.fineSigma, fine, strength, tuning.responseScaleOfHigh * t.high);
+  const double scale = tuning.responseScaleOfHigh * t.high;
+  const ResponsePlanes responses = scalar ? CrackResponsesScalar(smoothed, tuning.fineSigma, fine, strength, scale)
+                                          : CrackResponses(smoothed, tuning.fineSigma, fine, strength, scale);
   benchmark::DoNotOptimize(responses.a.values.data());
   timer.Lap("10_responses");
 }
 
-// Arguments: side, channels.
+// Arguments: side, channels, scalar (1: the scalar passes).
 void BM_BoundaryPasses(benchmark::State& state) {
   const int32_t side = int32_t(state.range(0));
   const std::vector<std::vector<uint8_t>>& photo = PhotoPlanes("baboon.jpg", side);
@@ -193,13 +220,12 @@ void BM_BoundaryPasses(benchmark::State& state) {
   const EdgeDetectParams params = StageDetectParams();
   if (!boundary::TuningFrom(params, false, tuning)) return state.SkipWithError("record refused");
   PassTimer timer;
-  for (auto _ : state) BoundaryPasses(planes, side, tuning, timer);
+  for (auto _ : state) BoundaryPasses(planes, side, tuning, state.range(2) != 0, timer);
   for (const auto& [pass, ms] : timer.ms) state.counters[pass] = Median(ms);
 }
 BENCHMARK(BM_BoundaryPasses)
-    ->ArgNames({"side", "channels"})
-    ->Args({800, 3})
-    ->Args({400, 3})
+    ->ArgNames({"side", "channels", "scalar"})
+    ->ArgsProduct({{800, 400}, {3}, {1, 0}})
     ->Iterations(kCalls)
     ->Unit(benchmark::kMillisecond);
 

@@ -39,4 +39,8 @@ FloatPlane SurroundEnergy(const Gradient& fine, const Tuning& tuning) {
   return GaussianSmooth(fine.magnitude, tuning.surroundSigma);
 }
 
+FloatPlane SurroundEnergyScalar(const Gradient& fine, const Tuning& tuning) {
+  return GaussianSmoothScalar(fine.magnitude, tuning.surroundSigma);
+}
+
 }  // namespace boundary

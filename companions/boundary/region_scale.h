@@ -21,8 +21,10 @@ FloatPlane RegionContrastScalar(const std::vector<FloatPlane>& fineSmoothed, con
 // variances add.
 double RegionSmoothingSigma(const Tuning& tuning);
 
-// The mean fine gradient magnitude round each pixel (Gaussian, surroundSigma).
+// The mean fine gradient magnitude round each pixel (Gaussian, surroundSigma);
+// the Scalar one smooths with GaussianSmoothScalar.
 FloatPlane SurroundEnergy(const Gradient& fine, const Tuning& tuning);
+FloatPlane SurroundEnergyScalar(const Gradient& fine, const Tuning& tuning);
 
 }  // namespace boundary
 
