@@ -21,7 +21,7 @@ std::vector<float> GaussianKernel(double sigma) {
 
 FloatPlane GaussianSmooth(const FloatPlane& in, double sigma) {
 #if BOUNDARY_VECTOR_KERNELS
-  return GaussianSmoothSse2(in, sigma);
+  return GaussianSmoothVector(in, sigma);
 #else
   return GaussianSmoothScalar(in, sigma);
 #endif

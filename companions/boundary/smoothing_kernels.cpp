@@ -6,6 +6,11 @@
 #include "smoothing.h"
 #include "sse2_lanes.h"
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define BOUNDARY_AVX_ROWS 1
+#endif
+
 namespace boundary {
 
 #ifdef __SSE2__
@@ -26,10 +31,8 @@ void WeightedBlock(const float* const* rows, const float* k, int32_t taps, float
   for (int32_t v = 0; v < kVectors; ++v) _mm_storeu_ps(out + x + 4 * v, sum[v]);
 }
 
-}  // namespace
-
-void WeightedRowSum(const float* const* rows, const float* k, int32_t taps, float* out, int32_t width) {
-  int32_t x = 0;
+// out[x ... width - 1] with SSE2, then pixel by pixel.
+void WeightedSumsFrom(int32_t x, const float* const* rows, const float* k, int32_t taps, float* out, int32_t width) {
   for (; x + 16 <= width; x += 16) WeightedBlock<16>(rows, k, taps, out, x);
   for (; x + 4 <= width; x += 4) WeightedBlock<4>(rows, k, taps, out, x);
   for (; x < width; ++x) {
@@ -37,6 +40,49 @@ void WeightedRowSum(const float* const* rows, const float* k, int32_t taps, floa
     for (int32_t t = 0; t < taps; ++t) sum += k[t] * rows[t][x];
     out[x] = sum;
   }
+}
+
+#ifdef BOUNDARY_AVX_ROWS
+// The same with eight lanes a vector, 32 floats a block, on processors with
+// AVX (the same operations lane by lane: no fused multiply-add); returns
+// where the blocks end.
+__attribute__((target("avx"))) int32_t WeightedBlocksAvx(const float* const* rows, const float* k, int32_t taps,
+                                                         float* out, int32_t width) {
+  constexpr int32_t kVectors = 4;
+  int32_t x = 0;
+  for (; x + 8 * kVectors <= width; x += 8 * kVectors) {
+    __m256 sum[kVectors];
+    for (int32_t v = 0; v < kVectors; ++v) sum[v] = _mm256_setzero_ps();
+    for (int32_t t = 0; t < taps; ++t) {
+      const __m256 kt = _mm256_set1_ps(k[t]);
+      const float* row = rows[t] + x;
+      for (int32_t v = 0; v < kVectors; ++v)
+        sum[v] = _mm256_add_ps(sum[v], _mm256_mul_ps(kt, _mm256_loadu_ps(row + 8 * v)));
+    }
+    for (int32_t v = 0; v < kVectors; ++v) _mm256_storeu_ps(out + x + 8 * v, sum[v]);
+  }
+  return x;
+}
+
+bool HasAvx() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx;
+}
+#endif
+
+}  // namespace
+
+void WeightedRowSum(const float* const* rows, const float* k, int32_t taps, float* out, int32_t width) {
+#ifdef BOUNDARY_AVX_ROWS
+  // The smoothing's row sums are most of the detector's arithmetic: twice
+  // the lanes halve the wider kernels' time.
+  if (HasAvx()) return WeightedSumsFrom(WeightedBlocksAvx(rows, k, taps, out, width), rows, k, taps, out, width);
+#endif
+  WeightedSumsFrom(0, rows, k, taps, out, width);
+}
+
+void WeightedRowSumSse2(const float* const* rows, const float* k, int32_t taps, float* out, int32_t width) {
+  WeightedSumsFrom(0, rows, k, taps, out, width);
 }
 
 SmoothedRows::SmoothedRows(const FloatPlane& in, double sigma)
@@ -60,7 +106,7 @@ void SmoothedRows::Next(float* out) {
   WeightedRowSum(rows_.data(), k_.data(), taps_, out, w);
 }
 
-FloatPlane GaussianSmoothSse2(const FloatPlane& in, double sigma) {
+FloatPlane GaussianSmoothVector(const FloatPlane& in, double sigma) {
   FloatPlane out(in.width, in.height);
   if (in.width <= 0 || in.height <= 0) return out;
   SmoothedRows rows(in, sigma);

@@ -1,6 +1,6 @@
 // The vector kernel of GaussianSmooth (smoothing.h), equal to the scalar
 // pass bit for bit: the same taps added in the same order, one pixel a
-// lane. It streams: each row is filtered along x into a ring of as many rows
+// lane (SSE2, and AVX for the row sums where the processor has it). It streams: each row is filtered along x into a ring of as many rows
 // as the kernel has taps, and each output row is the weighted sum of the
 // ring's rows, so that no intermediate plane is made.
 #ifndef BOUNDARY_SMOOTHING_KERNELS_H
@@ -15,10 +15,13 @@
 namespace boundary {
 
 // out[x] = sum over t = 0 ... taps - 1 of k[t] rows[t][x], added from t = 0
-// on, for 0 <= x < width.
+// on, for 0 <= x < width: with AVX where the processor has it (eight lanes),
+// else, and for the rest of a row, with SSE2 (WeightedRowSumSse2). Both
+// give the same bits.
 void WeightedRowSum(const float* const* rows, const float* k, int32_t taps, float* out, int32_t width);
+void WeightedRowSumSse2(const float* const* rows, const float* k, int32_t taps, float* out, int32_t width);
 
-// The rows of GaussianSmoothSse2(in, sigma), one at a time from the top,
+// The rows of GaussianSmoothVector(in, sigma), one at a time from the top,
 // for passes that read a few rows of a smoothed plane at a time.
 class SmoothedRows {
  public:
@@ -36,7 +39,7 @@ class SmoothedRows {
   std::vector<const float*> rows_;
 };
 
-FloatPlane GaussianSmoothSse2(const FloatPlane& in, double sigma);
+FloatPlane GaussianSmoothVector(const FloatPlane& in, double sigma);
 
 }  // namespace boundary
 #endif

@@ -57,9 +57,33 @@ TEST(Kernels, SmoothingEqualsTheScalarPass) {
   for (const Size& s : kSizes)
     for (double sigma : {0.0, 1.22, 1.41, 2.74, 7.0}) {
       const FloatPlane in = RandomBytes(s, random);
-      EXPECT_EQ(FirstDifference(GaussianSmoothSse2(in, sigma), GaussianSmoothScalar(in, sigma)), -1)
+      EXPECT_EQ(FirstDifference(GaussianSmoothVector(in, sigma), GaussianSmoothScalar(in, sigma)), -1)
           << Name(s) << ", sigma " << sigma;
     }
+}
+
+// The row sums with AVX (where this processor has it) against SSE2 alone,
+// for every remainder of the eight- and four-lane blocks.
+TEST(Kernels, RowSumsEqualWithEitherVectorWidth) {
+  std::mt19937 random(15);
+  std::uniform_real_distribution<float> value(0.0f, 255.0f);
+  for (double sigma : {0.0, 1.22, 2.74, 7.0}) {
+    const std::vector<float> k = GaussianKernel(sigma);
+    const int32_t taps = int32_t(k.size());
+    for (int32_t width = 1; width <= 80; ++width) {
+      std::vector<std::vector<float>> rows(static_cast<size_t>(taps), std::vector<float>(static_cast<size_t>(width)));
+      std::vector<const float*> pointers;
+      for (auto& row : rows) {
+        for (float& v : row) v = value(random);
+        pointers.push_back(row.data());
+      }
+      std::vector<float> best(static_cast<size_t>(width)), sse2(best);
+      WeightedRowSum(pointers.data(), k.data(), taps, best.data(), width);
+      WeightedRowSumSse2(pointers.data(), k.data(), taps, sse2.data(), width);
+      EXPECT_EQ(std::memcmp(best.data(), sse2.data(), best.size() * sizeof(float)), 0)
+          << "width " << width << ", sigma " << sigma;
+    }
+  }
 }
 
 TEST(Kernels, GradientEqualsTheScalarPass) {
