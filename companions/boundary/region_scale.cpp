@@ -3,17 +3,29 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gradient_kernels.h"
+#include "kernels.h"
 #include "smoothing.h"
 
 namespace boundary {
 
+double RegionSmoothingSigma(const Tuning& tuning) {
+  return std::sqrt(std::max(0.0, tuning.regionSigma * tuning.regionSigma - tuning.fineSigma * tuning.fineSigma));
+}
+
 FloatPlane RegionContrast(const std::vector<FloatPlane>& fineSmoothed, const Gradient& fine, const Tuning& tuning) {
-  // The fine planes carry fineSigma already; variances add.
-  const double extra = std::sqrt(std::max(0.0, tuning.regionSigma * tuning.regionSigma - tuning.fineSigma * tuning.fineSigma));
+#if BOUNDARY_VECTOR_KERNELS
+  return RegionContrastSse2(fineSmoothed, fine, tuning);
+#else
+  return RegionContrastScalar(fineSmoothed, fine, tuning);
+#endif
+}
+
+FloatPlane RegionContrastScalar(const std::vector<FloatPlane>& fineSmoothed, const Gradient& fine, const Tuning& tuning) {
   std::vector<FloatPlane> coarse;
   coarse.reserve(fineSmoothed.size());
-  for (const FloatPlane& plane : fineSmoothed) coarse.push_back(GaussianSmooth(plane, extra));
-  const Gradient c = ColourGradient(coarse, tuning.regionSigma);
+  for (const FloatPlane& plane : fineSmoothed) coarse.push_back(GaussianSmoothScalar(plane, RegionSmoothingSigma(tuning)));
+  const Gradient c = ColourGradientScalar(coarse, tuning.regionSigma);
   FloatPlane out(fine.magnitude.width, fine.magnitude.height);
   for (size_t i = 0; i < out.values.size(); ++i) {
     const float m = fine.magnitude.values[i];
@@ -25,6 +37,10 @@ FloatPlane RegionContrast(const std::vector<FloatPlane>& fineSmoothed, const Gra
 
 FloatPlane SurroundEnergy(const Gradient& fine, const Tuning& tuning) {
   return GaussianSmooth(fine.magnitude, tuning.surroundSigma);
+}
+
+FloatPlane SurroundEnergyScalar(const Gradient& fine, const Tuning& tuning) {
+  return GaussianSmoothScalar(fine.magnitude, tuning.surroundSigma);
 }
 
 }  // namespace boundary
