@@ -199,7 +199,8 @@ void BoundaryPasses(const std::vector<const uint8_t*>& planes, int32_t side, con
   const BytePlane joined = CloseGaps(ThinChains(extended), tuning.gapReach);
   const BytePlane detached =
       DetachWeakBranches(ThinChains(joined), strength, tuning.detachShare, tuning.detachLength, tuning.branchSample);
-  const BytePlane edges = WidenAlongStrength(detached, strength, tuning.bandRadius, tuning.bandShareOfLow * t.low);
+  const BytePlane edges = WidenAlongStrength(detached, strength, tuning.bandRadius, tuning.bandShareOfLow * t.low,
+                                             tuning.bandShareOfChain);
   benchmark::DoNotOptimize(edges.values.data());
   timer.Lap("9_chains");
   const double scale = tuning.responseScaleOfHigh * t.high;

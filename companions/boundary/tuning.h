@@ -60,10 +60,13 @@ struct Tuning {
   double extendFloorShareOfLow = 0.3;
   // The chains widen by up to this many pixels through pixels whose strength
   // is at least this share of the low threshold and this share of the chain
-  // pixel the band grows from.
+  // pixel the band grows from (0: the low threshold's share alone). Measured
+  // on the photographs: 0.5 ends fewer calls off the outline (12 % against
+  // 15 %) but leaves the path farther from it on average (7.0 against 4.7
+  // px); 0.75 and more break chains again.
   int32_t bandRadius = 3;
   double bandShareOfLow = 0.5;
-  double bandShareOfChain = 0.75;
+  double bandShareOfChain = 0.0;
   // Chain ends are joined across gaps up to this long (pixels).
   int32_t gapReach = 2;
   // At a junction, a branch whose strength is below this share of the
