@@ -27,8 +27,9 @@
 // (calls of one module must not overlap in a process); --verbose lists
 // failed strokes on standard error; --dump DIR writes the first scene of
 // every family as a PNG with the strokes Morvend was given, its true outline
-// as text, and overlays of both paths (true outline green, Morvend red, the
-// peer yellow), each alone and both side by side at half size.
+// as text, and overlays of both paths (true outline green, Morvend of the
+// first --library red, the peer yellow), each alone and both side by side at
+// half size.
 #include <sys/wait.h>
 #include <unistd.h>
 
