@@ -21,6 +21,48 @@ std::vector<Point2d> Polar(const std::function<Point2d(double)>& at, int32_t n =
   return out;
 }
 
+// The outline of a shape star-shaped about its centre, at 2400 even angles
+// and at `corners` (angles in [0, 2 pi) where the radius has a kink), so
+// that the polygon holds the corners exactly.
+std::vector<Point2d> RadialOutline(const std::function<double(double)>& radius, std::vector<double> corners) {
+  for (int32_t i = 0; i < 2400; ++i) corners.push_back(2 * kPi * i / 2400);
+  std::sort(corners.begin(), corners.end());
+  std::vector<Point2d> out;
+  for (double t : corners) out.push_back({radius(t) * std::cos(t), radius(t) * std::sin(t)});
+  return out;
+}
+
+test::Inside RadialInside(const std::function<double(double)>& radius) {
+  return [=](double x, double y) {
+    double t = std::atan2(y, x);
+    if (t < 0) t += 2 * kPi;
+    return std::hypot(x, y) < radius(t);
+  };
+}
+
+// An angle's offset from `axis`, in (-pi, pi].
+double AngleFrom(double t, double axis) {
+  double d = std::fmod(t - axis, 2 * kPi);
+  if (d > kPi) d -= 2 * kPi;
+  if (d <= -kPi) d += 2 * kPi;
+  return d;
+}
+
+// A shape described about its own centre, laid at `at`.
+Shape Placed(const char* name, bool smooth, const test::Inside& local, const std::vector<Point2d>& outline,
+             const Placement& at) {
+  const double c = std::cos(at.angle), s = std::sin(at.angle);
+  Shape shape{name, smooth,
+              [=](double x, double y) {
+                const double dx = x - at.cx, dy = y - at.cy;
+                return local((dx * c + dy * s) / at.scale, (-dx * s + dy * c) / at.scale);
+              },
+              {}};
+  for (const Point2d& p : outline)
+    shape.outline.push_back({at.cx + at.scale * (p.x * c - p.y * s), at.cy + at.scale * (p.x * s + p.y * c)});
+  return shape;
+}
+
 }  // namespace
 
 Shape DiscShape(double c) {
@@ -28,17 +70,12 @@ Shape DiscShape(double c) {
           Polar([&](double t) { return Point2d{c + 150 * std::cos(t), c + 150 * std::sin(t)}; })};
 }
 
-Shape EllipseShape(double c) {
-  const double ca = std::cos(0.35), sa = std::sin(0.35);
-  return {"ellipse", true,
-          [=](double x, double y) {
-            const double u = ((x - c) * ca + (y - c) * sa) / 190, v = (-(x - c) * sa + (y - c) * ca) / 110;
-            return u * u + v * v < 1;
-          },
-          Polar([&](double t) {
-            const double u = 190 * std::cos(t), v = 110 * std::sin(t);
-            return Point2d{c + u * ca - v * sa, c + u * sa + v * ca};
-          })};
+Shape EllipseShape(double c) { return EllipseShape(Placement{c, c, 1, 0.35}); }
+
+Shape EllipseShape(const Placement& at) {
+  return Placed("ellipse", true,
+                [](double u, double v) { return (u / 190) * (u / 190) + (v / 110) * (v / 110) < 1; },
+                Polar([](double t) { return Point2d{190 * std::cos(t), 110 * std::sin(t)}; }), at);
 }
 
 // 300 x 220, corner radius 30.
@@ -59,22 +96,80 @@ Shape RoundedRectangleShape(double c) {
   return {"rounded rectangle", true, inside, outline};
 }
 
-Shape StarShape(double c) {
+Shape StarShape(double c) { return StarShape(Placement{c, c, 1, 0}); }
+
+Shape StarShape(const Placement& at) {
   std::vector<Point2d> star;
   for (int32_t i = 0; i < 10; ++i) {
     const double a = -0.5 * kPi + i * kPi / 5, r = i % 2 ? 85 : 190;
-    star.push_back({c + r * std::cos(a), c + r * std::sin(a)});
+    star.push_back({r * std::cos(a), r * std::sin(a)});
   }
-  return {"star", false, test::Polygon(star), star};
+  return Placed("star", false, test::Polygon(star), star, at);
 }
 
-Shape BlobShape(double c) {
+Shape BlobShape(double c) { return BlobShape(Placement{c, c, 1, 0}); }
+
+Shape BlobShape(const Placement& at) {
   auto radius = [](double t) {
     return 150 * (1 + 0.12 * std::sin(3 * t) + 0.07 * std::cos(5 * t) + 0.05 * std::sin(2 * t + 1));
   };
-  return {"smooth blob", true,
-          [=](double x, double y) { return std::hypot(x - c, y - c) < radius(std::atan2(y - c, x - c)); },
-          Polar([&](double t) { return Point2d{c + radius(t) * std::cos(t), c + radius(t) * std::sin(t)}; })};
+  return Placed("smooth blob", true, RadialInside(radius),
+                Polar([&](double t) { return Point2d{radius(t) * std::cos(t), radius(t) * std::sin(t)}; }), at);
+}
+
+// Radius 150; notches at three angles: two with straight sides (a square
+// cut 55 and 40 px deep), one a V 45 px deep.
+Shape NotchedShape(const Placement& at) {
+  struct Notch {
+    double axis, halfWidth, depth;
+    bool vee;
+  };
+  static const Notch kNotches[] = {{0.4, 0.13, 55, false}, {2.5, 0.09, 40, false}, {4.4, 0.17, 45, true}};
+  auto radius = [](double t) {
+    double r = 150;
+    for (const Notch& n : kNotches) {
+      const double d = std::abs(AngleFrom(t, n.axis));
+      if (d >= n.halfWidth) continue;
+      r -= n.vee ? n.depth * (1 - d / n.halfWidth) : n.depth;
+    }
+    return r;
+  };
+  // A square notch's sides are radial steps: a point just outside and one
+  // just inside each.
+  std::vector<double> corners;
+  constexpr double kStep = 1e-9;
+  for (const Notch& n : kNotches) {
+    const double w = n.halfWidth;
+    const std::vector<double> at =
+        n.vee ? std::vector<double>{-w, 0, w} : std::vector<double>{-w - kStep, -w + kStep, w - kStep, w + kStep};
+    for (double d : at) corners.push_back(std::fmod(n.axis + d + 2 * kPi, 2 * kPi));
+  }
+  return Placed("notched", false, RadialInside(radius), RadialOutline(radius, corners), at);
+}
+
+// A disc of radius 115 with three straight arms from its centre: half-widths
+// 5, 8 and 11 px, reaching 205, 190 and 200 px out.
+Shape ArmsShape(const Placement& at) {
+  struct Arm {
+    double axis, halfWidth, reach;
+  };
+  static const Arm kArms[] = {{0.2, 5, 205}, {2.3, 8, 190}, {4.1, 11, 200}};
+  constexpr double kBody = 115;
+  auto radius = [](double t) {
+    double r = kBody;
+    for (const Arm& a : kArms) {
+      const double d = std::abs(AngleFrom(t, a.axis));
+      if (d >= 0.5 * kPi) continue;
+      const double side = d > 0 ? a.halfWidth / std::sin(d) : a.reach;
+      r = std::max(r, std::min(a.reach / std::cos(d), side));
+    }
+    return r;
+  };
+  std::vector<double> corners;
+  for (const Arm& a : kArms)
+    for (double d : {std::atan(a.halfWidth / a.reach), std::asin(a.halfWidth / kBody)})
+      for (double sign : {-1.0, 1.0}) corners.push_back(std::fmod(a.axis + sign * d + 2 * kPi, 2 * kPi));
+  return Placed("arms", false, RadialInside(radius), RadialOutline(radius, corners), at);
 }
 
 double OutlineLength(const std::vector<Point2d>& o) {

@@ -26,6 +26,12 @@ struct Shape {
   std::vector<Point2d> outline;
 };
 
+// Where a shape lies: its centre, its size against the shape's own (sized
+// for a 512 x 512 scene) and a turn about its centre, in radians.
+struct Placement {
+  double cx = 0, cy = 0, scale = 1, angle = 0;
+};
+
 // The shapes of the accuracy scenes, centred on (c, c) and sized for a
 // 512 x 512 scene.
 Shape DiscShape(double c);
@@ -33,6 +39,15 @@ Shape EllipseShape(double c);
 Shape RoundedRectangleShape(double c);
 Shape StarShape(double c);
 Shape BlobShape(double c);
+// The same shapes placed anywhere (the disc and the rounded rectangle are
+// only drawn centred), and two with concave and thin parts: a round body
+// with two square notches and a V cut into it, and a round body with three
+// thin straight arms (10, 16 and 22 px wide).
+Shape EllipseShape(const Placement& at);
+Shape StarShape(const Placement& at);
+Shape BlobShape(const Placement& at);
+Shape NotchedShape(const Placement& at);
+Shape ArmsShape(const Placement& at);
 
 double OutlineLength(const std::vector<Point2d>& outline);
 // The outline point at arc length s (taken modulo the length `total`).

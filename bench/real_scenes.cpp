@@ -23,10 +23,13 @@ std::string FindPhotograph(const std::string& fileName) {
   return {};
 }
 
-host::MemoryImage CoverSquare(const tool::Picture& picture, int32_t side) {
+host::MemoryImage CoverSquare(const tool::Picture& picture, int32_t side) { return CropSquare(picture, side, {}); }
+
+host::MemoryImage CropSquare(const tool::Picture& picture, int32_t side, const Crop& crop) {
   host::MemoryImage out(side, side, 3);
-  const double scale = std::min(double(picture.width), double(picture.height)) / side;
-  const double x0 = (picture.width - side * scale) / 2, y0 = (picture.height - side * scale) / 2;
+  const double scale = std::min(double(picture.width), double(picture.height)) / std::max(1.0, crop.zoom) / side;
+  const double x0 = (picture.width - side * scale) * std::clamp(crop.x, 0.0, 1.0);
+  const double y0 = (picture.height - side * scale) * std::clamp(crop.y, 0.0, 1.0);
   auto at = [&](int32_t x, int32_t y, int32_t c) {
     x = std::clamp(x, 0, picture.width - 1), y = std::clamp(y, 0, picture.height - 1);
     const int32_t channel = picture.channels == 1 ? 0 : c;

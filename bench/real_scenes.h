@@ -18,7 +18,16 @@ namespace morvend::bench {
 // empty when it is not installed.
 std::string FindPhotograph(const std::string& fileName);
 
-// `picture` scaled to cover side x side and cropped at its centre, three channels.
+// A square part of a photograph: `zoom` 1 takes the largest square, 2 one of
+// half its side; `x` and `y` (0 to 1) place it from the left and top end of
+// the room left around it to the right and bottom end.
+struct Crop {
+  double zoom = 1, x = 0.5, y = 0.5;
+};
+
+// That part of `picture` scaled to side x side, three channels.
+host::MemoryImage CropSquare(const tool::Picture& picture, int32_t side, const Crop& crop);
+// `picture` scaled to cover side x side and cropped at its centre.
 host::MemoryImage CoverSquare(const tool::Picture& picture, int32_t side);
 
 // `square` (side x side, three channels) in a larger square of `canvas`

@@ -1,8 +1,25 @@
 #include "reference_host.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <sstream>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVEND_HOST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVEND_HOST_ASAN 1
+#endif
+#endif
+#ifndef MORVEND_HOST_ASAN
+#define MORVEND_HOST_ASAN 0
+#endif
+#if MORVEND_HOST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "module_loader.h"
 
@@ -44,18 +61,71 @@ bool MemoryImage::ReadChannel(uint8_t* destination, int32_t channel, IntRect* re
   return true;
 }
 
+namespace {
+
+// Sizes round up to one of eight classes per power of two.
+size_t SizeClass(size_t bytes) {
+  size_t size = bytes < 64 ? 64 : bytes;
+  size_t step = 8;
+  while (step * 16 <= size) step *= 2;
+  return (size + step - 1) / step * step;
+}
+
+// A block taken from the system gets an eighth more room than asked for, so
+// that it serves a later request that is a little larger (a node table
+// grows and shrinks by a tenth from stroke to stroke); a kept block serves
+// requests down to half its size.
+constexpr size_t kHeadroom = 8;
+
+void PoisonKept(void* block, size_t bytes) {
+#if MORVEND_HOST_ASAN
+  ASAN_POISON_MEMORY_REGION(block, bytes);
+#else
+  (void)block, (void)bytes;
+#endif
+}
+
+void UnpoisonTaken(void* block, size_t bytes) {
+#if MORVEND_HOST_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+#else
+  (void)block, (void)bytes;
+#endif
+}
+
+}  // namespace
+
 CountingAllocator::~CountingAllocator() {
-  for (auto& [block, size] : live_) std::free(block);
+  for (auto& [block, info] : live_) std::free(block);
+  for (auto& [capacity, block] : kept_) {
+    UnpoisonTaken(block, capacity);
+    std::free(block);
+  }
 }
 
 void* CountingAllocator::Allocate(uint32_t bytes) {
   ++requests_;
   if (requests_ == refuseAt_) return nullptr;
-  void* block = std::malloc(bytes == 0 ? 1 : bytes);
-  if (block == nullptr) return nullptr;
-  live_[block] = bytes;
+  const size_t capacity = SizeClass(bytes);
+  void* block = nullptr;
+  size_t got = capacity;
+  if (auto it = kept_.lower_bound(capacity); it != kept_.end() && it->first <= 2 * capacity) {
+    got = it->first;
+    block = it->second;
+    kept_.erase(it);
+    keptBytes_ -= got;
+    UnpoisonTaken(block, got);
+    ++reuses_;
+  } else {
+    got = SizeClass(capacity + capacity / kHeadroom);
+    block = std::malloc(got);
+    if (block == nullptr) return nullptr;
+  }
+  live_[block] = {bytes, got};
   liveBytes_ += bytes;
   if (liveBytes_ > peakBytes_) peakBytes_ = liveBytes_;
+  liveCapacity_ += got;
+  if (liveCapacity_ > mostLiveCapacity_) mostLiveCapacity_ = liveCapacity_;
   return block;
 }
 
@@ -65,9 +135,33 @@ void CountingAllocator::Free(void* block) {
     ++foreignFrees_;
     return;
   }
-  liveBytes_ -= it->second;
-  std::free(block);
+  liveBytes_ -= it->second.bytes;
+  liveCapacity_ -= it->second.capacity;
+  const size_t capacity = it->second.capacity;
   live_.erase(it);
+  Release(block, capacity);
+}
+
+void CountingAllocator::Release(void* block, size_t capacity) {
+  const uint64_t bound = std::min(keepLimit_, mostLiveCapacity_);
+  if (keptBytes_ + capacity > bound) {
+    std::free(block);
+    return;
+  }
+  kept_.emplace(capacity, block);
+  keptBytes_ += capacity;
+  PoisonKept(block, capacity);
+}
+
+void CountingAllocator::SetKeepLimit(uint64_t bytes) {
+  keepLimit_ = bytes;
+  while (keptBytes_ > keepLimit_) {  // the largest blocks go first
+    const auto last = std::prev(kept_.end());
+    keptBytes_ -= last->first;
+    UnpoisonTaken(last->second, last->first);
+    std::free(last->second);
+    kept_.erase(last);
+  }
 }
 
 std::string CountingAllocator::LeakReport() const {

@@ -47,8 +47,21 @@ class MemoryImage final : public ImageSource {
 
 // A heap allocator that keeps every live block, can refuse the k-th request
 // (counting from 1) and reports what was not given back.
+//
+// Like an editor's own allocator, it keeps freed blocks and hands them out
+// again: a pen call asks for blocks of the same few sizes as the call before
+// it, and a block taken fresh from the system costs a page fault for every
+// page it touches (for a large region that was a fifth of the call). Kept
+// blocks are not live: the accounting, the refusals and the leak report
+// count only what the library holds. What is kept never exceeds the most
+// that was ever live at once, nor the keep limit; it goes back to the system
+// when the allocator is destroyed. Under AddressSanitizer kept blocks are
+// poisoned, so that a use after free still shows.
 class CountingAllocator final : public HostAllocator {
  public:
+  CountingAllocator() = default;
+  CountingAllocator(const CountingAllocator&) = delete;
+  CountingAllocator& operator=(const CountingAllocator&) = delete;
   ~CountingAllocator();
   void* Allocate(uint32_t bytes) override;
   void Free(void* block) override;
@@ -62,11 +75,27 @@ class CountingAllocator final : public HostAllocator {
   // Empty when every block was given back and no unknown block was freed.
   std::string LeakReport() const;
 
+  // Freed blocks kept for reuse, and the most it keeps (0: keeps none).
+  uint64_t KeptBytes() const { return keptBytes_; }
+  size_t KeptBlocks() const { return kept_.size(); }
+  void SetKeepLimit(uint64_t bytes);
+  // Requests served from a kept block.
+  int64_t Reuses() const { return reuses_; }
+
  private:
-  std::map<void*, uint32_t> live_;
-  int64_t requests_ = 0, refuseAt_ = 0;
+  struct Block {
+    uint32_t bytes;   // as requested
+    size_t capacity;  // as allocated: its size class
+  };
+  void Release(void* block, size_t capacity);
+
+  std::map<void*, Block> live_;
+  std::multimap<size_t, void*> kept_;  // by capacity
+  int64_t requests_ = 0, refuseAt_ = 0, reuses_ = 0;
   int64_t foreignFrees_ = 0;  // frees of blocks it never handed out
   uint64_t liveBytes_ = 0, peakBytes_ = 0;
+  uint64_t liveCapacity_ = 0, mostLiveCapacity_ = 0;  // the bound of what is kept
+  uint64_t keptBytes_ = 0, keepLimit_ = uint64_t(1) << 31;
 };
 
 // Colour conversion for images of two or four and more channels: the first

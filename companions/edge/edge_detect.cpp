@@ -247,18 +247,6 @@ void WriteMap(const std::vector<uint8_t>& classes, const DetectorSettings& setti
   for (size_t i = 0; i < classes.size(); ++i) edgeMap[i] = c[i] == kEdge ? on : off;
 }
 
-bool ValidArguments(uint8_t* const* planes, int32_t channelCount, int32_t width, int32_t height,
-                    const uint8_t* edgeMap, const uint8_t* edgeImageA, const uint8_t* edgeImageB,
-                    const EdgeDetectParams* params) {
-  if (planes == nullptr || channelCount <= 0 || width <= 0 || height <= 0 || edgeMap == nullptr ||
-      edgeImageA == nullptr || edgeImageB == nullptr || params == nullptr)
-    return false;
-  if (int64_t(width) * int64_t(height) > int64_t(INT32_MAX)) return false;
-  for (int32_t c = 0; c < channelCount; ++c)
-    if (planes[c] == nullptr) return false;
-  return true;
-}
-
 // Where in the image the stroke may run, as far as the detector knows.
 struct StrokeReach {
   ImageWindow statistics;  // the part whose gradients set the thresholds
@@ -322,7 +310,7 @@ extern "C" MORVEND_EXPORT int32_t Ix_ImageEdgesDetect(uint8_t** planes, int32_t 
                                                       HostAllocator* /*allocator*/,
                                                       EdgeDetectParams* params, bool option,
                                                       int32_t /*reserved12*/) {
-  if (!zembor::ValidArguments(planes, channelCount, width, height, edgeMap, edgeImageA, edgeImageB,
+  if (!DetectorArgumentsValid(planes, channelCount, width, height, edgeMap, edgeImageA, edgeImageB,
                               params))
     return kZemborBadArgument;
   try {

@@ -26,11 +26,57 @@ struct CrackSample {
 // threshold is 0, i.e. nothing in the ROI responds.
 float CrackCost(const CrackSample& crack, float threshold, float separation);
 
-// Fills the costs of every link of the node table: terminal links cost the
-// corner's squared truncated L1 distance, lattice links CrackCost.
-// kMorvendOk, or kMorvendAllocatorRefused when the magnitude image cannot be
-// allocated.
-int32_t ComputeCosts(PathSearch& search);
+// What every crack cost of one graph reads: the response planes, their
+// magnitude, the threshold from its largest byte and |S - E|.
+struct CostField {
+  const uint8_t* const* rowsA;  // edgeImageA
+  const uint8_t* const* rowsB;  // edgeImageB
+  const uint8_t* const* rowsM;  // magnitude
+  float threshold;
+  float separation;
+};
+
+// Allocates `magnitude` for the search's ROI, fills it and describes the
+// field. False when the image cannot be allocated.
+bool PrepareCostField(const PathSearch& search, ScopedByteImage& magnitude, CostField& field);
+
+// What the cost of a crack takes from its anchor corner and the anchor's
+// pixel, the same for the crack to its right and the one below it.
+struct AnchorTerms {
+  float magnitude;
+  bool closed;        // no response while something in the ROI responds
+  double weakFactor;  // 1 for a strong crack, 10 for a weak one
+  double detourTerm;  // 0.3 * detour; the detour is 0 on the segment S-E
+};
+
+inline AnchorTerms TermsOfAnchor(uint8_t magnitude, float distStart, float distEnd,
+                                 float threshold, float separation) {
+  const float m = magnitude;
+  const double detour = float(double(distStart) + distEnd - separation);
+  return {m, m < threshold && magnitude == 0, m >= threshold ? 1.0 : 10.0, 0.3 * detour};
+}
+
+// float(p / 255.0) for every byte p, folded at compile time (the division is
+// correctly rounded either way), so that no crack waits on a division.
+struct AlongWeights {
+  float value[256];
+  constexpr AlongWeights() : value{} {
+    for (int32_t p = 0; p < 256; ++p) value[p] = float(p / 255.0);
+  }
+};
+inline constexpr AlongWeights kAlongWeights;
+
+// The cost of a crack from its anchor's terms and the two responses.
+inline float CostAlong(const AnchorTerms& anchor, uint8_t along, uint8_t across) {
+  if (anchor.closed) return kClosedCost;
+  const double alpha = kAlongWeights.value[along];
+  const double acrossTerm = 0.2 * (255.0 - across);
+  const double alongTerm = 0.5 * (255.0 - anchor.magnitude * alpha);
+  return float(anchor.detourTerm + anchor.weakFactor * acrossTerm + anchor.weakFactor * alongTerm);
+}
+
+// A terminal link costs the corner's truncated L1 distance to it, squared.
+inline float SquaredL1(int32_t l1) { return float(int64_t(l1) * l1); }
 
 }  // namespace morvend
 

@@ -1,5 +1,7 @@
 #include "route/edge_magnitude.h"
 
+#include "zembor_edge.h"
+
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -123,6 +125,6 @@ bool EdgeMagnitude(HostAllocator* allocator, const ByteImage& edgeImageA,
   return true;
 }
 
-float MagnitudeThreshold(uint8_t largestMagnitude) { return float(largestMagnitude) / 2.35f; }
+float MagnitudeThreshold(uint8_t largestMagnitude) { return float(largestMagnitude) / kStrongCrackRatio; }
 
 }  // namespace morvend

@@ -1,10 +1,11 @@
 // The search's queue: a binary min-heap on the key, stored in an array
-// (children of entry i at 2i + 1 and 2i + 2), with a per-node membership flag.
+// (children of entry i at 2i + 1 and 2i + 2), with a per-node membership bit.
 #ifndef MORVEND_ROUTE_MIN_HEAP_H
 #define MORVEND_ROUTE_MIN_HEAP_H
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace morvend {
@@ -14,34 +15,47 @@ struct QueueEntry {
   float key;
 };
 
-struct NodeQueue {
-  // entries[0, size) is the heap. A node enters at most once, so room for
-  // every node plus one spare slot never runs out; the slot past the heap
-  // holds an infinite key, so that a missing right child never wins.
-  std::vector<QueueEntry> entries;
-  size_t size = 0;
-  std::vector<uint8_t> queued;  // per node: pushed and not yet popped
+// One bit per node.
+struct NodeBits {
+  std::vector<uint64_t> words;
+  void Reset(size_t count) { words.assign((count + 63) / 64, 0); }
+  bool Test(size_t i) const { return (words[i >> 6] >> (i & 63)) & 1u; }
+  void Set(size_t i) { words[i >> 6] |= uint64_t(1) << (i & 63); }
+  void Clear(size_t i) { words[i >> 6] &= ~(uint64_t(1) << (i & 63)); }
 };
+
+struct NodeQueue {
+  // entries[0, size) is the heap; the slot at `size` always holds an
+  // infinite key, so that a missing right child never wins. A node enters at
+  // most once, so room for every node plus that slot never runs out. The
+  // slots are not cleared up front: a search over a large graph reaches a
+  // small part of it, and only the slots it uses are ever written.
+  std::unique_ptr<QueueEntry[]> entries;
+  size_t size = 0;
+  NodeBits queued;  // per node: pushed and not yet popped
+};
+
+constexpr QueueEntry kPastTheHeap{-1, std::numeric_limits<float>::infinity()};
 
 // Empties the queue and makes room for every node up front, so that pushes
 // never reallocate.
 inline void ResetQueue(NodeQueue& queue, int32_t nodeCount) {
-  queue.entries.assign(size_t(nodeCount) + 1, {-1, std::numeric_limits<float>::infinity()});
+  queue.entries.reset(new QueueEntry[size_t(nodeCount) + 1]);
+  queue.entries[0] = kPastTheHeap;
   queue.size = 0;
-  queue.queued.assign(size_t(nodeCount), 0);
+  queue.queued.Reset(size_t(nodeCount));
 }
 
-inline bool InQueue(const NodeQueue& queue, int32_t node) {
-  return queue.queued[size_t(node)] != 0;
-}
+inline bool InQueue(const NodeQueue& queue, int32_t node) { return queue.queued.Test(size_t(node)); }
 inline bool QueueIsEmpty(const NodeQueue& queue) { return queue.size == 0; }
 inline int32_t MinNode(const NodeQueue& queue) { return queue.entries[0].node; }
 
 // The entry moves up while its key is strictly below its parent's.
 inline void PushNode(NodeQueue& queue, int32_t node, float key) {
-  queue.queued[size_t(node)] = 1;
-  QueueEntry* heap = queue.entries.data();
+  queue.queued.Set(size_t(node));
+  QueueEntry* heap = queue.entries.get();
   size_t i = queue.size++;
+  heap[queue.size] = kPastTheHeap;
   while (i > 0) {
     const size_t parent = (i - 1) / 2;
     if (!(key < heap[parent].key)) break;
@@ -59,11 +73,11 @@ inline void PushNode(NodeQueue& queue, int32_t node, float key) {
 // own. Keys grow along the path, so this puts every entry where the
 // level-by-level descent would, with fewer mispredicted branches.
 inline void PopMin(NodeQueue& queue) {
-  QueueEntry* heap = queue.entries.data();
-  queue.queued[size_t(heap[0].node)] = 0;
+  QueueEntry* heap = queue.entries.get();
+  queue.queued.Clear(size_t(heap[0].node));
   const size_t size = --queue.size;
   const QueueEntry moving = heap[size];
-  heap[size] = {-1, std::numeric_limits<float>::infinity()};
+  heap[size] = kPastTheHeap;
   if (size == 0) return;
   size_t i = 0;
   for (size_t left = 1; left < size; left = 2 * i + 1) {

@@ -4,26 +4,35 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "entry/parallel_team.h"
-#include "route/crack_costs.h"
 
 namespace morvend {
 namespace {
 
-struct TerminalDistance {
-  float euclidean;
-  int32_t l1;  // truncated
-};
-
-// The anchors may hold any value: the truncated L1 distance saturates instead
-// of overflowing the int32, and NaN counts as far away.
-TerminalDistance DistanceTo(Point2d corner, Point2d terminal) {
+float DistanceTo(Point2d corner, Point2d terminal) {
   const double dx = corner.x - terminal.x, dy = corner.y - terminal.y;
-  const double l1 = std::fabs(dx) + std::fabs(dy);
-  constexpr int32_t kFar = std::numeric_limits<int32_t>::max();
-  return {float(std::sqrt(dx * dx + dy * dy)), l1 < double(kFar) ? int32_t(l1) : kFar};
+  return float(std::sqrt(dx * dx + dy * dy));
 }
+
+// The truncated L1 distance. The anchors may hold any value: it saturates
+// instead of overflowing the int32, and NaN counts as far away.
+int32_t L1To(Point2d corner, Point2d terminal) {
+  const double l1 = std::fabs(corner.x - terminal.x) + std::fabs(corner.y - terminal.y);
+  constexpr int32_t kFar = std::numeric_limits<int32_t>::max();
+  return l1 < double(kFar) ? int32_t(l1) : kFar;
+}
+
+// What a corner gives the links it anchors and its own node, worked out in
+// a first pass over the corners: a crack costs the same both ways, and the
+// corner below or to the right finds it here by index, in a table a tenth
+// the size of the node table (reading the anchor's node instead missed the
+// cache on large regions).
+struct CornerTerms {
+  float distStart, distEnd;
+  float right, down;  // costs of the cracks to the right and below
+};
 
 // What linking one corner reads, copied into each worker's own record: the
 // compiler then keeps it in registers instead of reloading it after every
@@ -32,16 +41,36 @@ struct LinkInputs {
   const int32_t* const* cornerIndex;     // rows of the corner index image
   const uint8_t* const* contourPixels;  // rows of the contour-pixel image
   Point2d start, end;
+  CostField costs;
+  const CornerTerms* terms;  // per corner, node i + 1 at terms[i]
 };
 
+// The distances of the corner (x, y), which lies in the first W columns and
+// H rows, and the costs of the two cracks it anchors, both of pixel (x, y):
+// a horizontal crack runs along the response of edgeImageA, a vertical one
+// along that of edgeImageB.
+inline CornerTerms TermsOfCorner(const LinkInputs& in, Point2d corner) {
+  const auto x = int32_t(corner.x), y = int32_t(corner.y);
+  const float distStart = DistanceTo(corner, in.start);
+  const float distEnd = DistanceTo(corner, in.end);
+  const AnchorTerms anchor =
+      TermsOfAnchor(in.costs.rowsM[y][x], distStart, distEnd, in.costs.threshold, in.costs.separation);
+  const uint8_t a = in.costs.rowsA[y][x], b = in.costs.rowsB[y][x];
+  return {distStart, distEnd, CostAlong(anchor, a, b), CostAlong(anchor, b, a)};
+}
+
 // Lattice neighbours in the order up, left, right, down, written over the
-// node's cleared list. A neighbour counts when it is a node and the crack to
-// it borders a contour pixel: the four pixels around the corner are read
-// once, and a neighbour's index only when its crack borders one of them.
-// The corner lies in the first W columns and H rows (CollectCorners), so
-// the right and lower neighbours are inside the lattice, and a crack up or
-// left borders a pixel only where that neighbour is inside too.
-inline void FindLatticeNeighbours(const LinkInputs& in, int32_t x, int32_t y, SearchNode& node) {
+// node's cleared list with the costs of their cracks. A neighbour counts
+// when it is a node and the crack to it borders a contour pixel: the four
+// pixels around the corner are read once, and a neighbour's index only
+// when its crack borders one of them. The corner lies in the first W
+// columns and H rows (CollectCorners), so the right and lower neighbours
+// are inside the lattice, and a crack up or left borders a pixel only where
+// that neighbour is inside too. A crack's anchor is its left or upper end:
+// the corner above or to the left for the first two, this one for the
+// others.
+inline void FindLatticeNeighbours(const LinkInputs& in, int32_t x, int32_t y, const CornerTerms& own,
+                                  SearchNode& node) {
   // The four pixels that meet at the corner: above left, above, left and
   // its own (pixel (x, y), below right).
   const uint8_t* row = in.contourPixels[y];
@@ -51,13 +80,15 @@ inline void FindLatticeNeighbours(const LinkInputs& in, int32_t x, int32_t y, Se
   const bool left = x >= 1 && row[x - 1] != 0;
   const bool here = row[x] != 0;
   int32_t count = 0;
-  const auto link = [&](int32_t index) {
-    if (index != -1) node.neighbours[count++] = index;
+  const auto link = [&](int32_t index, auto cost) {
+    if (index == -1) return;
+    node.neighbours[count] = index;
+    node.costs[count++] = cost(index);
   };
-  if (up || upLeft) link(in.cornerIndex[y - 1][x]);
-  if (left || upLeft) link(in.cornerIndex[y][x - 1]);
-  if (here || up) link(in.cornerIndex[y][x + 1]);
-  if (here || left) link(in.cornerIndex[y + 1][x]);
+  if (up || upLeft) link(in.cornerIndex[y - 1][x], [&](int32_t n) { return in.terms[n - 1].down; });
+  if (left || upLeft) link(in.cornerIndex[y][x - 1], [&](int32_t n) { return in.terms[n - 1].right; });
+  if (here || up) link(in.cornerIndex[y][x + 1], [&](int32_t) { return own.right; });
+  if (here || left) link(in.cornerIndex[y + 1][x], [&](int32_t) { return own.down; });
   node.neighbourCount = uint8_t(count);
 }
 
@@ -69,12 +100,23 @@ void ClearLinks(SearchNode& node) {
 }
 
 // Links a corner and a terminal both ways, or neither when the terminal's
-// list is full.
+// list is full; the corner's link costs `cost` (the terminal's are set once
+// its list is complete).
 void LinkToTerminal(SearchNode& terminal, int32_t terminalIndex, SearchNode& corner,
-                    int32_t cornerIndex) {
+                    int32_t cornerIndex, float cost) {
+  bool linked = false;
 #pragma omp critical
   {
-    if (AppendLink(terminal, cornerIndex)) AppendLink(corner, terminalIndex);
+    linked = AppendLink(terminal, cornerIndex);
+  }
+  if (linked && AppendLink(corner, terminalIndex)) corner.costs[corner.neighbourCount - 1] = cost;
+}
+
+// start -> n costs l1Start(n)^2, end -> n l1End(n)^2.
+void CostTerminalLinks(SearchNode* nodes, SearchNode& terminal, bool isStart) {
+  for (int32_t k = 0; k < terminal.neighbourCount; ++k) {
+    const SearchNode& corner = nodes[terminal.neighbours[k]];
+    terminal.costs[k] = SquaredL1(isStart ? corner.l1Start : corner.l1End);
   }
 }
 
@@ -161,7 +203,8 @@ void CollectCorners(const PathSearch& search, IntImage& cornerIndex, ByteImage& 
 }
 
 int32_t LinkNodes(PathSearch& search, const std::vector<Point2d>& corners,
-                  const IntImage& cornerIndex, const ByteImage& contourPixels) {
+                  const IntImage& cornerIndex, const ByteImage& contourPixels,
+                  const CostField& costs) {
   NodeTable& table = *search.nodes;
   const int64_t count = int64_t(corners.size()) + 2;
   if (count <= 0 || count > std::numeric_limits<int32_t>::max() ||
@@ -185,30 +228,33 @@ int32_t LinkNodes(PathSearch& search, const std::vector<Point2d>& corners,
   // thread (and far more when the machine is busy): the team follows the
   // work and what teams paid before. The result is the same for any team
   // (the terminal lists are sorted below).
-  const LinkInputs shared{cornerIndex.rows, contourPixels.rows, search.start, search.end};
+  std::unique_ptr<CornerTerms[]> terms(new CornerTerms[size_t(std::max(cornerCount, 1))]);
+  const LinkInputs shared{cornerIndex.rows, contourPixels.rows, search.start, search.end, costs, terms.get()};
   const TeamRun team(ParallelLoop::kNodeLinking, cornerCount);
 #pragma omp parallel num_threads(team.Threads())
   {
     const LinkInputs in = shared;
+#pragma omp for schedule(static)
+    for (int32_t i = 0; i < cornerCount; ++i) terms[size_t(i)] = TermsOfCorner(in, corners[size_t(i)]);
 #pragma omp for schedule(static)
     for (int32_t i = 0; i < cornerCount; ++i) {
       SearchNode& node = nodes[i + 1];
       const Point2d corner = corners[size_t(i)];
       node.position = corner;
       ClearLinks(node);
-      FindLatticeNeighbours(in, int32_t(corner.x), int32_t(corner.y), node);
-      const TerminalDistance toStart = DistanceTo(corner, in.start);
-      const TerminalDistance toEnd = DistanceTo(corner, in.end);
-      node.distStart = toStart.euclidean;
-      node.l1Start = toStart.l1;
-      node.nearStart = toStart.l1 < 2;
-      node.distEnd = toEnd.euclidean;
-      node.l1End = toEnd.l1;
-      node.nearEnd = toEnd.l1 < 2 && !node.nearStart;  // near both: linked to the start only
+      const CornerTerms own = in.terms[i];
+      const int32_t l1Start = L1To(corner, in.start), l1End = L1To(corner, in.end);
+      node.distStart = own.distStart;
+      node.l1Start = l1Start;
+      node.nearStart = l1Start < 2;
+      node.distEnd = own.distEnd;
+      node.l1End = l1End;
+      node.nearEnd = l1End < 2 && !node.nearStart;  // near both: linked to the start only
+      FindLatticeNeighbours(in, int32_t(corner.x), int32_t(corner.y), own, node);
       if (node.nearStart) {
-        LinkToTerminal(startNode, kStartNode, node, i + 1);
+        LinkToTerminal(startNode, kStartNode, node, i + 1, SquaredL1(l1Start));
       } else if (node.nearEnd) {
-        LinkToTerminal(endNode, endIndex, node, i + 1);
+        LinkToTerminal(endNode, endIndex, node, i + 1, SquaredL1(l1End));
       }
     }
   }
@@ -219,6 +265,8 @@ int32_t LinkNodes(PathSearch& search, const std::vector<Point2d>& corners,
   // thread produces.
   std::sort(startNode.neighbours, startNode.neighbours + startNode.neighbourCount);
   std::sort(endNode.neighbours, endNode.neighbours + endNode.neighbourCount);
+  CostTerminalLinks(nodes, startNode, true);
+  CostTerminalLinks(nodes, endNode, false);
   return kMorvendOk;
 }
 
@@ -246,12 +294,13 @@ int32_t BuildGraph(PathSearch& search) {
 
   std::vector<Point2d> corners;
   CollectCorners(search, cornerIndex.get(), contourPixels.get(), corners);
-  if (int32_t code = LinkNodes(search, corners, cornerIndex.get(), contourPixels.get())) {
-    return code;
-  }
-  cornerIndex.Free();  // not needed by the costs: keep the peak low
-  contourPixels.Free();
-  return ComputeCosts(search);
+  // Each link is costed as it is found, from images only: a crack costs the
+  // same both ways, and working it out at both ends costs less than reading
+  // the other end's node (far away in a large table) to share it.
+  ScopedByteImage magnitude(search.allocator);
+  CostField costs{};
+  if (!PrepareCostField(search, magnitude, costs)) return kMorvendAllocatorRefused;
+  return LinkNodes(search, corners, cornerIndex.get(), contourPixels.get(), costs);
 }
 
 }  // namespace morvend

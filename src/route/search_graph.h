@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "route/crack_costs.h"
 #include "route/path_search.h"
 
 namespace morvend {
@@ -16,11 +17,13 @@ namespace morvend {
 void CollectCorners(const PathSearch& search, IntImage& cornerIndex, ByteImage& contourPixels,
                     std::vector<Point2d>& corners);
 
-// Allocates the node array for the corners and the two terminals and links
-// every corner to its lattice neighbours and to a terminal near it.
-// kMorvendOk, or kMorvendAllocatorRefused when the array cannot be allocated.
+// Allocates the node array for the corners and the two terminals, links
+// every corner to its lattice neighbours and to a terminal near it, and
+// costs every link from `costs`. kMorvendOk, or kMorvendAllocatorRefused
+// when the array cannot be allocated.
 int32_t LinkNodes(PathSearch& search, const std::vector<Point2d>& corners,
-                  const IntImage& cornerIndex, const ByteImage& contourPixels);
+                  const IntImage& cornerIndex, const ByteImage& contourPixels,
+                  const CostField& costs);
 
 // Appends a link; a full list keeps its first kMaxNeighbours links and
 // refuses the rest (false).

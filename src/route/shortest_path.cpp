@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "route/min_heap.h"
 
 namespace morvend {
 namespace {
@@ -19,62 +18,68 @@ inline void PrefetchNode(const SearchNode& node) {
 
 }  // namespace
 
-void SearchFromStart(const NodeTable& nodes, SearchState& state) {
+void SearchFromStart(const NodeTable& nodes, SearchState& state, SearchExtent extent) {
   const auto count = size_t(nodes.count);
-  state.distance.assign(count, kClosedCost);
-  state.predecessor.assign(count, -1);
+  state.count = count;
+  state.labels.reset(new NodeLabel[count == 0 ? 1 : count]);
+  state.reached.Reset(count);
   state.settled.Reset(count);
   if (count == 0) return;
   NodeQueue queue;
   ResetQueue(queue, nodes.count);
+  NodeLabel* labels = state.labels.get();
+  // A node is reached when it first gets a distance below 1e9: from then on
+  // its label is kept up to date.
+  const auto reach = [&](size_t v, float d, int32_t from) {
+    labels[v] = {d, from};
+    state.reached.Set(v);
+    PushNode(queue, int32_t(v), d);
+    PrefetchNode(nodes.array[v]);
+  };
 
   const SearchNode& startNode = nodes.array[kStartNode];
   for (int32_t k = 0; k < startNode.neighbourCount; ++k) {
-    const int32_t v = startNode.neighbours[k];
+    const auto v = size_t(startNode.neighbours[k]);
     const float c = startNode.costs[k];
     // A NaN distance would never compare greater and so shut the node off
     // from every other route: an absent link leaves it unreached instead.
     if (!(c < kClosedCost)) continue;
-    state.distance[size_t(v)] = c;
-    state.predecessor[size_t(v)] = kStartNode;
-    PushNode(queue, v, c);
-    PrefetchNode(nodes.array[v]);
+    reach(v, c, kStartNode);
   }
-  state.distance[kStartNode] = 0.0f;
+  labels[kStartNode] = {0.0f, -1};
+  state.reached.Set(kStartNode);
   state.settled.Set(kStartNode);
 
+  const auto endIndex = count - 1;
   while (!QueueIsEmpty(queue)) {
     const int32_t u = MinNode(queue);
     PopMin(queue);
     state.settled.Set(size_t(u));
+    if (extent == SearchExtent::kUntilEndSettled && size_t(u) == endIndex) break;
     const SearchNode& node = nodes.array[u];
-    const float base = state.distance[size_t(u)];
+    const float base = labels[u].distance;
     for (int32_t k = 0; k < node.neighbourCount; ++k) {
       const auto v = size_t(node.neighbours[k]);
       const float c = node.costs[k];
       if (state.settled.Test(v) || !(c < kClosedCost)) continue;
       const float d = base + c;
-      if (state.distance[v] > d) {
-        state.distance[v] = d;
-        state.predecessor[v] = u;
-        if (!InQueue(queue, int32_t(v))) {  // a queued node keeps its key
-          PushNode(queue, int32_t(v), d);
-          PrefetchNode(nodes.array[v]);
-        }
+      if (!state.reached.Test(v)) {
+        if (kClosedCost > d) reach(v, d, u);
+      } else if (labels[v].distance > d) {
+        labels[v] = {d, u};  // queued already: it keeps its key
       }
     }
   }
 }
 
-bool ExtractPath(const NodeTable& nodes, const std::vector<int32_t>& predecessor,
-                    std::vector<Point2d>& route) {
+bool ExtractPath(const NodeTable& nodes, const SearchState& state, std::vector<Point2d>& route) {
   route.clear();
   const int32_t endIndex = nodes.count - 1;
   if (endIndex <= kStartNode) return false;
   // A node's predecessor was always settled before it, so the chain ends.
   std::vector<int32_t> chain;
-  for (int32_t b = endIndex; b != kStartNode && b != -1; b = predecessor[size_t(b)]) {
-    chain.push_back(predecessor[size_t(b)]);
+  for (int32_t b = endIndex; b != kStartNode && b != -1; b = state.Predecessor(size_t(b))) {
+    chain.push_back(state.Predecessor(size_t(b)));
   }
   std::reverse(chain.begin(), chain.end());
   chain.push_back(endIndex);
@@ -92,8 +97,8 @@ bool FindPath(PathSearch& search, std::vector<Point2d>& route) {
   route.clear();
   if (search.nodes == nullptr) return false;
   SearchState state;
-  SearchFromStart(*search.nodes, state);
-  return ExtractPath(*search.nodes, state.predecessor, route);
+  SearchFromStart(*search.nodes, state, SearchExtent::kUntilEndSettled);
+  return ExtractPath(*search.nodes, state, route);
 }
 
 }  // namespace morvend

@@ -6,36 +6,53 @@
 #define MORVEND_ROUTE_SHORTEST_PATH_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "route/min_heap.h"
 
 #include "route/path_search.h"
 
 namespace morvend {
 
-// One bit per node.
-struct NodeBits {
-  std::vector<uint64_t> words;
-  void Reset(size_t count) { words.assign((count + 63) / 64, 0); }
-  bool Test(size_t i) const { return (words[i >> 6] >> (i & 63)) & 1u; }
-  void Set(size_t i) { words[i >> 6] |= uint64_t(1) << (i & 63); }
+// The labels of a search. A node's label means something only once the node
+// is reached: nothing is cleared per node up front, since a search that
+// stops at the end node reaches a small part of a large graph.
+struct NodeLabel {
+  float distance;
+  int32_t predecessor;
 };
 
 struct SearchState {
-  std::vector<float> distance;       // best cost from the start; 1e9 when unreached
-  std::vector<int32_t> predecessor;  // -1 when unreached
+  std::unique_ptr<NodeLabel[]> labels;  // valid where reached
+  NodeBits reached;
   NodeBits settled;
+  size_t count = 0;
+
+  // Best cost from the start; 1e9 when unreached.
+  float Distance(size_t i) const { return reached.Test(i) ? labels[i].distance : kClosedCost; }
+  // -1 when unreached.
+  int32_t Predecessor(size_t i) const { return reached.Test(i) ? labels[i].predecessor : -1; }
 };
 
-// Runs the search over the whole graph (it goes on after the end node is
-// settled, until the queue is empty). Links costing 1e9 or more, or NaN,
-// are absent.
-void SearchFromStart(const NodeTable& nodes, SearchState& state);
+enum class SearchExtent {
+  kWholeGraph,       // until the queue is empty
+  kUntilEndSettled,  // the same route to the end node, found sooner
+};
+
+// Runs the search from the start node. With kWholeGraph it goes on after the
+// end node is settled, until the queue is empty. kUntilEndSettled stops
+// there: a settled node's label never changes again, and the predecessor of
+// a node is always settled before it, so the end node's chain of
+// predecessors is final from the moment the end node is settled. Links
+// costing 1e9 or more, or NaN, are absent.
+void SearchFromStart(const NodeTable& nodes, SearchState& state,
+                     SearchExtent extent = SearchExtent::kWholeGraph);
 
 // The positions of the nodes strictly between start and end on the route;
 // false (and an empty route) when the end was not reached or the route has
 // fewer than three corners.
-bool ExtractPath(const NodeTable& nodes, const std::vector<int32_t>& predecessor,
-                    std::vector<Point2d>& route);
+bool ExtractPath(const NodeTable& nodes, const SearchState& state, std::vector<Point2d>& route);
 
 // SearchFromStart then ExtractPath on the search's node table.
 bool FindPath(PathSearch& search, std::vector<Point2d>& route);

@@ -133,8 +133,8 @@ TEST_F(RunSearchTest, OneThreadAndManyGiveTheSameGraphAndRoute) {
     o.endLinks = Links(EndNode());
     SearchState state;
     SearchFromStart(Nodes(), state);
-    o.cost = state.distance.back();
-    EXPECT_TRUE(ExtractPath(Nodes(), state.predecessor, o.route));
+    o.cost = state.Distance(state.count - 1);
+    EXPECT_TRUE(ExtractPath(Nodes(), state, o.route));
     return o;
   };
   const Outcome one = outcome(1);

@@ -130,14 +130,14 @@ TEST(FindPath, ANodeKeepsTheKeyItWasFirstReachedAt) {
   g.Link(v, e, 1);
   g.Link(w, e, 10);
   const SearchState s = g.Search();
-  EXPECT_EQ(s.distance[v], 5);
-  EXPECT_EQ(s.predecessor[v], u);
+  EXPECT_EQ(s.Distance(v), 5);
+  EXPECT_EQ(s.Predecessor(v), u);
   // v still waits with key 10, so w settles at 7 before v could improve it.
-  EXPECT_EQ(s.distance[w], 7);
-  EXPECT_EQ(s.predecessor[w], 0);
+  EXPECT_EQ(s.Distance(w), 7);
+  EXPECT_EQ(s.Predecessor(w), 0);
   // Links out of v are relaxed with its distance 5.
-  EXPECT_EQ(s.distance[e], 6);
-  EXPECT_EQ(s.predecessor[e], v);
+  EXPECT_EQ(s.Distance(e), 6);
+  EXPECT_EQ(s.Predecessor(e), v);
 }
 
 TEST(FindPath, ClosedAndNanLinksAreAbsent) {
@@ -152,10 +152,10 @@ TEST(FindPath, ClosedAndNanLinksAreAbsent) {
   g.Link(c, d, 2);
   g.Link(d, b, 1);
   const SearchState s = g.Search();
-  EXPECT_EQ(s.predecessor[a], -1);
-  EXPECT_EQ(s.distance[a], 1e9f);
-  EXPECT_EQ(s.distance[b], 4);
-  EXPECT_EQ(s.predecessor[b], d);
+  EXPECT_EQ(s.Predecessor(a), -1);
+  EXPECT_EQ(s.Distance(a), 1e9f);
+  EXPECT_EQ(s.Distance(b), 4);
+  EXPECT_EQ(s.Predecessor(b), d);
 }
 
 TEST(FindPath, AnEqualDistanceDoesNotReplaceThePredecessor) {
@@ -167,8 +167,8 @@ TEST(FindPath, AnEqualDistanceDoesNotReplaceThePredecessor) {
     g.Link(a, c, 1);
     g.Link(b, c, 1);
     const SearchState s = g.Search();
-    EXPECT_EQ(s.distance[c], 2);
-    EXPECT_EQ(s.predecessor[c], aFirst ? a : b);  // the one pushed first settles first
+    EXPECT_EQ(s.Distance(c), 2);
+    EXPECT_EQ(s.Predecessor(c), aFirst ? a : b);  // the one pushed first settles first
   }
 }
 
@@ -180,9 +180,46 @@ TEST(FindPath, TheSearchGoesOnAfterTheEndIsSettled) {
   g.Link(0, c, 5);
   g.Link(e, c, 1);
   const SearchState s = g.Search();
-  EXPECT_EQ(s.distance[e], 1);
-  EXPECT_EQ(s.distance[c], 2);
-  EXPECT_EQ(s.predecessor[c], e);
+  EXPECT_EQ(s.Distance(e), 1);
+  EXPECT_EQ(s.Distance(c), 2);
+  EXPECT_EQ(s.Predecessor(c), e);
+}
+
+// Grids of corners with costs from a handful of values, closed links among
+// them: ties everywhere, so the route depends on the settling order. The
+// search that stops once the end is settled must find the route the whole
+// search finds, node for node.
+TEST(FindPath, StoppingAtTheEndKeepsTheRouteOfTheWholeSearch) {
+  uint32_t seed = 777;
+  const auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+  int32_t found = 0;
+  for (int32_t trial = 0; trial < 200; ++trial) {
+    const int32_t side = 3 + int32_t(next() % 12), corners = side * side;
+    Graph g(corners + 2);
+    const auto corner = [&](int32_t x, int32_t y) { return 1 + y * side + x; };
+    const auto cost = [&] { return next() % 9 == 0 ? 1e9f : float(next() % 4); };
+    for (int32_t y = 0; y < side; ++y)
+      for (int32_t x = 0; x < side; ++x) {
+        if (x + 1 < side) g.Link(corner(x, y), corner(x + 1, y), cost());
+        if (y + 1 < side) g.Link(corner(x, y), corner(x, y + 1), cost());
+      }
+    g.Link(0, corner(0, 0), 0);
+    g.Link(0, corner(1, 0), 1);
+    g.Link(corners + 1, corner(side - 1, side - 1), 0);
+    g.Link(corners + 1, corner(side - 2, side - 1), 1);
+    const NodeTable table = g.Table();
+    SearchState whole, stopped;
+    SearchFromStart(table, whole, SearchExtent::kWholeGraph);
+    SearchFromStart(table, stopped, SearchExtent::kUntilEndSettled);
+    std::vector<Point2d> wholeRoute, stoppedRoute;
+    const bool wholeFound = ExtractPath(table, whole, wholeRoute);
+    ASSERT_EQ(ExtractPath(table, stopped, stoppedRoute), wholeFound) << trial;
+    ASSERT_EQ(stoppedRoute.size(), wholeRoute.size()) << trial;
+    for (size_t i = 0; i < wholeRoute.size(); ++i) EXPECT_EQ(stoppedRoute[i].x, wholeRoute[i].x) << trial;
+    EXPECT_EQ(stopped.Distance(size_t(corners + 1)), whole.Distance(size_t(corners + 1))) << trial;
+    found += wholeFound;
+  }
+  EXPECT_GT(found, 150);  // most grids have a route
 }
 
 TEST(FindPath, RoutesOfFewerThanThreeCornersAreNoRoute) {
@@ -194,7 +231,7 @@ TEST(FindPath, RoutesOfFewerThanThreeCornersAreNoRoute) {
     const SearchState s = g.Search();
     std::vector<Point2d> route{{7, 7}};
     const NodeTable table = g.Table();
-    const bool found = ExtractPath(table, s.predecessor, route);
+    const bool found = ExtractPath(table, s, route);
     if (corners < 3) {
       EXPECT_FALSE(found) << corners;
       EXPECT_TRUE(route.empty()) << corners;

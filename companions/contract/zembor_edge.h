@@ -105,6 +105,7 @@
 #define ZEMBOR_EDGE_H
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 
 #include "morvend.h"
@@ -182,5 +183,29 @@ MORVEND_EXPORT int32_t Ix_ImageEdgesDetect(uint8_t** planes, int32_t channelCoun
 }
 
 using EdgeDetectFn = decltype(&Ix_ImageEdgesDetect);
+
+// The arguments a detector refuses with kZemborBadArgument: a null plane
+// array, plane, output or record, a size or channel count below 1, or more
+// pixels than a 32-bit count holds.
+inline bool DetectorArgumentsValid(uint8_t* const* planes, int32_t channelCount, int32_t width, int32_t height,
+                                   const uint8_t* edgeMap, const uint8_t* edgeImageA, const uint8_t* edgeImageB,
+                                   const EdgeDetectParams* params) {
+  if (planes == nullptr || channelCount <= 0 || width <= 0 || height <= 0 || edgeMap == nullptr ||
+      edgeImageA == nullptr || edgeImageB == nullptr || params == nullptr)
+    return false;
+  if (int64_t(width) * int64_t(height) > int64_t(INT32_MAX)) return false;
+  for (int32_t c = 0; c < channelCount; ++c)
+    if (planes[c] == nullptr) return false;
+  return true;
+}
+
+// What the detector and the pen's path costs agree on. The path stage calls
+// a crack strong when its magnitude (the length of the pair A, B, capped at
+// 255) is at least the largest magnitude of the region divided by this
+// ratio; weaker cracks cost ten times as much. A detector that wants an
+// outline followed must give its cracks at least that share of the largest.
+constexpr float kStrongCrackRatio = 2.35f;
+// The lowest magnitude that is strong whatever the region's largest is.
+constexpr float kAlwaysStrongMagnitude = 255.0f / kStrongCrackRatio;
 
 #endif

@@ -1,0 +1,45 @@
+// Edge chains: hysteresis over the ridges, and the chains' own repairs.
+#ifndef BOUNDARY_CHAINS_H
+#define BOUNDARY_CHAINS_H
+
+#include "plane.h"
+#include "thresholds.h"
+
+namespace boundary {
+
+// 1 at every ridge pixel at or above `t.low` that is 8-connected, through
+// such pixels, to one at or above `t.high`; chains of fewer than
+// `minimumLength` pixels dropped.
+BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const Thresholds& t, int32_t minimumLength);
+
+// The chains one pixel wide: pixels that only round the corner of a
+// diagonal step or thicken a chain (their chain neighbours touch each other
+// without them) removed in one sweep, so that every chain keeps its
+// 8-connection and its ends.
+BytePlane ThinChains(const BytePlane& chains);
+
+// Chain ends carried on along the strength's ridge: from each end, up to
+// `reach` steps to the strongest of the three pixels ahead, while that is
+// at least `floor`, until it meets a chain. Where a boundary fades under
+// the low threshold for a stretch, or suppression cuts it short where it
+// meets another edge or bends sharply, the chain goes on across.
+BytePlane ExtendChainEnds(const BytePlane& chains, const FloatPlane& strength, int32_t reach, double floor);
+
+// Chain ends joined across gaps of up to `reach` pixels to another chain
+// ahead of them (within 90 degrees of the end's direction), by a straight
+// run of pixels. Suppression leaves such gaps where an edge bends sharply
+// or meets another.
+BytePlane CloseGaps(const BytePlane& chains, int32_t reach);
+
+// Branches cut loose from the junctions of chains: where three or more
+// branches meet, a branch whose mean strength over its first `sample`
+// pixels is below `share` of the strongest branch there loses the
+// `length` pixels next to the junction. Texture that touches a boundary
+// then stays a chain of its own, and a stroke's region does not grow
+// into it.
+BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength, double share, int32_t length,
+                             int32_t sample);
+
+}  // namespace boundary
+
+#endif

@@ -1,0 +1,68 @@
+// Ix_ImageEdgesDetect: the passes of the detector in order, each with its
+// own output (boundary_detector.h says what each one is for).
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "boundary_detector.h"
+#include "boundary_strength.h"
+#include "chains.h"
+#include "gradient.h"
+#include "noise.h"
+#include "responses.h"
+#include "ridges.h"
+#include "smoothing.h"
+#include "thresholds.h"
+#include "tuning.h"
+#include "zembor_edge.h"
+
+namespace boundary {
+
+DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t width, int32_t height,
+                      const Tuning& tuning) {
+  DetectorOutput out;
+  const double noise = EstimateNoise(planes, planeCount, width, height);
+  std::vector<FloatPlane> smoothed;
+  for (int32_t c = 0; c < planeCount; ++c)
+    smoothed.push_back(GaussianSmooth(FloatPlaneOf(planes[c], width, height), tuning.fineSigma));
+  const Gradient fine = ColourGradient(smoothed, tuning.fineSigma);
+  const FloatPlane contrast = RegionContrast(smoothed, fine, tuning);
+  const FloatPlane surround = SurroundEnergy(fine, tuning);
+  out.strength = BoundaryStrength(fine, contrast, surround, tuning);
+  const BytePlane ridges = Ridges(out.strength, fine);
+  out.thresholds = ChooseThresholds(out.strength, ridges, noise * NoiseResponse(tuning.fineSigma), tuning);
+  const BytePlane traced = TraceChains(out.strength, ridges, out.thresholds, tuning.minimumChainLength);
+  const BytePlane extended = ExtendChainEnds(ThinChains(traced), out.strength, tuning.extendReach,
+                                             tuning.extendFloorShareOfLow * out.thresholds.low);
+  const BytePlane joined = CloseGaps(ThinChains(extended), tuning.gapReach);
+  out.edges = DetachWeakBranches(ThinChains(joined), out.strength, tuning.detachShare, tuning.detachLength,
+                                 tuning.branchSample);
+  out.responses = CrackResponses(smoothed, tuning.fineSigma, fine, out.strength,
+                                 tuning.responseScaleOfHigh * out.thresholds.high);
+  return out;
+}
+
+}  // namespace boundary
+
+extern "C" MORVEND_EXPORT int32_t Ix_ImageEdgesDetect(uint8_t** planes, int32_t channelCount, int32_t width,
+                                                      int32_t height, uint8_t* edgeMap, uint8_t* edgeImageA,
+                                                      uint8_t* edgeImageB, int32_t /*reserved8*/,
+                                                      HostAllocator* /*allocator*/, EdgeDetectParams* params,
+                                                      bool option, int32_t /*reserved12*/) {
+  if (!DetectorArgumentsValid(planes, channelCount, width, height, edgeMap, edgeImageA, edgeImageB, params))
+    return kZemborBadArgument;
+  boundary::Tuning tuning;
+  if (!boundary::TuningFrom(*params, option, tuning)) return kZemborBadRecord;
+  try {
+    const int32_t planeCount = tuning.planeLimit == 0 ? channelCount : std::min(channelCount, tuning.planeLimit);
+    const boundary::DetectorOutput out = boundary::Detect(planes, planeCount, width, height, tuning);
+    for (size_t i = 0; i < out.edges.values.size(); ++i) {
+      edgeMap[i] = out.edges.values[i] ? tuning.edgeValue : tuning.backgroundValue;
+      edgeImageA[i] = out.responses.a.values[i];
+      edgeImageB[i] = out.responses.b.values[i];
+    }
+    return kZemborOk;
+  } catch (...) {
+    return kZemborNoMemory;
+  }
+}

@@ -1,0 +1,31 @@
+// Gaussian smoothing of a plane, and what a step measures after it.
+#ifndef BOUNDARY_SMOOTHING_H
+#define BOUNDARY_SMOOTHING_H
+
+#include <vector>
+
+#include "plane.h"
+
+namespace boundary {
+
+// The sampled Gaussian of `sigma`, radius ceil(3 sigma), normalised; {1} for 0.
+std::vector<float> GaussianKernel(double sigma);
+
+// `in` smoothed by a Gaussian of `sigma` (rows, then columns); the border
+// pixels repeat outwards.
+FloatPlane GaussianSmooth(const FloatPlane& in, double sigma);
+
+// A byte plane as floats.
+FloatPlane FloatPlaneOf(const uint8_t* bytes, int32_t width, int32_t height);
+
+// The largest central difference (I(x+1) - I(x-1)) / 2 of a unit step after
+// smoothing by `sigma`: dividing by it makes a sharp step of h measure h.
+double StepResponse(double sigma);
+
+// The standard deviation of one such derivative of noise of sigma 1 after
+// the smoothing, in the same unit.
+double NoiseResponse(double sigma);
+
+}  // namespace boundary
+
+#endif

@@ -1,0 +1,132 @@
+// Hysteresis and the chains' repairs, on small drawn maps.
+#include <gtest/gtest.h>
+
+#include "chains.h"
+#include "scenes.h"
+
+namespace boundary {
+namespace {
+
+std::vector<std::string> Rows(const BytePlane& map) {
+  std::vector<std::string> rows;
+  for (int32_t y = 0; y < map.height; ++y) {
+    std::string row;
+    for (int32_t x = 0; x < map.width; ++x) row += map.At(x, y) ? '#' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<std::string> Rows(const std::vector<const char*>& text) { return {text.begin(), text.end()}; }
+
+TEST(TraceChains, KeepsWeakRidgesJoinedToStrongOnesAndDropsTheRest) {
+  const BytePlane ridges = test::MapOf({
+      "..........",
+      ".#####....",
+      "......###.",
+      "..........",
+      ".###......",
+  });
+  FloatPlane strength(10, 5, 5.0f);  // weak everywhere...
+  strength.At(2, 1) = 20;            // ...but for one strong pixel on the upper chain
+  const BytePlane chains = TraceChains(strength, ridges, {4, 10}, 3);
+  EXPECT_EQ(Rows(chains), Rows({
+                              "..........",
+                              ".#####....",
+                              "......###.",
+                              "..........",
+                              "..........",
+                          }));
+  // The same chain, too short for the minimum length.
+  EXPECT_EQ(Rows(TraceChains(strength, ridges, {4, 10}, 9)), Rows(BytePlane(10, 5)));
+  // A pixel below the low threshold breaks the chain.
+  strength.At(6, 2) = 3;
+  EXPECT_EQ(Rows(TraceChains(strength, ridges, {4, 10}, 1))[2], "..........");
+}
+
+TEST(ThinChains, RemovesCornerPixelsOfDiagonalStepsAndKeepsLinesAndEnds) {
+  const BytePlane steps = test::MapOf({
+      ".......",
+      ".##....",
+      "..##...",
+      "...##..",
+      ".......",
+  });
+  // Where a line steps down a row, the pixels that only thicken it go.
+  const BytePlane block = test::MapOf({
+      "........",
+      ".####...",
+      "...####.",
+      "........",
+  });
+  EXPECT_EQ(Rows(ThinChains(block)), Rows({
+                                         "........",
+                                         ".##.....",
+                                         "...####.",
+                                         "........",
+                                     }));
+  EXPECT_EQ(Rows(ThinChains(steps)), Rows({
+                                         ".......",
+                                         ".#.....",
+                                         "..#....",
+                                         "...##..",
+                                         ".......",
+                                     }));
+  const BytePlane line = test::MapOf({".....", ".###.", "....."});
+  EXPECT_EQ(Rows(ThinChains(line)), Rows(line));
+}
+
+TEST(CloseGaps, JoinsChainEndsFacingEachOtherAcrossShortGapsOnly) {
+  struct Case {
+    std::vector<const char*> before, after;
+    int32_t reach;
+  };
+  const Case cases[] = {
+      {{"............", ".###..####..", "............"}, {"............", ".#########..", "............"}, 2},
+      {{"............", ".###...###..", "............"}, {"............", ".###...###..", "............"}, 2},
+      {{"............", ".###...###..", "............"}, {"............", ".#########..", "............"}, 3},
+      // Ends that point along a nearby chain, not at it, are left apart.
+      {{".####.......", "............", ".####......."}, {".####.......", "............", ".####......."}, 2},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(Rows(CloseGaps(test::MapOf(cases[i].before), cases[i].reach)), Rows(cases[i].after)) << "case " << i;
+}
+
+TEST(ExtendChainEnds, CarriesAChainAlongAFadedStretchOfItsRidgeToTheNextChain) {
+  const BytePlane chains = test::MapOf({
+      "..............",
+      ".###......###.",
+      "..............",
+  });
+  FloatPlane strength(14, 3, 0.0f);
+  for (int32_t x = 1; x < 13; ++x) strength.At(x, 1) = 3;  // the faded stretch, under the low threshold
+  strength.At(6, 0) = 2;                                     // a weaker ridge beside it is not taken
+  EXPECT_EQ(Rows(ExtendChainEnds(chains, strength, 10, 1.0))[1], ".############.");
+  // Too short a reach, or a floor above the stretch: a walk that meets no chain is dropped.
+  EXPECT_EQ(Rows(ExtendChainEnds(chains, strength, 3, 1.0)), Rows(chains));
+  EXPECT_EQ(Rows(ExtendChainEnds(chains, strength, 10, 4.0)), Rows(chains));
+}
+
+TEST(DetachWeakBranches, CutsAWeakBranchLooseFromAStrongBoundary) {
+  const BytePlane map = test::MapOf({
+      "...........",
+      "...........",
+      "###########",
+      ".....#.....",
+      ".....#.....",
+      ".....#.....",
+      ".....#.....",
+  });
+  FloatPlane strength(11, 7, 40.0f);
+  for (int32_t y = 3; y < 7; ++y) strength.At(5, y) = 5;  // the weak branch
+  const BytePlane cut = DetachWeakBranches(map, strength, 0.35, 2, 6);
+  EXPECT_EQ(Rows(cut)[2], "###########");
+  EXPECT_EQ(Rows(cut)[3], "...........");
+  EXPECT_EQ(Rows(cut)[4], "...........");
+  EXPECT_EQ(Rows(cut)[5], ".....#.....");
+  // A branch as strong as the boundary stays joined.
+  EXPECT_EQ(Rows(DetachWeakBranches(map, FloatPlane(11, 7, 40.0f), 0.35, 2, 6)), Rows(map));
+}
+
+}  // namespace
+}  // namespace boundary

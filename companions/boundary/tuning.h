@@ -1,0 +1,77 @@
+// Every constant of the detector, with its default and why. The settable
+// fields of EdgeDetectParams map onto it (TuningFrom); the rest are fixed.
+//
+// Strengths are in grey levels of step contrast: a sharp step of h grey
+// levels between two flat regions measures h at every scale.
+#ifndef BOUNDARY_TUNING_H
+#define BOUNDARY_TUNING_H
+
+#include <cstdint>
+
+#include "zembor_edge.h"
+
+namespace boundary {
+
+struct Tuning {
+  // Planes used: every plane given, or at most this many (0: all).
+  int32_t planeLimit = 0;
+  // The scale edges are located at. sigma^2 = radius / 2 of the record's
+  // binomial radius 3; 4 (1.41) with the noisy option.
+  double fineSigma = 1.22;
+  // The scale at which the two sides of an edge are compared: a boundary
+  // keeps its contrast over a few pixels on either side, texture averages
+  // out. Wide enough to span streaks of fur and grass, narrow enough to
+  // keep two outlines 8 px apart apart.
+  double regionSigma = 3.0;
+  // Texture energy around a pixel: the mean fine gradient over this scale.
+  double surroundSigma = 7.0;
+  // How much of that energy is taken off a pixel's boundary strength. An
+  // edge surrounded by many edges is weakened; a boundary beside texture
+  // loses about half as much as the texture itself.
+  double surroundWeight = 0.9;
+  // A pixel's region contrast counts only up to this many times its fine
+  // gradient: soft boundaries (blurred over up to ~10 px) read weaker at the
+  // fine scale than at the region scale, and keep their strength.
+  double softGain = 1.6;
+  // Noise floors, in noise gradients (the standard deviation of the fine
+  // gradient of the noise alone): the low one lets about 4 % of noise
+  // pixels through, the high one almost none.
+  double lowFloorGradients = 2.5;
+  double highFloorGradients = 7.07;
+  // Thresholds that adapt: the high one at this share of the strength that
+  // the strongest 2 % of ridge pixels reach, the low one a share of it.
+  double highShareOfStrong = 0.16;
+  double strongQuantile = 0.98;
+  double lowShareOfHigh = 0.4;
+  // With relative thresholds (thresholdMode 1): shares of the strongest.
+  bool relativeThresholds = false;
+  double lowFraction = 0.3, highFraction = 0.5;
+  // Chains shorter than this are specks of noise or texture.
+  int32_t minimumChainLength = 8;
+  // Chain ends follow the strength's ridge for up to this many pixels, above
+  // this share of the low threshold, to the next chain (only a walk that
+  // meets one is kept).
+  int32_t extendReach = 10;
+  double extendFloorShareOfLow = 0.3;
+  // Chain ends are joined across gaps up to this long (pixels).
+  int32_t gapReach = 2;
+  // At a junction, a branch whose strength is below this share of the
+  // strongest branch there is texture hanging off a boundary: it is cut
+  // loose for `detachLength` pixels.
+  double detachShare = 0.35;
+  int32_t detachLength = 2;
+  int32_t branchSample = 6;  // pixels of a branch its strength is read over
+  // The response planes' scale: a crack of this many high thresholds reads
+  // half of 255. A clear boundary (at least kStrongCrackRatio / 2 ... ) then
+  // reads strong beside any edge.
+  double responseScaleOfHigh = 1.0;
+  // Edge map values.
+  uint8_t backgroundValue = 0, edgeValue = 255;
+};
+
+// The record read onto the defaults; false for a value out of range.
+bool TuningFrom(const EdgeDetectParams& params, bool option, Tuning& tuning);
+
+}  // namespace boundary
+
+#endif
