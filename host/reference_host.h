@@ -154,10 +154,12 @@ struct HostResult {
 
 // A Bezier chain (3k + 1 points) as the host's path nodes and back; the first
 // node's in-handle and the last node's out-handle sit on their anchors.
+// NodesFromChain is the header's MorvendNodesFromChain.
 PathVector NodesFromChain(const std::vector<Point2d>& chain);
 std::vector<Point2d> ChainFromNodes(const PathVector& nodes);
 
-// What a result code means, for messages.
+// What a result code means, in words for the user (the header's comments
+// give the technical meaning).
 const char* ResultMeaning(int32_t code);
 
 }  // namespace morvend::host

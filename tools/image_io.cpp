@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 namespace morvend::tool {
 namespace {
 
@@ -21,7 +23,7 @@ std::string Why() {
 }  // namespace
 
 DecodeStatus DecodePicture(const std::vector<uint8_t>& bytes, const std::string& name, Picture& picture,
-                           std::string& error) {
+                           std::string& error, int64_t maxPixels) {
   if (bytes.empty()) {
     error = "cannot read image " + name + ": the file is empty";
     return DecodeStatus::kUndecodable;
@@ -32,9 +34,11 @@ DecodeStatus DecodePicture(const std::vector<uint8_t>& bytes, const std::string&
     error = "cannot read image " + name + ": not a PNG, JPEG, BMP or TGA image (" + Why() + ")";
     return DecodeStatus::kUndecodable;
   }
-  if (int64_t(w) * int64_t(h) > kMaxPicturePixels) {
-    error = "image " + name + " is " + std::to_string(w) + " x " + std::to_string(h) +
-            " pixels, more than the 100 megapixels the tool takes";
+  if (int64_t(w) * int64_t(h) > maxPixels) {
+    error = "image " + name + " is " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than the " +
+            (maxPixels % 1'000'000 == 0 ? std::to_string(maxPixels / 1'000'000) + " megapixels"
+                                        : std::to_string(maxPixels) + " pixels") +
+            " the tool takes";
     return DecodeStatus::kTooLarge;
   }
   const int wanted = (n == 1 || n == 2) ? 1 : 3;  // grey-alpha -> grey, RGBA -> RGB
@@ -89,13 +93,21 @@ std::string Base64(const std::vector<uint8_t>& bytes) {
   return text;
 }
 
-bool SaveFile(const std::string& path, const std::string& bytes, std::string& error) {
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+std::string WriteError(const std::string& path) {
+  const std::filesystem::path file(path);
+  const std::filesystem::path folder = file.parent_path();
   std::error_code ec;
-  if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-    error = "cannot write " + path + ": the folder " + folder.string() + " does not exist";
-    return false;
-  }
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+    return "cannot write " + path + ": the folder " + folder.string() + " does not exist";
+  if (std::filesystem::is_directory(file, ec)) return "cannot write " + path + ": it is a folder";
+  const bool exists = std::filesystem::exists(file, ec);
+  const std::string probe = exists ? path : (folder.empty() ? std::string(".") : folder.string());
+  if (access(probe.c_str(), W_OK) != 0) return "cannot write " + path + ": " + std::strerror(errno);
+  return {};
+}
+
+bool SaveFile(const std::string& path, const std::string& bytes, std::string& error) {
+  if (error = WriteError(path); !error.empty()) return false;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     error = "cannot write " + path + ": " + std::strerror(errno);
