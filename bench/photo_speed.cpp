@@ -9,8 +9,10 @@
 // interest is 1600 x 1600.
 //
 //   morvend_photo_speed [--scenes N] [--families TEXT] [--photos DIR]
-//                       [--library DIR] [--quick]
+//                       [--library DIR] [--quick] [--worst-case]
 //
+// --quick: one scene a family, fewer synthetic calls, no worst case;
+// --worst-case: only the worst case (and the synthetic references).
 // Each of the four pens (team or one thread, direct or greyEdges) is its own
 // copy of the modules, so that each remembers only its own strokes, and all
 // four follow the same strokes: a stroke starts at the end of the pen's path
@@ -49,6 +51,7 @@ struct Settings {
   int32_t scenes = 1;
   std::string families, photos = MORVEND_SOURCE_DIR "/docs/photos", library = MORVEND_MODULE_DIR;
   bool quick = false;
+  bool worstOnly = false;
 };
 Settings settings;
 
@@ -264,7 +267,7 @@ int Run() {
   std::vector<std::pair<std::string, Figures>> rows;
   Figures realTexture;
   for (const Family& family : RealFamilies()) {
-    if (!family.realTexture || family.name.find(settings.families) == std::string::npos) continue;
+    if (!family.realTexture || settings.worstOnly || family.name.find(settings.families) == std::string::npos) continue;
     Figures f;
     for (int32_t i = 0; i < settings.scenes; ++i) {
       const RealScene scene = MakeScene(family, i);
@@ -276,7 +279,7 @@ int Run() {
     synthetic.Time(rounds);
   }
   Figures photos;
-  if (settings.families.empty()) {
+  if (settings.families.empty() && !settings.worstOnly) {
     for (const StrokedPhotograph& p : LoadStrokedPhotographs(settings.photos)) {
       std::vector<IntPoint> targets;
       for (const tool::Stroke& s : p.strokes) targets.push_back(s.end);
@@ -328,8 +331,10 @@ int main(int argc, char** argv) {
     else if (arg == "--photos" && hasValue) settings.photos = argv[++i];
     else if (arg == "--library" && hasValue) settings.library = argv[++i];
     else if (arg == "--quick") settings.quick = true;
+    else if (arg == "--worst-case") settings.worstOnly = true;
     else {
-      std::fprintf(stderr, "usage: %s [--scenes N] [--families TEXT] [--photos DIR] [--library DIR] [--quick]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--scenes N] [--families TEXT] [--photos DIR] [--library DIR] [--quick] [--worst-case]\n",
+                   argv[0]);
       return 2;
     }
   }
