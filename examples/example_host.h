@@ -3,6 +3,7 @@
 #ifndef MORVEND_EXAMPLE_HOST_H
 #define MORVEND_EXAMPLE_HOST_H
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -62,16 +63,33 @@ struct NoConversion final : ColorConverter {
   }
 };
 
-// One call: on success `chain` becomes the new path. Either way the
-// library's copy of the result is given back, so nothing leaks.
-inline int32_t Smear(MorvendAlgSmearFn smear, HostServices& services, SmearParams params,
-                     std::vector<Point2d>& chain) {
-  PathVector path = MorvendNodesFromChain(chain);  // the path so far, as nodes
-  ResultHolder<Point2d> holder{&chain, nullptr, MorvendCommitResult<Point2d>, nullptr};
-  const int32_t code = smear(&services, &params, &path, &holder);
-  if (code == kMorvendOk) holder.commit(&holder);  // copies into chain, frees the library's copy
-  else if (holder.produced != nullptr) holder.release(&holder);
-  return code;
-}
+// The pen and what the host hands every call.
+struct ExampleHost {
+  GreyImage image;
+  HeapAllocator allocator;
+  NoConversion converter;
+  HostServices services{&image, &allocator, nullptr, &converter};
+  MorvendAlgSmearFn smear = nullptr;
+
+  // Loads the pen from the folder argv[1] names, or the installed one;
+  // false, saying why, when it cannot.
+  bool Load(int argc, char** argv) {
+    const std::string folder = argc > 1 ? argv[1] : MORVEND_MODULE_DIR;
+    smear = LoadSmear(folder);
+    if (smear == nullptr) std::fprintf(stderr, "no Alg_Smear in %s/Morvend.dll\n", folder.c_str());
+    return smear != nullptr;
+  }
+
+  // One call: on success `chain` becomes the new path. Either way the
+  // library's copy of the result is given back, so nothing leaks.
+  int32_t Smear(SmearParams params, std::vector<Point2d>& chain) {
+    PathVector path = MorvendNodesFromChain(chain);  // the path so far, as nodes
+    ResultHolder<Point2d> holder{&chain, nullptr, MorvendCommitResult<Point2d>, nullptr};
+    const int32_t code = smear(&services, &params, &path, &holder);
+    if (code == kMorvendOk) holder.commit(&holder);  // copies into chain, frees the library's copy
+    else if (holder.produced != nullptr) holder.release(&holder);
+    return code;
+  }
+};
 
 #endif

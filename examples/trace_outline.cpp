@@ -6,16 +6,8 @@
 #include "example_host.h"
 
 int main(int argc, char** argv) {
-  const std::string folder = argc > 1 ? argv[1] : MORVEND_MODULE_DIR;
-  const MorvendAlgSmearFn smear = LoadSmear(folder);
-  if (smear == nullptr) {
-    std::fprintf(stderr, "no Alg_Smear in %s/Morvend.dll\n", folder.c_str());
-    return 1;
-  }
-  GreyImage image;
-  HeapAllocator allocator;
-  NoConversion converter;
-  HostServices services{&image, &allocator, nullptr, &converter};
+  ExampleHost host;
+  if (!host.Load(argc, argv)) return 1;
   // Round the square clockwise, corner to corner, each stroke starting near
   // where the last one ended (the pen continues a path from within 8 px).
   const IntPoint strokes[][2] = {{{82, 62}, {237, 58}}, {{239, 63}, {242, 177}},
@@ -25,7 +17,7 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < std::size(strokes); ++i) {
     const bool last = i + 1 == std::size(strokes);
     const SmearParams params{strokes[i][0], strokes[i][1], 0, 0, 0, uint8_t(last), 6, 10};
-    const int32_t code = Smear(smear, services, params, chain);
+    const int32_t code = host.Smear(params, chain);
     failures += code != kMorvendOk;
     std::printf("stroke %zu: %d, %zu chain points\n", i + 1, code, chain.size());
   }

@@ -43,7 +43,8 @@
 // read. The result is the whole new path, old part and new part together, as
 // a Bezier chain: the first anchor, then for every cubic segment its two
 // control points and its end anchor (3k + 1 points for k segments, anchors
-// at the indices divisible by three).
+// at the indices divisible by three). MorvendNodesFromChain, below, turns
+// it back into the nodes the next call takes.
 //
 // Ownership of the result (the ResultHolder protocol). The host owns the
 // holder and its `target` vector. The library allocates the `produced`

@@ -7,11 +7,11 @@ namespace {
 
 const char kHelpHint[] = " (morvend --help lists the options)";
 
-// A value of `range` for option `name`, with the range and unit in its help.
+// The setting of `range`, with its range and unit in the help.
 CLI::Option* AddSetting(CLI::App& app, const SettingRange& range, int32_t& value, const char* what) {
-  return app.add_option(range.option, value,
-                        std::string(what) + ", " + std::to_string(range.lowest) + " to " + std::to_string(range.highest) +
-                            " " + range.unit)
+  const std::string help = std::string(what) + ", " + std::to_string(range.lowest) + " to " +
+                           std::to_string(range.highest) + " " + range.unit;
+  return app.add_option(range.option, value, help)
       ->type_name("N")
       ->capture_default_str();
 }
@@ -45,15 +45,19 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                "  morvend serve [IMAGE] [options]     the pen in a browser (morvend serve --help)\n"
                "  morvend                             traces the bundled sample\n",
                "morvend"};
+  const char* const library = "folder of Morvend.dll and its companions (default: the tool's own)";
   app.add_flag("--version", version, "print the version and exit");
   app.add_option("image", t.image, "PNG, JPEG, BMP or TGA image to trace")->type_name("IMAGE");
-  app.add_option("--stroke", strokeTexts, "a stroke in image pixels (repeatable, in drawing order)")->type_name("X0,Y0,X1,Y1")
+  app.add_option("--stroke", strokeTexts, "a stroke in image pixels (repeatable, in drawing order)")
+      ->type_name("X0,Y0,X1,Y1")
       ->allow_extra_args(false);
-  app.add_option("--strokes", strokeFile, "strokes from a file, one 'x0 y0 x1 y1' or 'x0,y0,x1,y1' a line, '#' comments")->type_name("FILE");
-  app.add_option("--svg", t.svg, "write the path over the image, with anchors, handles and strokes")->type_name("FILE");
-  app.add_option("--json", t.json, "write every call: stroke, result code and meaning, time, path")->type_name("FILE");
+  app.add_option("--strokes", strokeFile, "strokes from a file, one 'x0 y0 x1 y1' or 'x0,y0,x1,y1' a line")
+      ->type_name("FILE");
+  app.add_option("--svg", t.svg, "write the path over the image, with anchors, handles and strokes")
+      ->type_name("FILE");
+  app.add_option("--json", t.json, "write every call: stroke, result code and words, time, path")->type_name("FILE");
   app.add_option("--png", t.png, "write the path drawn over the image")->type_name("FILE");
-  app.add_option("--library", t.libraryFolder, "folder of Morvend.dll and its companions (default: the tool's own)")->type_name("DIR");
+  app.add_option("--library", t.libraryFolder, library)->type_name("DIR");
   app.add_flag("--grey-edges", t.pen.greyEdges, "detect edges on a smoothed grey image");
   app.add_flag("--detector-option", t.pen.detectorOption, "the detector's option flag (wider keep-clear zone)");
   app.add_flag("--single-piece", t.pen.singlePiece, "no corner detection: one curve piece per stroke");
@@ -66,13 +70,18 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       ->check(CLI::IsMember({"new", "join"}))
       ->type_name("new|join")
       ->capture_default_str();
+
   CLI::App* serve = app.add_subcommand("serve", "the pen in a browser: a page and a JSON interface on this machine");
-  serve->add_option("image", s.image, "PNG, JPEG, BMP or TGA image to open (default: the bundled sample)")->type_name("IMAGE");
-  serve->add_option("--port", s.port, "port to listen on, 0 for any free one")->check(CLI::Range(0, 65535))
+  serve->add_option("image", s.image, "PNG, JPEG, BMP or TGA image to open (default: the bundled sample)")
+      ->type_name("IMAGE");
+  serve->add_option("--port", s.port, "port to listen on, 0 for any free one")
+      ->check(CLI::Range(0, 65535))
       ->type_name("N")
       ->capture_default_str();
-  serve->add_option("--host", s.address, "address to bind (this machine only by default)")->type_name("ADDRESS")->capture_default_str();
-  serve->add_option("--library", s.libraryFolder, "folder of Morvend.dll and its companions (default: the tool's own)")->type_name("DIR");
+  serve->add_option("--host", s.address, "address to bind (this machine only by default)")
+      ->type_name("ADDRESS")
+      ->capture_default_str();
+  serve->add_option("--library", s.libraryFolder, library)->type_name("DIR");
   serve->add_option("--exit-after", s.exitAfterSeconds, "stop serving after this many seconds (for scripts)")
       ->check(CLI::Range(1, 86400))
       ->type_name("SECONDS");

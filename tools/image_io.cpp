@@ -1,6 +1,5 @@
 #include "image_io.h"
 
-#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include <cerrno>
@@ -13,48 +12,6 @@
 #include <unistd.h>
 
 namespace morvend::tool {
-namespace {
-
-std::string Why() {
-  const char* reason = stbi_failure_reason();
-  return reason != nullptr && *reason != '\0' ? reason : "no reason given";
-}
-
-}  // namespace
-
-DecodeStatus DecodePicture(const std::vector<uint8_t>& bytes, const std::string& name, Picture& picture,
-                           std::string& error, int64_t maxPixels) {
-  if (bytes.empty()) {
-    error = "cannot read image " + name + ": the file is empty";
-    return DecodeStatus::kUndecodable;
-  }
-  const int length = bytes.size() > size_t(INT32_MAX) ? INT32_MAX : int(bytes.size());
-  int w = 0, h = 0, n = 0;
-  if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &n)) {
-    error = "cannot read image " + name + ": not a PNG, JPEG, BMP or TGA image (" + Why() + ")";
-    return DecodeStatus::kUndecodable;
-  }
-  if (int64_t(w) * int64_t(h) > maxPixels) {
-    error = "image " + name + " is " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than the " +
-            (maxPixels % 1'000'000 == 0 ? std::to_string(maxPixels / 1'000'000) + " megapixels"
-                                        : std::to_string(maxPixels) + " pixels") +
-            " the tool takes";
-    return DecodeStatus::kTooLarge;
-  }
-  const int wanted = (n == 1 || n == 2) ? 1 : 3;  // grey-alpha -> grey, RGBA -> RGB
-  unsigned char* data = stbi_load_from_memory(bytes.data(), length, &w, &h, &n, wanted);
-  if (data == nullptr) {
-    // The header was fine, so the pixel data is cut short or damaged.
-    error = "cannot decode image " + name + ": the file is truncated or damaged (" + Why() + ")";
-    return DecodeStatus::kUndecodable;
-  }
-  picture.width = w;
-  picture.height = h;
-  picture.channels = wanted;
-  picture.pixels.assign(data, data + size_t(w) * size_t(h) * size_t(wanted));
-  stbi_image_free(data);
-  return DecodeStatus::kDecoded;
-}
 
 bool LoadPicture(const std::string& path, Picture& picture, std::string& error) {
   std::ifstream in(path, std::ios::binary);

@@ -173,6 +173,10 @@ TEST(Tool, ReportsBadInputClearly) {
       {"svg into a missing folder", disc + library + " --svg \"" + folder + "none/out.svg\"",
        "cannot write " + folder + "none/out.svg: the folder " + folder + "none does not exist"},
       {"truncated image", "\"" + folder + "cut.png\" --stroke 1,1,5,5" + library, "cut.png: the file is truncated"},
+      // Huffman counts past 256 made the previous decoder write past its table.
+      {"JPEG with a Huffman table too long",
+       "\"" MORVEND_SOURCE_DIR "/fuzz/image_regressions/jpeg-huffman-counts-past-256\" --stroke 1,1,5,5" + library,
+       "the file is truncated or damaged"},
       {"negative corner scale", disc + library + " --corner-scale -5", "--corner-scale must lie from 1 to 1000 points, got -5"},
       {"zero fit tolerance", disc + library + " --fit-tolerance-x2 0", "--fit-tolerance-x2 must lie from 1 to 1000"},
       {"huge fit tolerance", disc + library + " --fit-tolerance-x2 5000", "got 5000"},
