@@ -32,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,10 +90,20 @@ std::vector<std::string> PenFolders(int32_t count, const std::string& source, co
   return folders;
 }
 
+// The host allocator of each pen's module folder, kept for the whole run as
+// an editor keeps its allocator for the session: only the session's first
+// call takes its blocks fresh from the system.
+host::CountingAllocator& SessionAllocator(const std::string& folder) {
+  static std::map<std::string, host::CountingAllocator> allocators;
+  return allocators[folder];
+}
+
 // One pen: its own module instance, its host and its path.
 struct Pen {
   Pen(const host::MemoryImage& image, const std::string& folder, bool grey, bool oneThread)
-      : call(image, folder), folder(folder), grey(grey), oneThread(oneThread) {}
+      : call(image, folder), folder(folder), grey(grey), oneThread(oneThread) {
+    call.services.allocator = &SessionAllocator(folder);
+  }
 
   // From the path's end, or from `from` while there is no path.
   SmearParams Params(IntPoint from, IntPoint end, bool close) const {
