@@ -9,8 +9,12 @@
 // interest is 1600 x 1600.
 //
 //   morvend_photo_speed [--scenes N] [--families TEXT] [--photos DIR]
-//                       [--library DIR] [--quick] [--worst-case]
+//                       [--library DIR] [--against DIR] [--quick] [--worst-case]
 //
+// --against DIR: the build in DIR beside this one, on the team pens'
+// strokes (direct and greyEdges), each of its calls right after this one's
+// with the same path: two more columns, its time over this build's (median
+// of the per-call ratios).
 // --quick: one scene a family, fewer synthetic calls, no worst case;
 // --worst-case: only the worst case (and the synthetic references).
 // Each of the four pens (team or one thread, direct or greyEdges) is its own
@@ -50,6 +54,7 @@ namespace {
 struct Settings {
   int32_t scenes = 1;
   std::string families, photos = MORVEND_SOURCE_DIR "/docs/photos", library = MORVEND_MODULE_DIR;
+  std::string against;  // another build's module folder, timed beside on the team pens' strokes
   bool quick = false;
   bool worstOnly = false;
 };
@@ -70,15 +75,15 @@ double Median(const std::vector<double>& values) { return Quantile(values, 0.5);
 double P95(const std::vector<double>& values) { return Quantile(values, 0.95); }
 
 // The module folder copied `count` times: one module instance per pen.
-std::vector<std::string> PenFolders(int32_t count) {
+std::vector<std::string> PenFolders(int32_t count, const std::string& source, const std::string& tag) {
   namespace fs = std::filesystem;
   const fs::path base = fs::temp_directory_path() / ("morvend-photo-speed-" + std::to_string(getpid()));
   std::vector<std::string> folders;
   for (int32_t i = 0; i < count; ++i) {
-    const fs::path folder = base / std::to_string(i);
+    const fs::path folder = base / (tag + std::to_string(i));
     fs::create_directories(folder);
     for (const char* module : {"Morvend.dll", "Zembor_MorvendEdge.dll", "Strevolin.dll"})
-      fs::copy_file(fs::path(settings.library) / module, folder / module, fs::copy_options::overwrite_existing);
+      fs::copy_file(fs::path(source) / module, folder / module, fs::copy_options::overwrite_existing);
     folders.push_back(folder.string());
   }
   return folders;
@@ -120,13 +125,15 @@ struct Pen {
 // Everything measured over a set of calls.
 struct Figures {
   std::vector<double> team, one, greyTeam, greyOne, peer, region, nodes, greyRegion, greyNodes;
+  std::vector<double> beforeTeam, beforeGrey;  // --against: that build's time over this one's, per call
   int32_t calls = 0, delivered = 0, mismatches = 0;
 
   void Add(const Figures& o) {
     using Pair = std::pair<std::vector<double>*, const std::vector<double>*>;
     for (auto [to, from] : {Pair{&team, &o.team}, Pair{&one, &o.one}, Pair{&greyTeam, &o.greyTeam},
                             Pair{&greyOne, &o.greyOne}, Pair{&peer, &o.peer}, Pair{&region, &o.region},
-                            Pair{&nodes, &o.nodes}, Pair{&greyRegion, &o.greyRegion}, Pair{&greyNodes, &o.greyNodes}})
+                            Pair{&nodes, &o.nodes}, Pair{&greyRegion, &o.greyRegion}, Pair{&greyNodes, &o.greyNodes},
+                            Pair{&beforeTeam, &o.beforeTeam}, Pair{&beforeGrey, &o.beforeGrey}})
       to->insert(to->end(), from->begin(), from->end());
     calls += o.calls, delivered += o.delivered, mismatches += o.mismatches;
   }
@@ -144,6 +151,13 @@ Figures Trace(const host::MemoryImage& image, IntPoint first, const std::vector<
               const std::vector<std::string>& folders) {
   Pen team(image, folders[0], false, false), one(image, folders[1], false, true);
   Pen greyTeam(image, folders[2], true, false), greyOne(image, folders[3], true, true);
+  // The other build's team pens, when there is one: the same strokes as
+  // this build's team pens (their paths may part where the builds differ).
+  std::unique_ptr<Pen> otherTeam, otherGrey;
+  if (folders.size() > 6) {
+    otherTeam = std::make_unique<Pen>(image, folders[5], false, false);
+    otherGrey = std::make_unique<Pen>(image, folders[6], true, false);
+  }
   host::MemoryImage source = image;
   host::MemoryImage rgb(source.Width(), source.Height(), 3);
   for (int32_t y = 0; y < source.Height(); ++y)
@@ -163,8 +177,17 @@ Figures Trace(const host::MemoryImage& image, IntPoint first, const std::vector<
         (pen->grey ? f.greyNodes : f.nodes).push_back(double(probe.graphNodes));
       }
       int32_t code = 0;
+      const std::vector<Point2d> chainBefore = pen->chain;
+      const std::optional<LastStroke> lastBefore = pen->last;
       const double ms = pen->Stroke(params, code);
       (pen == &team ? f.team : pen == &one ? f.one : pen == &greyTeam ? f.greyTeam : f.greyOne).push_back(ms);
+      Pen* other = pen == &team ? otherTeam.get() : pen == &greyTeam ? otherGrey.get() : nullptr;
+      if (other != nullptr) {
+        int32_t otherCode = 0;
+        other->chain = chainBefore;  // as this build's pen had it before its call
+        other->last = lastBefore;
+        (pen->grey ? f.beforeGrey : f.beforeTeam).push_back(other->Stroke(params, otherCode) / ms);
+      }
       if (pen == &team) {
         ++f.calls;
         f.delivered += code == kMorvendOk;
@@ -229,6 +252,8 @@ std::string Row(const std::string& name, const Figures& f, double synthetic800) 
          Cell(P95(f.team) / synthetic800, "%.2f") + " | ";
   row += Cell(Median(f.region) / 1000, "%.0f k") + " | " + Cell(Median(f.nodes) / 1000, "%.0f k") + " | " +
          Cell(Median(f.greyRegion) / 1000, "%.0f k") + " | " + Cell(Median(f.greyNodes) / 1000, "%.0f k") + " |";
+  if (!settings.against.empty())
+    row += " " + Cell(Median(f.beforeTeam), "%.2f") + " | " + Cell(Median(f.beforeGrey), "%.2f") + " |";
   if (f.mismatches != 0) row += " " + std::to_string(f.mismatches) + " paths differ by team!";
   return row;
 }
@@ -260,7 +285,10 @@ Figures TraceWorstCase(const WorstCase& w, const std::vector<std::string>& folde
 }
 
 int Run() {
-  const std::vector<std::string> folders = PenFolders(5);
+  std::vector<std::string> folders = PenFolders(5, settings.library, "");
+  if (!settings.against.empty()) {
+    for (const std::string& folder : PenFolders(2, settings.against, "against")) folders.push_back(folder);
+  }
   Synthetic synthetic(folders[4]);
   const int32_t rounds = settings.quick ? 3 : 7;
   synthetic.Time(rounds);
@@ -300,8 +328,10 @@ int Run() {
               std::max(1u, std::thread::hardware_concurrency()));
   std::printf("| family | calls (delivered) | team median | team p95 | one median | one p95 | grey team median | "
               "grey team p95 | grey one median | grey one p95 | live wire median | live wire / team | team / synthetic 800 | "
-              "team p95 / synthetic 800 | region | nodes | grey region | grey nodes |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+              "team p95 / synthetic 800 | region | nodes | grey region | grey nodes |%s\n",
+              settings.against.empty() ? "" : " against / team | against / grey team |");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|%s\n",
+              settings.against.empty() ? "" : "---|---|");
   for (const auto& [name, f] : rows) std::printf("%s\n", Row(name, f, s800).c_str());
   std::printf("%s\n", Row("**all real-texture families**", realTexture, s800).c_str());
   if (!photos.team.empty()) std::printf("%s\n", Row("**all hand-placed photographs**", photos, s800).c_str());
@@ -330,10 +360,11 @@ int main(int argc, char** argv) {
     else if (arg == "--families" && hasValue) settings.families = argv[++i];
     else if (arg == "--photos" && hasValue) settings.photos = argv[++i];
     else if (arg == "--library" && hasValue) settings.library = argv[++i];
+    else if (arg == "--against" && hasValue) settings.against = argv[++i];
     else if (arg == "--quick") settings.quick = true;
     else if (arg == "--worst-case") settings.worstOnly = true;
     else {
-      std::fprintf(stderr, "usage: %s [--scenes N] [--families TEXT] [--photos DIR] [--library DIR] [--quick] [--worst-case]\n",
+      std::fprintf(stderr, "usage: %s [--scenes N] [--families TEXT] [--photos DIR] [--library DIR] [--against DIR] [--quick] [--worst-case]\n",
                    argv[0]);
       return 2;
     }

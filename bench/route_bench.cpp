@@ -5,57 +5,30 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <map>
 #include <vector>
 
 #include "entry/byte_image.h"
+#include "reference_host.h"
 #include "route/path_search.h"
 #include "route/shortest_path.h"
 
 namespace morvend {
 namespace {
 
-// The host's allocator as the C heap: large blocks come fresh from the
-// system at every call, so each call also pays the first touch of its pages.
-struct HeapAllocator final : HostAllocator {
-  void* Allocate(uint32_t bytes) override { return std::malloc(bytes); }
-  void Free(void* block) override { std::free(block); }
-};
-
-// A host that keeps freed blocks for the next request of the same size, as
-// an editor's buffer pool does: the pages stay mapped between calls.
-struct PoolAllocator final : HostAllocator {
-  std::map<void*, uint32_t> live;
-  std::multimap<uint32_t, void*> spare;
-  void* Allocate(uint32_t bytes) override {
-    void* block = nullptr;
-    if (auto it = spare.find(bytes); it != spare.end()) {
-      block = it->second;
-      spare.erase(it);
-    } else {
-      block = std::malloc(bytes);
-    }
-    if (block != nullptr) live[block] = bytes;
-    return block;
-  }
-  void Free(void* block) override {
-    auto it = live.find(block);
-    spare.emplace(it->second, block);
-    live.erase(it);
-  }
-  ~PoolAllocator() {
-    for (auto& [bytes, block] : spare) std::free(block);
-  }
+// The reference host's allocator, keeping no freed blocks (large blocks
+// then come fresh from the system at every call, so each call also pays
+// the first touch of its pages) or keeping them, as an editor's does.
+struct Hosts {
+  Hosts() { fresh.SetKeepLimit(0); }
+  host::CountingAllocator fresh, pool;
 };
 
 struct RingScene {
   explicit RingScene(bool full) : kSize(full ? 512 : 800) { Draw(full); }
   const int32_t kSize;
-  HeapAllocator heap;
-  PoolAllocator pool;
-  HeapAllocator& allocator = heap;  // the scene's own images
+  Hosts hosts;
+  host::CountingAllocator allocator;  // the scene's own images
   ScopedByteImage edgeA{&allocator}, edgeB{&allocator}, mask{&allocator};
   std::vector<Point2d> contour;
   IntRect roi{100, 100, 100 + kSize, 100 + kSize};
@@ -105,7 +78,7 @@ RingScene& Scene(const benchmark::State& state) {
 }
 
 HostAllocator* HostOf(RingScene& s, const benchmark::State& state) {
-  return state.range(0) == 0 ? static_cast<HostAllocator*>(&s.heap) : &s.pool;
+  return state.range(0) == 0 ? &s.hosts.fresh : &s.hosts.pool;
 }
 
 void Start(RingScene& s, PathSearch& search, HostAllocator* host) {
@@ -126,14 +99,14 @@ void BM_RouteGraphAndSearch(benchmark::State& state) {
   state.counters["contourPixels"] = double(s.contour.size());
   state.counters["routeCorners"] = double(route.size());
 }
-// Argument 0: the C heap or a pooling host; argument 1: the ring or the
-// full region.
-void Hosts(benchmark::internal::Benchmark* b) {
+// Argument 0: a host that keeps no freed blocks, or one that does;
+// argument 1: the ring or the full region.
+void HostCases(benchmark::internal::Benchmark* b) {
   for (int64_t region : {0, 1})
     for (int64_t host : {0, 1}) b->Args({host, region});
   b->ArgNames({"pool", "full"});
 }
-BENCHMARK(BM_RouteGraphAndSearch)->Apply(Hosts)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RouteGraphAndSearch)->Apply(HostCases)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_RouteBuildGraph(benchmark::State& state) {
   RingScene& s = Scene(state);
@@ -149,12 +122,12 @@ void BM_RouteBuildGraph(benchmark::State& state) {
   state.counters["per_node"] =
       benchmark::Counter(double(nodes) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RouteBuildGraph)->Apply(Hosts)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RouteBuildGraph)->Apply(HostCases)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_RouteFindPath(benchmark::State& state) {
   RingScene& s = Scene(state);
   PathSearch search;
-  Start(s, search, &s.pool);
+  Start(s, search, &s.hosts.pool);
   BuildGraph(search);
   std::vector<Point2d> route;
   for (auto _ : state) benchmark::DoNotOptimize(FindPath(search, route));

@@ -97,10 +97,7 @@ void UnpoisonTaken(void* block, size_t bytes) {
 
 CountingAllocator::~CountingAllocator() {
   for (auto& [block, info] : live_) std::free(block);
-  for (auto& [capacity, block] : kept_) {
-    UnpoisonTaken(block, capacity);
-    std::free(block);
-  }
+  while (!kept_.empty()) DropKept(kept_.begin());
 }
 
 void* CountingAllocator::Allocate(uint32_t bytes) {
@@ -144,24 +141,28 @@ void CountingAllocator::Free(void* block) {
 
 void CountingAllocator::Release(void* block, size_t capacity) {
   const uint64_t bound = std::min(keepLimit_, mostLiveCapacity_);
-  if (keptBytes_ + capacity > bound) {
+  if (capacity > bound) {
     std::free(block);
     return;
   }
+  // The block just freed is the likeliest to be asked for again: smaller
+  // kept blocks make room for it.
+  while (keptBytes_ + capacity > bound) DropKept(kept_.begin());
   kept_.emplace(capacity, block);
   keptBytes_ += capacity;
   PoisonKept(block, capacity);
 }
 
+void CountingAllocator::DropKept(std::multimap<size_t, void*>::iterator it) {
+  keptBytes_ -= it->first;
+  UnpoisonTaken(it->second, it->first);
+  std::free(it->second);
+  kept_.erase(it);
+}
+
 void CountingAllocator::SetKeepLimit(uint64_t bytes) {
   keepLimit_ = bytes;
-  while (keptBytes_ > keepLimit_) {  // the largest blocks go first
-    const auto last = std::prev(kept_.end());
-    keptBytes_ -= last->first;
-    UnpoisonTaken(last->second, last->first);
-    std::free(last->second);
-    kept_.erase(last);
-  }
+  while (keptBytes_ > keepLimit_) DropKept(std::prev(kept_.end()));  // the largest first
 }
 
 std::string CountingAllocator::LeakReport() const {

@@ -54,7 +54,8 @@ class MemoryImage final : public ImageSource {
 // page it touches (for a large region that was a fifth of the call). Kept
 // blocks are not live: the accounting, the refusals and the leak report
 // count only what the library holds. What is kept never exceeds the most
-// that was ever live at once, nor the keep limit; it goes back to the system
+// that was ever live at once, nor the keep limit (a block freed when that is
+// reached takes the place of smaller kept ones); it goes back to the system
 // when the allocator is destroyed. Under AddressSanitizer kept blocks are
 // poisoned, so that a use after free still shows.
 class CountingAllocator final : public HostAllocator {
@@ -88,6 +89,7 @@ class CountingAllocator final : public HostAllocator {
     size_t capacity;  // as allocated: its size class
   };
   void Release(void* block, size_t capacity);
+  void DropKept(std::multimap<size_t, void*>::iterator it);
 
   std::map<void*, Block> live_;
   std::multimap<size_t, void*> kept_;  // by capacity
