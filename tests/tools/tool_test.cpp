@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "image_io.h"
@@ -65,14 +64,15 @@ TEST(Tool, WritesSvgAndJsonThatAgree) {
 
   // The summary lines on stderr name the same codes as the JSON.
   // Both strokes follow the disc's outline, so the pen delivers each one.
-  std::smatch m;
-  std::string rest = run.errors;
-  for (const nlohmann::json& call : calls) {
-    ASSERT_TRUE(std::regex_search(rest, m, std::regex(R"(stroke \d+/2 \S+: (\d+) )"))) << run.errors;
-    EXPECT_EQ(std::stoi(m[1]), call["code"].get<int>());
-    EXPECT_EQ(call["code"].get<int>(), kMorvendOk) << call["meaning"];
-    EXPECT_FALSE(call["meaning"].get<std::string>().empty());
-    rest = m.suffix();
+  for (size_t i = 0; i < calls.size(); ++i) {
+    // "stroke N/2 (x0,y0)->(x1,y1): CODE words, ..."
+    const size_t line = run.errors.find("stroke " + std::to_string(i + 1) + "/2 (");
+    ASSERT_NE(line, std::string::npos) << run.errors;
+    const size_t code = run.errors.find(": ", line);
+    ASSERT_NE(code, std::string::npos) << run.errors;
+    EXPECT_EQ(std::atoi(run.errors.c_str() + code + 2), calls[i]["code"].get<int>()) << run.errors;
+    EXPECT_EQ(calls[i]["code"].get<int>(), kMorvendOk) << calls[i]["meaning"];
+    EXPECT_FALSE(calls[i]["meaning"].get<std::string>().empty());
   }
   EXPECT_EQ(run.exitCode, 0) << run.errors;
 
@@ -80,10 +80,11 @@ TEST(Tool, WritesSvgAndJsonThatAgree) {
   const std::string svg = Slurp(folder + "out.svg");
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
   int depth = 0;
-  const std::regex tag(R"(<(/?)([a-z]+)[^>]*?(/?)>)");
-  for (std::sregex_iterator it(svg.begin(), svg.end(), tag), end; it != end; ++it) {
-    if ((*it)[1] == "/") --depth;
-    else if ((*it)[3] != "/") ++depth;
+  for (size_t open = svg.find('<', 1); open != std::string::npos; open = svg.find('<', open + 1)) {
+    const size_t close = svg.find('>', open);
+    ASSERT_NE(close, std::string::npos);
+    if (svg[open + 1] == '/') --depth;         // </g>
+    else if (svg[close - 1] != '/') ++depth;  // <g ...>, not <rect .../>
     ASSERT_GE(depth, 0);
   }
   EXPECT_EQ(depth, 0);
