@@ -19,9 +19,10 @@
 // --worst-case: only the worst case (and the synthetic references).
 // Each of the four pens (team or one thread, direct or greyEdges) is its own
 // copy of the modules, so that each remembers only its own strokes, and all
-// four follow the same strokes: a stroke starts at the end of the pen's path
-// (or at the plan's first point) and aims at the plan's next target; the last
-// one closes the path.
+// four follow the same strokes: a stroke of a family starts at the end of
+// the pen's path (or at the plan's first point) and aims at the plan's next
+// target, a hand-placed one is taken as its file gives it; the last one
+// closes the path.
 #include <omp.h>
 
 #include <algorithm>
@@ -155,11 +156,12 @@ bool SameChain(const std::vector<Point2d>& a, const std::vector<Point2d>& b) {
                     [](Point2d p, Point2d q) { return p.x == q.x && p.y == q.y; });
 }
 
-// The four pens on `image` stroke by stroke towards `targets` from `first`:
-// the direct pens' region and node count probed before each call, the peer
-// on the direct team pen's stroke.
+// The four pens on `image` stroke by stroke towards `targets` from `first`
+// (each stroke from the path's end, or from `starts` when given): the team
+// pens' region and node count probed before each call, the peer on the
+// direct team pen's stroke.
 Figures Trace(const host::MemoryImage& image, IntPoint first, const std::vector<IntPoint>& targets,
-              const std::vector<std::string>& folders) {
+              const std::vector<std::string>& folders, const std::vector<IntPoint>* starts = nullptr) {
   Pen team(image, folders[0], false, false), one(image, folders[1], false, true);
   Pen greyTeam(image, folders[2], true, false), greyOne(image, folders[3], true, true);
   // The other build's team pens, when there is one: the same strokes as
@@ -180,7 +182,8 @@ Figures Trace(const host::MemoryImage& image, IntPoint first, const std::vector<
     // Alternately the team or the one thread first.
     Pen* const order[2][4] = {{&team, &one, &greyTeam, &greyOne}, {&one, &team, &greyOne, &greyTeam}};
     for (Pen* pen : order[k % 2]) {
-      const SmearParams params = pen->Params(k == 0 ? first : targets[k - 1], targets[k], close);
+      SmearParams params = pen->Params(k == 0 ? first : targets[k - 1], targets[k], close);
+      if (starts != nullptr) params.strokeStart = (*starts)[k];
       if (!pen->oneThread) {
         const StageProbe probe =
             ProbeStages(pen->call.image, params, host::NodesFromChain(pen->chain), pen->folder, pen->last);
@@ -320,9 +323,10 @@ int Run() {
   Figures photos;
   if (settings.families.empty() && !settings.worstOnly) {
     for (const StrokedPhotograph& p : LoadStrokedPhotographs(settings.photos)) {
-      std::vector<IntPoint> targets;
-      for (const tool::Stroke& s : p.strokes) targets.push_back(s.end);
-      const Figures f = Trace(p.image, p.strokes.front().start, targets, folders);
+      // As the tool replays a stroke file: each stroke from its own start.
+      std::vector<IntPoint> starts, targets;
+      for (const tool::Stroke& s : p.strokes) starts.push_back(s.start), targets.push_back(s.end);
+      const Figures f = Trace(p.image, starts.front(), targets, folders, &starts);
       photos.Add(f);
       rows.emplace_back(p.name + " (hand-placed)", f);
     }
