@@ -1,13 +1,21 @@
 # What `cmake --install` puts in place, and the CPack archive.
 #   <prefix>/include/morvend.h
 #   <prefix>/<module folder>/   Morvend.dll, Zembor_MorvendEdge.dll, Strevolin.dll
-#   <prefix>/bin/morvend        the tool (native builds)
+#   <prefix>/bin/morvend        the tool (native builds), its sample in share/morvend/
+#   <prefix>/<doc>/examples/    the examples' sources
 #   <prefix>/lib/cmake/Morvend/ the CMake package
 # The module folder is modules/ on Windows and lib/morvend/ elsewhere.
 include(CMakePackageConfigHelpers)
 
 install(FILES ${PROJECT_SOURCE_DIR}/include/morvend.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT header)
+# The examples' sources, for integrators to build against the package.
+if(WIN32)
+  set(MORVEND_INSTALL_EXAMPLEDIR examples)
+else()
+  set(MORVEND_INSTALL_EXAMPLEDIR ${CMAKE_INSTALL_DOCDIR}/examples)
+endif()
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${MORVEND_INSTALL_EXAMPLEDIR} COMPONENT examples)
 install(TARGETS Morvend Zembor_MorvendEdge Strevolin
         LIBRARY DESTINATION ${MORVEND_INSTALL_MODULEDIR} COMPONENT modules
         RUNTIME DESTINATION ${MORVEND_INSTALL_MODULEDIR} COMPONENT modules)

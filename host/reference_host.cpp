@@ -97,10 +97,7 @@ void UnpoisonTaken(void* block, size_t bytes) {
 
 CountingAllocator::~CountingAllocator() {
   for (auto& [block, info] : live_) std::free(block);
-  for (auto& [capacity, block] : kept_) {
-    UnpoisonTaken(block, capacity);
-    std::free(block);
-  }
+  while (!kept_.empty()) DropKept(kept_.begin());
 }
 
 void* CountingAllocator::Allocate(uint32_t bytes) {
@@ -144,24 +141,28 @@ void CountingAllocator::Free(void* block) {
 
 void CountingAllocator::Release(void* block, size_t capacity) {
   const uint64_t bound = std::min(keepLimit_, mostLiveCapacity_);
-  if (keptBytes_ + capacity > bound) {
+  if (capacity > bound) {
     std::free(block);
     return;
   }
+  // The block just freed is the likeliest to be asked for again: smaller
+  // kept blocks make room for it.
+  while (keptBytes_ + capacity > bound) DropKept(kept_.begin());
   kept_.emplace(capacity, block);
   keptBytes_ += capacity;
   PoisonKept(block, capacity);
 }
 
+void CountingAllocator::DropKept(std::multimap<size_t, void*>::iterator it) {
+  keptBytes_ -= it->first;
+  UnpoisonTaken(it->second, it->first);
+  std::free(it->second);
+  kept_.erase(it);
+}
+
 void CountingAllocator::SetKeepLimit(uint64_t bytes) {
   keepLimit_ = bytes;
-  while (keptBytes_ > keepLimit_) {  // the largest blocks go first
-    const auto last = std::prev(kept_.end());
-    keptBytes_ -= last->first;
-    UnpoisonTaken(last->second, last->first);
-    std::free(last->second);
-    kept_.erase(last);
-  }
+  while (keptBytes_ > keepLimit_) DropKept(std::prev(kept_.end()));  // the largest first
 }
 
 std::string CountingAllocator::LeakReport() const {
@@ -209,20 +210,7 @@ void SmearLibrary::Unload() {
   smear_ = nullptr;
 }
 
-PathVector NodesFromChain(const std::vector<Point2d>& chain) {
-  PathVector nodes;
-  if (chain.empty()) return nodes;
-  const size_t anchors = (chain.size() - 1) / 3 + 1;
-  for (size_t k = 0; k < anchors; ++k) {
-    const size_t i = 3 * k;
-    PathNode node{};
-    node.anchor = chain[i];
-    node.inHandle = k > 0 ? chain[i - 1] : chain[i];
-    node.outHandle = i + 1 < chain.size() ? chain[i + 1] : chain[i];
-    nodes.push_back(node);
-  }
-  return nodes;
-}
+PathVector NodesFromChain(const std::vector<Point2d>& chain) { return MorvendNodesFromChain(chain); }
 
 std::vector<Point2d> ChainFromNodes(const PathVector& nodes) {
   std::vector<Point2d> chain;
@@ -236,13 +224,13 @@ std::vector<Point2d> ChainFromNodes(const PathVector& nodes) {
 
 const char* ResultMeaning(int32_t code) {
   switch (code) {
-    case kMorvendOk: return "success: the holder's produced vector holds the new path";
-    case kMorvendAllocatorRefused: return "the host allocator refused a working buffer";
+    case kMorvendOk: return "traced";
+    case kMorvendAllocatorRefused: return "out of memory";
     case kMorvendDetectorFailed: return "the edge detector failed";
-    case kMorvendNoContour: return "no usable edge near the stroke";
-    case kMorvendEmptyWindow: return "a stroke end lies outside the image (empty search window)";
-    case kMorvendNoRoute: return "no route along the edge between the stroke's ends";
-    case kMorvendFailure: return "any other failure (setup, image read, path library or malformed result)";
+    case kMorvendNoContour: return "no edge found near the stroke";
+    case kMorvendEmptyWindow: return "the stroke ends too far outside the image";
+    case kMorvendNoRoute: return "no way along the edge to the stroke's end";
+    case kMorvendFailure: return "the pen failed (modules, image or path library)";
     default: return "unknown result code";
   }
 }

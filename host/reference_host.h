@@ -54,7 +54,8 @@ class MemoryImage final : public ImageSource {
 // page it touches (for a large region that was a fifth of the call). Kept
 // blocks are not live: the accounting, the refusals and the leak report
 // count only what the library holds. What is kept never exceeds the most
-// that was ever live at once, nor the keep limit; it goes back to the system
+// that was ever live at once, nor the keep limit (a block freed when that is
+// reached takes the place of smaller kept ones); it goes back to the system
 // when the allocator is destroyed. Under AddressSanitizer kept blocks are
 // poisoned, so that a use after free still shows.
 class CountingAllocator final : public HostAllocator {
@@ -88,6 +89,7 @@ class CountingAllocator final : public HostAllocator {
     size_t capacity;  // as allocated: its size class
   };
   void Release(void* block, size_t capacity);
+  void DropKept(std::multimap<size_t, void*>::iterator it);
 
   std::map<void*, Block> live_;
   std::multimap<size_t, void*> kept_;  // by capacity
@@ -154,10 +156,12 @@ struct HostResult {
 
 // A Bezier chain (3k + 1 points) as the host's path nodes and back; the first
 // node's in-handle and the last node's out-handle sit on their anchors.
+// NodesFromChain is the header's MorvendNodesFromChain.
 PathVector NodesFromChain(const std::vector<Point2d>& chain);
 std::vector<Point2d> ChainFromNodes(const PathVector& nodes);
 
-// What a result code means, for messages.
+// What a result code means, in words for the user (the header's comments
+// give the technical meaning).
 const char* ResultMeaning(int32_t code);
 
 }  // namespace morvend::host

@@ -12,12 +12,17 @@
 //     auto smear = (MorvendAlgSmearFn)GetProcAddress(module, "Alg_Smear");
 //     HostServices services{&image, &allocator, nullptr, &converter};
 //     SmearParams params{{x0, y0}, {x1, y1}, 0, 0, 0, 0, 6, 10};
-//     PathVector path = ...;                // the nodes drawn so far
-//     std::vector<Point2d> result;          // receives the new path
-//     ResultHolder<Point2d> holder{&result, nullptr,
+//     PathVector path;                      // the nodes drawn so far: none yet
+//     std::vector<Point2d> chain;           // receives the new path
+//     ResultHolder<Point2d> holder{&chain, nullptr,
 //                                  MorvendCommitResult<Point2d>, nullptr};
 //     int32_t code = smear(&services, &params, &path, &holder);
-//     if (code == kMorvendOk) holder.commit(&holder);  // copies into result
+//     if (code == kMorvendOk) holder.commit(&holder);  // copies into chain
+//     else if (holder.produced) holder.release(&holder);  // frees the copy
+//     path = MorvendNodesFromChain(chain);  // for the next stroke's call
+//
+// Every call may leave a `produced` vector in the holder, a failed one too:
+// commit it or release it before the holder goes, or it leaks.
 //
 // Modules. "Morvend.dll" loads two companion modules from its own folder at
 // every call: "Zembor_MorvendEdge.dll" (the edge detector) and
@@ -38,7 +43,8 @@
 // read. The result is the whole new path, old part and new part together, as
 // a Bezier chain: the first anchor, then for every cubic segment its two
 // control points and its end anchor (3k + 1 points for k segments, anchors
-// at the indices divisible by three).
+// at the indices divisible by three). MorvendNodesFromChain, below, turns
+// it back into the nodes the next call takes.
 //
 // Ownership of the result (the ResultHolder protocol). The host owns the
 // holder and its `target` vector. The library allocates the `produced`
@@ -65,10 +71,16 @@
 // it to decide how much of the existing path to re-examine. An unwritable
 // folder is skipped silently.
 //
-// Search windows. The edge is looked for within 10 px (each way) of the
-// stroke's end, and of its start when the path is new. A stroke that
-// continues a path must start within 6 px of the path's end. A stroke end
-// outside the image gives kMorvendEmptyWindow (5).
+// Search windows. The pen looks for the edge in a square round each end of
+// the stroke, clipped to the image: 10 px each way round the stroke's end,
+// and round its start when the path is new. A stroke that continues a path
+// is searched for the path's edge 8 px each way round its start (a 17 x 17
+// square); a start farther from the path's end misses that edge, and the
+// new piece is joined to the path's end with a straight line. An end
+// outside the image is searched in the part of its square inside the image:
+// up to 10 px outside (8 px for a continuing start) it may still be traced
+// or give kMorvendNoContour (4); farther out its square is empty and the
+// call gives kMorvendEmptyWindow (5).
 //
 // Threads. Calls must not overlap within one process: the host interfaces and
 // two values of the curve fitter are process-wide, and the stroke record is
@@ -122,12 +134,14 @@
 
 // Result codes of Alg_Smear.
 enum MorvendResult : int32_t {
-  // The comment of each code is its meaning, worded the same everywhere.
+  // The comment of each code is its technical meaning, worded the same
+  // everywhere; hosts show users plainer words (the reference host's
+  // ResultMeaning).
   kMorvendOk = 0,                // success: the holder's produced vector holds the new path
   kMorvendAllocatorRefused = 2,  // the host allocator refused a working buffer
   kMorvendDetectorFailed = 3,    // the edge detector failed
-  kMorvendNoContour = 4,         // no usable edge near the stroke
-  kMorvendEmptyWindow = 5,       // a stroke end lies outside the image (empty search window)
+  kMorvendNoContour = 4,         // no edge in the start's search window, or none reaching the end's even after dilating the edge map twice
+  kMorvendEmptyWindow = 5,       // a stroke end lies so far outside the image that its search window is empty
   kMorvendNoRoute = 6,           // no route along the edge between the stroke's ends
   kMorvendFailure = 7,           // any other failure (setup, image read, path library or malformed result)
 };
@@ -287,6 +301,26 @@ std::vector<T>& MorvendProducedVector(ResultHolder<T>* holder) {
     holder->release = MorvendReleaseResult<T>;
   }
   return *holder->produced;
+}
+
+// Host side: the chain a call returned (3k + 1 points: anchor, then two
+// handles and an anchor per segment) as the nodes to hand the next call.
+// Node k's anchor is chain[3k], its in-handle chain[3k - 1] and its
+// out-handle chain[3k + 1]; the first node's in-handle and the last node's
+// out-handle sit on their anchors, and nodeFlag is 0. Points past the last
+// whole segment are ignored; an empty chain gives no nodes.
+inline PathVector MorvendNodesFromChain(const std::vector<Point2d>& chain) {
+  PathVector nodes;
+  if (chain.empty()) return nodes;
+  const size_t anchors = (chain.size() - 1) / 3 + 1;
+  nodes.reserve(anchors);
+  for (size_t k = 0; k < anchors; ++k) {
+    const size_t i = 3 * k;
+    const Point2d in = k > 0 ? chain[i - 1] : chain[i];
+    const Point2d out = k + 1 < anchors ? chain[i + 1] : chain[i];
+    nodes.push_back(PathNode{in, chain[i], out, 0});
+  }
+  return nodes;
 }
 
 extern "C" {

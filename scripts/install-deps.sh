@@ -7,8 +7,8 @@
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev googletest libbenchmark-dev libstb-dev)
-# morvend serve, and its test in a headless browser
-packages+=(pkg-config libcpp-httplib-dev nlohmann-json3-dev chromium)
+# the morvend tool's command line, morvend serve, and its test in a headless browser
+packages+=(libcli11-dev libpng-dev libturbojpeg0-dev pkg-config libcpp-httplib-dev nlohmann-json3-dev chromium)
 # node may come from elsewhere (Debian's npm then conflicts with it)
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -19,7 +19,8 @@ cmake --build build/scalar -j "$jobs" --target boundary_edge_test
 ctest --test-dir build/scalar -R boundary --output-on-failure
 
 echo "== sanitizers"
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEND_SANITIZE=ON -DMORVEND_BUILD_TOOLS=OFF \
+# The tool and its server too: they decode whatever files and requests they are given.
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEND_SANITIZE=ON -DMORVEND_BUILD_TOOLS=ON \
   -DMORVEND_WARNINGS_AS_ERRORS=ON
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

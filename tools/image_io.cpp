@@ -1,6 +1,5 @@
 #include "image_io.h"
 
-#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include <cerrno>
@@ -10,47 +9,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 namespace morvend::tool {
-namespace {
-
-std::string Why() {
-  const char* reason = stbi_failure_reason();
-  return reason != nullptr && *reason != '\0' ? reason : "no reason given";
-}
-
-}  // namespace
-
-DecodeStatus DecodePicture(const std::vector<uint8_t>& bytes, const std::string& name, Picture& picture,
-                           std::string& error) {
-  if (bytes.empty()) {
-    error = "cannot read image " + name + ": the file is empty";
-    return DecodeStatus::kUndecodable;
-  }
-  const int length = bytes.size() > size_t(INT32_MAX) ? INT32_MAX : int(bytes.size());
-  int w = 0, h = 0, n = 0;
-  if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &n)) {
-    error = "cannot read image " + name + ": not a PNG, JPEG, BMP or TGA image (" + Why() + ")";
-    return DecodeStatus::kUndecodable;
-  }
-  if (int64_t(w) * int64_t(h) > kMaxPicturePixels) {
-    error = "image " + name + " is " + std::to_string(w) + " x " + std::to_string(h) +
-            " pixels, more than the 100 megapixels the tool takes";
-    return DecodeStatus::kTooLarge;
-  }
-  const int wanted = (n == 1 || n == 2) ? 1 : 3;  // grey-alpha -> grey, RGBA -> RGB
-  unsigned char* data = stbi_load_from_memory(bytes.data(), length, &w, &h, &n, wanted);
-  if (data == nullptr) {
-    // The header was fine, so the pixel data is cut short or damaged.
-    error = "cannot decode image " + name + ": the file is truncated or damaged (" + Why() + ")";
-    return DecodeStatus::kUndecodable;
-  }
-  picture.width = w;
-  picture.height = h;
-  picture.channels = wanted;
-  picture.pixels.assign(data, data + size_t(w) * size_t(h) * size_t(wanted));
-  stbi_image_free(data);
-  return DecodeStatus::kDecoded;
-}
 
 bool LoadPicture(const std::string& path, Picture& picture, std::string& error) {
   std::ifstream in(path, std::ios::binary);
@@ -89,13 +50,21 @@ std::string Base64(const std::vector<uint8_t>& bytes) {
   return text;
 }
 
-bool SaveFile(const std::string& path, const std::string& bytes, std::string& error) {
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+std::string WriteError(const std::string& path) {
+  const std::filesystem::path file(path);
+  const std::filesystem::path folder = file.parent_path();
   std::error_code ec;
-  if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-    error = "cannot write " + path + ": the folder " + folder.string() + " does not exist";
-    return false;
-  }
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+    return "cannot write " + path + ": the folder " + folder.string() + " does not exist";
+  if (std::filesystem::is_directory(file, ec)) return "cannot write " + path + ": it is a folder";
+  const bool exists = std::filesystem::exists(file, ec);
+  const std::string probe = exists ? path : (folder.empty() ? std::string(".") : folder.string());
+  if (access(probe.c_str(), W_OK) != 0) return "cannot write " + path + ": " + std::strerror(errno);
+  return {};
+}
+
+bool SaveFile(const std::string& path, const std::string& bytes, std::string& error) {
+  if (error = WriteError(path); !error.empty()) return false;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     error = "cannot write " + path + ": " + std::strerror(errno);

@@ -26,6 +26,18 @@ std::string DefaultLibraryFolder(const char* argv0) {
   return own.string();
 }
 
+std::string SampleFolder(const char* argv0) {
+  if (argv0 != nullptr) {
+    const fs::path installed = OwnFolder(argv0) / MORVEND_INSTALLED_SAMPLE_DIR;
+    std::error_code ec;
+    if (fs::is_regular_file(installed / "sample.png", ec)) return installed.lexically_normal().string();
+  }
+  return MORVEND_SAMPLE_DIR;
+}
+
+std::string SamplePicturePath(const std::string& folder) { return folder + "/sample.png"; }
+std::string SampleStrokesPath(const std::string& folder) { return folder + "/sample.strokes"; }
+
 bool LoadPen(const std::string& folder, host::SmearLibrary& library, std::string& error) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {

@@ -11,6 +11,13 @@ namespace morvend::tool {
 // The tool's own folder, or the build tree's module folder beside it.
 std::string DefaultLibraryFolder(const char* argv0);
 
+// The folder of the bundled sample (sample.png, sample.strokes): the one
+// installed beside the tool, else the source tree's. No argv0: the source
+// tree's.
+std::string SampleFolder(const char* argv0 = nullptr);
+std::string SamplePicturePath(const std::string& folder = SampleFolder());
+std::string SampleStrokesPath(const std::string& folder = SampleFolder());
+
 // Loads Morvend.dll from `folder` after checking that its companions lie
 // beside it (the pen only finds out at its first call, and then says 7);
 // on failure `error` names the missing file.

@@ -1,8 +1,8 @@
-// Command-line options of the morvend tool and the stroke file reader.
+// The pen's settings, strokes and the stroke file reader, shared by the tool
+// and the page's server.
 #ifndef MORVEND_TOOLS_OPTIONS_H
 #define MORVEND_TOOLS_OPTIONS_H
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,49 +31,28 @@ struct PenSettings {
 struct SettingRange {
   const char* option;  // on the command line
   const char* name;    // in the page's JSON interface
+  const char* label;   // on the page
   int32_t lowest, highest;
   const char* unit;
 };
-inline constexpr SettingRange kCornerScaleRange{"--corner-scale", "cornerScale", 1, 1000, "points"};
-inline constexpr SettingRange kFitToleranceX2Range{"--fit-tolerance-x2", "fitToleranceX2", 1, 1000, "half pixels"};
+inline constexpr SettingRange kCornerScaleRange{"--corner-scale", "cornerScale", "corner scale", 1, 1000, "points"};
+inline constexpr SettingRange kFitToleranceX2Range{"--fit-tolerance-x2", "fitToleranceX2", "fit tolerance x2", 1, 1000,
+                                                   "half pixels"};
 // Empty when both settings lie in their ranges, else what is wrong, naming
 // the setting by its option or by its JSON name.
 std::string PenSettingsError(const PenSettings& settings, bool byOption = true);
 
 // The parameters of one call of the pen.
 SmearParams MakeSmearParams(const PenSettings& settings, const Stroke& stroke, bool closePath);
-// Empty when both ends of the stroke lie in the image, else which does not.
-std::string StrokeOutsideError(const Stroke& stroke, int32_t width, int32_t height);
+// Empty when the stroke can be traced in a width x height image: both ends
+// inside it and apart; else what is wrong.
+std::string StrokeError(const Stroke& stroke, int32_t width, int32_t height);
 
-struct Options {
-  std::string image;
-  std::vector<Stroke> strokes;
-  std::string libraryFolder;  // empty: the tool's own folder
-  std::string svg, json, png;
-  PenSettings pen;
-  bool closePath = false;  // closes the path on the last stroke
-  bool sample = false;  // no arguments: run on the committed sample
-  bool help = false;
-  bool version = false;
-};
-
-// Parses argv; on error returns nothing and sets `error`.
-std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
-
-// An argument that is not an option names the image; false, with `error`
-// set, for an unknown option or a second image.
-bool TakeImageArgument(const std::string& argument, std::string& image, std::string& error);
-
-// One "x0 y0 x1 y1" a line, '#' starts a comment; errors name the line.
-bool ReadStrokeFile(const std::string& path, std::vector<Stroke>& strokes, std::string& error);
-// "x0,y0,x1,y1".
+// Four integers "x0 y0 x1 y1", separated by commas, blanks or both.
 bool ParseStroke(const std::string& text, Stroke& stroke);
-
-const char* Usage();
-
-// The bundled sample picture and its strokes.
-std::string SamplePicturePath();
-std::string SampleStrokesPath();
+// One stroke a line as ParseStroke reads it, '#' starts a comment; errors
+// name the file and the line, or why the file cannot be read.
+bool ReadStrokeFile(const std::string& path, std::vector<Stroke>& strokes, std::string& error);
 
 }  // namespace morvend::tool
 

@@ -23,8 +23,9 @@ class PenServer {
   PenServer(const PenServer&) = delete;
   PenServer& operator=(const PenServer&) = delete;
 
-  // Binds the address and `port` (0: any free port); the bound port, or -1.
-  int Bind(int port);
+  // Binds the address and `port` (0: any free port) for this server alone;
+  // the bound port, or -1 with `error` saying why (a port in use, say).
+  int Bind(int port, std::string& error);
   // Answers requests until Stop().
   bool Run();
   void Stop();

@@ -6,32 +6,29 @@
 #include <string>
 #include <vector>
 
+#include "document.h"
 #include "image_io.h"
 #include "morvend.h"
-#include "options.h"
 
 namespace morvend::tool {
 
-struct CallRecord {
-  Stroke stroke;
-  bool closePath = false;
-  int32_t code = 0;
-  double milliseconds = 0;
-  std::vector<Point2d> chain;  // the whole path after the call
-};
-
-// The image (a PNG in base64) beneath, the strokes drawn faintly, the path
-// with its anchors and handles on top.
+// The image (a PNG in base64) beneath, the strokes drawn faintly, every
+// subpath with its anchors and handles on top.
 std::string SvgText(int32_t width, int32_t height, const std::string& pngBase64,
-                    const std::vector<Stroke>& strokes, const std::vector<Point2d>& chain);
+                    const std::vector<Stroke>& strokes, const std::vector<Subpath>& subpaths);
 // [[x, y], ...]
 nlohmann::json ChainJson(const std::vector<Point2d>& chain);
-// The image, its size, every call (stroke, code, meaning, time, chain after
-// the call) and the final path.
+// [{"closed": bool, "path": [[x, y], ...]}, ...]
+nlohmann::json SubpathsJson(const std::vector<Subpath>& subpaths);
+// The image, its size, every call (stroke, code, meaning, time, its
+// subpath after the call), every subpath, and the current subpath as "path".
 nlohmann::json ReportJson(const std::string& image, int32_t width, int32_t height,
-                          const std::vector<CallRecord>& calls, const std::vector<Point2d>& chain);
-// The picture in colour with the path and its anchors drawn in.
-Picture OverlayPicture(const Picture& picture, const std::vector<Point2d>& chain);
+                          const std::vector<CallRecord>& calls, const std::vector<Subpath>& subpaths);
+// JSON text that is always valid UTF-8: bytes of names that are not become U+FFFD.
+std::string JsonText(const nlohmann::json& value, int indent = -1);
+// The picture in colour with every subpath drawn in, outlined so that it
+// shows on any colour, and its anchors.
+Picture OverlayPicture(const Picture& picture, const std::vector<Subpath>& subpaths);
 
 }  // namespace morvend::tool
 

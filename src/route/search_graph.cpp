@@ -4,25 +4,35 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "entry/parallel_team.h"
 
 namespace morvend {
 namespace {
 
-struct TerminalDistance {
-  float euclidean;
-  int32_t l1;  // truncated
-};
-
-// The anchors may hold any value: the truncated L1 distance saturates instead
-// of overflowing the int32, and NaN counts as far away.
-TerminalDistance DistanceTo(Point2d corner, Point2d terminal) {
+float DistanceTo(Point2d corner, Point2d terminal) {
   const double dx = corner.x - terminal.x, dy = corner.y - terminal.y;
-  const double l1 = std::fabs(dx) + std::fabs(dy);
-  constexpr int32_t kFar = std::numeric_limits<int32_t>::max();
-  return {float(std::sqrt(dx * dx + dy * dy)), l1 < double(kFar) ? int32_t(l1) : kFar};
+  return float(std::sqrt(dx * dx + dy * dy));
 }
+
+// The truncated L1 distance. The anchors may hold any value: it saturates
+// instead of overflowing the int32, and NaN counts as far away.
+int32_t L1To(Point2d corner, Point2d terminal) {
+  const double l1 = std::fabs(corner.x - terminal.x) + std::fabs(corner.y - terminal.y);
+  constexpr int32_t kFar = std::numeric_limits<int32_t>::max();
+  return l1 < double(kFar) ? int32_t(l1) : kFar;
+}
+
+// What a corner gives the links it anchors and its own node, worked out in
+// a first pass over the corners: a crack costs the same both ways, and the
+// corner below or to the right finds it here by index, in a table a tenth
+// the size of the node table (reading the anchor's node instead missed the
+// cache on large regions).
+struct CornerTerms {
+  float distStart, distEnd;
+  float right, down;  // costs of the cracks to the right and below
+};
 
 // What linking one corner reads, copied into each worker's own record: the
 // compiler then keeps it in registers instead of reloading it after every
@@ -32,29 +42,21 @@ struct LinkInputs {
   const uint8_t* const* contourPixels;  // rows of the contour-pixel image
   Point2d start, end;
   CostField costs;
+  const CornerTerms* terms;  // per corner, node i + 1 at terms[i]
 };
 
-// The terms a crack takes from its anchor, the corner (x, y), and from
-// pixel (x, y). The anchor's distances are worked out again where the anchor
-// is another node: the same values the anchor's own node holds, without a
-// read of that node (far away in the table, and so a cache miss).
-inline AnchorTerms AnchorAt(const LinkInputs& in, int32_t x, int32_t y, float distStart,
-                            float distEnd) {
-  return TermsOfAnchor(in.costs.rowsM[y][x], distStart, distEnd, in.costs.threshold,
-                       in.costs.separation);
-}
-inline AnchorTerms OtherAnchorAt(const LinkInputs& in, int32_t x, int32_t y) {
-  const Point2d corner{double(x), double(y)};
-  return AnchorAt(in, x, y, DistanceTo(corner, in.start).euclidean,
-                  DistanceTo(corner, in.end).euclidean);
-}
-// A horizontal crack runs along the response of edgeImageA, a vertical one
+// The distances of the corner (x, y), which lies in the first W columns and
+// H rows, and the costs of the two cracks it anchors, both of pixel (x, y):
+// a horizontal crack runs along the response of edgeImageA, a vertical one
 // along that of edgeImageB.
-inline float HorizontalCost(const LinkInputs& in, const AnchorTerms& anchor, int32_t x, int32_t y) {
-  return CostAlong(anchor, in.costs.rowsA[y][x], in.costs.rowsB[y][x]);
-}
-inline float VerticalCost(const LinkInputs& in, const AnchorTerms& anchor, int32_t x, int32_t y) {
-  return CostAlong(anchor, in.costs.rowsB[y][x], in.costs.rowsA[y][x]);
+inline CornerTerms TermsOfCorner(const LinkInputs& in, Point2d corner) {
+  const auto x = int32_t(corner.x), y = int32_t(corner.y);
+  const float distStart = DistanceTo(corner, in.start);
+  const float distEnd = DistanceTo(corner, in.end);
+  const AnchorTerms anchor =
+      TermsOfAnchor(in.costs.rowsM[y][x], distStart, distEnd, in.costs.threshold, in.costs.separation);
+  const uint8_t a = in.costs.rowsA[y][x], b = in.costs.rowsB[y][x];
+  return {distStart, distEnd, CostAlong(anchor, a, b), CostAlong(anchor, b, a)};
 }
 
 // Lattice neighbours in the order up, left, right, down, written over the
@@ -67,7 +69,8 @@ inline float VerticalCost(const LinkInputs& in, const AnchorTerms& anchor, int32
 // that neighbour is inside too. A crack's anchor is its left or upper end:
 // the corner above or to the left for the first two, this one for the
 // others.
-inline void FindLatticeNeighbours(const LinkInputs& in, int32_t x, int32_t y, SearchNode& node) {
+inline void FindLatticeNeighbours(const LinkInputs& in, int32_t x, int32_t y, const CornerTerms& own,
+                                  SearchNode& node) {
   // The four pixels that meet at the corner: above left, above, left and
   // its own (pixel (x, y), below right).
   const uint8_t* row = in.contourPixels[y];
@@ -80,19 +83,12 @@ inline void FindLatticeNeighbours(const LinkInputs& in, int32_t x, int32_t y, Se
   const auto link = [&](int32_t index, auto cost) {
     if (index == -1) return;
     node.neighbours[count] = index;
-    node.costs[count++] = cost();
+    node.costs[count++] = cost(index);
   };
-  if (up || upLeft) {
-    link(in.cornerIndex[y - 1][x], [&] { return VerticalCost(in, OtherAnchorAt(in, x, y - 1), x, y - 1); });
-  }
-  if (left || upLeft) {
-    link(in.cornerIndex[y][x - 1], [&] { return HorizontalCost(in, OtherAnchorAt(in, x - 1, y), x - 1, y); });
-  }
-  if (here || up || left) {
-    const AnchorTerms own = AnchorAt(in, x, y, node.distStart, node.distEnd);
-    if (here || up) link(in.cornerIndex[y][x + 1], [&] { return HorizontalCost(in, own, x, y); });
-    if (here || left) link(in.cornerIndex[y + 1][x], [&] { return VerticalCost(in, own, x, y); });
-  }
+  if (up || upLeft) link(in.cornerIndex[y - 1][x], [&](int32_t n) { return in.terms[n - 1].down; });
+  if (left || upLeft) link(in.cornerIndex[y][x - 1], [&](int32_t n) { return in.terms[n - 1].right; });
+  if (here || up) link(in.cornerIndex[y][x + 1], [&](int32_t) { return own.right; });
+  if (here || left) link(in.cornerIndex[y + 1][x], [&](int32_t) { return own.down; });
   node.neighbourCount = uint8_t(count);
 }
 
@@ -232,30 +228,33 @@ int32_t LinkNodes(PathSearch& search, const std::vector<Point2d>& corners,
   // thread (and far more when the machine is busy): the team follows the
   // work and what teams paid before. The result is the same for any team
   // (the terminal lists are sorted below).
-  const LinkInputs shared{cornerIndex.rows, contourPixels.rows, search.start, search.end, costs};
+  std::unique_ptr<CornerTerms[]> terms(new CornerTerms[size_t(std::max(cornerCount, 1))]);
+  const LinkInputs shared{cornerIndex.rows, contourPixels.rows, search.start, search.end, costs, terms.get()};
   const TeamRun team(ParallelLoop::kNodeLinking, cornerCount);
 #pragma omp parallel num_threads(team.Threads())
   {
     const LinkInputs in = shared;
+#pragma omp for schedule(static)
+    for (int32_t i = 0; i < cornerCount; ++i) terms[size_t(i)] = TermsOfCorner(in, corners[size_t(i)]);
 #pragma omp for schedule(static)
     for (int32_t i = 0; i < cornerCount; ++i) {
       SearchNode& node = nodes[i + 1];
       const Point2d corner = corners[size_t(i)];
       node.position = corner;
       ClearLinks(node);
-      const TerminalDistance toStart = DistanceTo(corner, in.start);
-      const TerminalDistance toEnd = DistanceTo(corner, in.end);
-      node.distStart = toStart.euclidean;
-      node.l1Start = toStart.l1;
-      node.nearStart = toStart.l1 < 2;
-      node.distEnd = toEnd.euclidean;
-      node.l1End = toEnd.l1;
-      node.nearEnd = toEnd.l1 < 2 && !node.nearStart;  // near both: linked to the start only
-      FindLatticeNeighbours(in, int32_t(corner.x), int32_t(corner.y), node);
+      const CornerTerms own = in.terms[i];
+      const int32_t l1Start = L1To(corner, in.start), l1End = L1To(corner, in.end);
+      node.distStart = own.distStart;
+      node.l1Start = l1Start;
+      node.nearStart = l1Start < 2;
+      node.distEnd = own.distEnd;
+      node.l1End = l1End;
+      node.nearEnd = l1End < 2 && !node.nearStart;  // near both: linked to the start only
+      FindLatticeNeighbours(in, int32_t(corner.x), int32_t(corner.y), own, node);
       if (node.nearStart) {
-        LinkToTerminal(startNode, kStartNode, node, i + 1, SquaredL1(toStart.l1));
+        LinkToTerminal(startNode, kStartNode, node, i + 1, SquaredL1(l1Start));
       } else if (node.nearEnd) {
-        LinkToTerminal(endNode, endIndex, node, i + 1, SquaredL1(toEnd.l1));
+        LinkToTerminal(endNode, endIndex, node, i + 1, SquaredL1(l1End));
       }
     }
   }

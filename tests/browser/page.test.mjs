@@ -1,6 +1,7 @@
 // The morvend serve page in headless Chromium: strokes dragged with the mouse
-// along the sample's outline, the path the page shows, undo, export, and an
-// error in words. Leaves a screenshot in MORVEND_ARTEFACTS.
+// along the sample's outline, the path the page shows, undo, export, a
+// closed path and the subpath after it, a stroke far from the path's end, a
+// failed stroke and errors in words. Leaves screenshots in MORVEND_ARTEFACTS.
 //   MORVEND_TOOL       the morvend executable
 //   MORVEND_MODULES    the folder of the three modules (copied, for a private stroke record)
 //   MORVEND_ARTEFACTS  where the screenshot and the copy go
@@ -66,6 +67,14 @@ after(async () => {
 
 const state = async () => (await fetch(url + "api/state")).json();
 const shownPath = async () => JSON.parse(await page.locator("#canvas").getAttribute("data-path"));
+const shownSubpaths = async () => JSON.parse(await page.locator("#canvas").getAttribute("data-subpaths"));
+// Presses the button `choice` of the question over the picture, after checking its words.
+async function answer(words, choice) {
+  await page.locator("#ask.shown").waitFor();
+  assert.match(await page.locator("#askText").textContent(), words);
+  await page.click("#askButtons button[data-choice=" + choice + "]");
+  await page.locator("#ask.shown").waitFor({ state: "detached" });
+}
 const strokeCount = () => page.locator("#history li:not(.empty)").count();
 
 async function waitForStrokes(n) {
@@ -94,7 +103,7 @@ test("three strokes dragged along the outline snap into one path; undo and expor
     await waitForStrokes(i + 1);
     await assert.doesNotReject(page.locator("#result.ok").waitFor(), "stroke " + (i + 1) + " succeeds");
   }
-  assert.match(await page.locator("#result").textContent(), /^Stroke 3: 0 success\b.* · \d+\.\d ms/);
+  assert.match(await page.locator("#result").textContent(), /^Stroke 3: traced \(code 0\) · \d+\.\d ms/);
   const path = await shownPath();
   const served = await state();
   assert.deepEqual(path, served.path, "the page draws the server's path");
@@ -124,6 +133,7 @@ test("three strokes dragged along the outline snap into one path; undo and expor
 test("a file that is not an image is refused in words, and the page goes on", async () => {
   const before = await strokeCount();
   await page.setInputFiles("#file", { name: "notes.png", mimeType: "image/png", buffer: Buffer.from("not a picture") });
+  await answer(/Open notes\.png\? The 2 strokes on this picture will be dropped/, "open");
   await page.locator("#error.shown").waitFor();
   assert.match(await page.locator("#errorText").textContent(), /notes\.png: not a PNG, JPEG, BMP or TGA image/);
   assert.equal(await strokeCount(), before, "the document is kept");
@@ -136,14 +146,83 @@ test("a setting out of range is refused and the control shows the kept value", a
   await page.fill("[data-setting=cornerScale]", "0");
   await page.press("[data-setting=cornerScale]", "Enter");
   await page.locator("#error.shown").waitFor();
-  assert.match(await page.locator("#errorText").textContent(), /cornerScale must lie from 1 to 1000/);
+  assert.match(await page.locator("#errorText").textContent(), /^corner scale must lie from 1 to 1000/);
   assert.equal(await page.inputValue("[data-setting=cornerScale]"), "6");
   await page.click("#errorClose");
 });
 
-test("an image opened by the picker or dropped on the page starts a new document", async () => {
+test("a closed path stays closed: the next stroke starts a new subpath, and undo goes back across", async () => {
+  for (let i = 3; i < sampleStrokes.length; i++) {
+    if (i === sampleStrokes.length - 1) await page.check("#closeNext");
+    await dragStroke(sampleStrokes[i]);
+    await waitForStrokes(i + 1);
+  }
+  const closed = await state();
+  assert.ok(closed.strokes.every((s) => s.code === 0), JSON.stringify(closed.strokes.map((s) => s.code)));
+  assert.equal(closed.closed, true);
+  assert.ok(await page.locator("#close").isDisabled(), "a closed path cannot be closed again");
+  assert.match(await page.locator("#summary").textContent(), /closed \(the next stroke starts a new subpath\)/);
+
+  await dragStroke(sampleStrokes[0]);
+  await waitForStrokes(sampleStrokes.length + 1);
+  const after = await state();
+  assert.equal(after.subpaths.length, 2);
+  assert.deepEqual(after.subpaths[0], { closed: true, path: closed.path }, "the closed outline is kept as it was");
+  assert.deepEqual(await shownSubpaths(), after.subpaths, "the page draws every subpath");
+  assert.deepEqual(await shownPath(), after.path);
+  assert.ok(after.path.length < closed.path.length, "no straight line back into the outline");
+  assert.match(await page.locator("#summary").textContent(), /^2 subpaths; the last: /);
+  await page.screenshot({ path: join(artefacts, "page-two-subpaths.png") });
+
+  const [jsonDownload] = await Promise.all([page.waitForEvent("download"), page.click("#exportJson")]);
+  assert.deepEqual(JSON.parse(readFileSync(await jsonDownload.path(), "utf8")).subpaths, after.subpaths);
+  const [svgDownload] = await Promise.all([page.waitForEvent("download"), page.click("#exportSvg")]);
+  assert.equal(readFileSync(await svgDownload.path(), "utf8").match(/<path /g).length, 2);
+
+  await page.click("#undo");
+  await waitForStrokes(sampleStrokes.length);
+  assert.deepEqual(await shownSubpaths(), [{ closed: true, path: closed.path }]);
+  await dragStroke(sampleStrokes[0]);
+  await waitForStrokes(sampleStrokes.length + 1);
+});
+
+test("a stroke far from the path's end asks first; a failed stroke shows over the picture", async () => {
+  const before = await state();
+  const far = sampleStrokes[5];
+  await dragStroke(far);
+  await answer(/^This stroke starts \d+ px from the path's end, farther than the 8 px the pen can continue a path from\.$/,
+               "cancel");
+  assert.deepEqual((await state()).strokes.length, before.strokes.length, "cancelled: nothing traced");
+  assert.match(await page.locator("#result").textContent(), /cancelled/);
+
+  await dragStroke(far);
+  await answer(/farther than the 8 px/, "new");
+  await waitForStrokes(before.strokes.length + 1);
+  const started = await state();
+  assert.equal(started.subpaths.length, before.subpaths.length + 1);
+  assert.equal(started.strokes.at(-1).code, 0);
+
+  // Inside the flat object, far from its outline: the pen finds no edge.
+  await dragStroke([320, 250, 340, 250]);
+  await answer(/farther than the 8 px/, "new");
+  await waitForStrokes(before.strokes.length + 2);
+  await page.locator("#error.shown").waitFor();
+  const words = await page.locator("#errorText").textContent();
+  assert.match(words, /^Stroke \d+: no edge found near the stroke \(code 4\)\. The path is kept as it was\.$/);
+  assert.match(await page.locator("#result.fail").textContent(), /\(code 4\)/);
+  assert.deepEqual((await state()).subpaths, started.subpaths);
+  await page.screenshot({ path: join(artefacts, "page-failed-stroke.png") });
+  await page.click("#errorClose");
+});
+
+test("an image opened by the picker or dropped on the page starts a new document, after asking", async () => {
   const png = readFileSync(join(here, "../../samples/sample.png"));
+  const kept = await strokeCount();
   await page.setInputFiles("#file", { name: "picked.png", mimeType: "image/png", buffer: png });
+  await answer(/^Open picked\.png\? The \d+ strokes on this picture will be dropped/, "cancel");
+  assert.equal(await strokeCount(), kept, "cancelled: the document is kept");
+  await page.setInputFiles("#file", { name: "picked.png", mimeType: "image/png", buffer: png });
+  await answer(/Open picked\.png\?/, "open");
   await page.locator("#canvas[data-image='picked.png']").waitFor({ state: "attached" });
   assert.equal(await strokeCount(), 0);
   assert.deepEqual(await shownPath(), []);
@@ -157,6 +236,7 @@ test("an image opened by the picker or dropped on the page starts a new document
     return data;
   }, png.toString("base64"));
   await page.dispatchEvent("#stage", "drop", { dataTransfer: dropped });
+  await answer(/Open dropped\.png\? The 1 stroke on this picture/, "open");
   await page.locator("#canvas[data-image='dropped.png']").waitFor({ state: "attached" });
   assert.equal(await strokeCount(), 0);
   assert.equal((await state()).image, "dropped.png");

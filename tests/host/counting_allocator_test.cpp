@@ -57,14 +57,20 @@ TEST(CountingAllocator, KeepsNoMoreThanWasEverLiveAtOnceNorItsLimit) {
   host::CountingAllocator allocator;
   std::vector<void*> blocks;
   for (int i = 0; i < 4; ++i) blocks.push_back(allocator.Allocate(10000));
-  const uint64_t mostLive = allocator.LiveBytes();
   for (void* block : blocks) allocator.Free(block);
   EXPECT_EQ(allocator.KeptBlocks(), 4u);
-  // Blocks of other sizes, one at a time: each freed one would exceed the
-  // most ever live, so it goes back to the system.
-  for (uint32_t bytes : {30000u, 50000u, 70000u}) allocator.Free(allocator.Allocate(bytes));
-  EXPECT_LE(allocator.KeptBytes(), mostLive + mostLive / 4);
+  // A larger block freed takes the place of the smaller kept ones: what is
+  // kept stays within the most ever live at once (rounded up to size
+  // classes, with their headroom: under a third more).
+  allocator.Free(allocator.Allocate(70000));
+  EXPECT_EQ(allocator.KeptBlocks(), 1u);
+  EXPECT_LE(allocator.KeptBytes(), allocator.PeakBytes() + allocator.PeakBytes() / 3);
+  void* again = allocator.Allocate(69000);
+  EXPECT_EQ(allocator.Reuses(), 1);
+  allocator.Free(again);
   allocator.SetKeepLimit(15000);
+  EXPECT_EQ(allocator.KeptBytes(), 0u);
+  allocator.Free(allocator.Allocate(10000));
   EXPECT_LE(allocator.KeptBytes(), 15000u);
   allocator.SetKeepLimit(0);
   EXPECT_EQ(allocator.KeptBytes(), 0u);

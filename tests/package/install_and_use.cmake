@@ -1,7 +1,8 @@
 # Installs the build BUILD_DIR into WORK_DIR/prefix, checks what landed
-# there, builds SOURCE_DIR/examples against it through find_package alone and
-# runs it (through EMULATOR for a cross build); with TOOL, runs the installed
-# tool; then makes the release archive and checks its contents.
+# there, builds the installed examples (EXAMPLE_DIR) against it through
+# find_package alone and runs them (through EMULATOR for a cross build); with
+# TOOL, runs the installed tool; then makes the release archive and checks
+# its contents.
 cmake_minimum_required(VERSION 3.20)
 
 function(run)
@@ -34,7 +35,7 @@ endforeach()
 # The example, as a project of its own. A cross build finds the package
 # through Morvend_DIR: the toolchain confines package searches to its sysroot.
 set(example ${WORK_DIR}/example)
-set(configure -S ${SOURCE_DIR}/examples -B ${example} -G ${GENERATOR} -DCMAKE_BUILD_TYPE=Release
+set(configure -S ${prefix}/${EXAMPLE_DIR} -B ${example} -G ${GENERATOR} -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF "-DCMAKE_CXX_FLAGS=${CONSUMER_FLAGS}")
 if(TOOLCHAIN)
   list(APPEND configure -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DMorvend_DIR=${prefix}/lib/cmake/Morvend)
@@ -48,6 +49,12 @@ run(${EMULATOR} ${program})
 if(NOT output MATCHES "morvend.h ${VERSION}\n" OR NOT output MATCHES "Alg_Smear: 0, [0-9]+ chain points")
   message(FATAL_ERROR "the example's output:\n${output}")
 endif()
+# A whole outline in four strokes, closed; a leak fails it in the sanitizer build.
+file(GLOB program ${example}/trace_outline ${example}/trace_outline.exe)
+run(${EMULATOR} ${program})
+if(NOT output MATCHES "stroke 4: 0, [0-9]+ chain points\noutline: [0-9]+ segments, closed\n")
+  message(FATAL_ERROR "the outline example's output:\n${output}")
+endif()
 if(NOT EXISTS "${prefix}/${MODULE_DIR}/Recording Info.dat")
   message(FATAL_ERROR "no stroke record beside the installed Morvend.dll")
 endif()
@@ -57,6 +64,13 @@ if(TOOL)
   expect_same("morvend --version" "${output}" "morvend ${VERSION}\n")
   # The installed tool finds the installed modules by itself.
   run(${prefix}/bin/morvend ${SOURCE_DIR}/samples/sample.png --stroke 150,212,175,150 --json ${WORK_DIR}/tool.json)
+  # With no arguments it traces the sample installed beside it.
+  execute_process(COMMAND ${prefix}/bin/morvend WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE rc
+                  OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "traced ${prefix}/share/morvend/sample.png"
+     OR NOT EXISTS ${WORK_DIR}/morvend-sample-output/sample.svg)
+    message(FATAL_ERROR "the installed morvend on its sample gave ${rc}:\n${out}")
+  endif()
 endif()
 
 # The release archive: the module folder, the header and the loading notes.
