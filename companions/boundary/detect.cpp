@@ -39,8 +39,16 @@ DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t 
                                                 tuning.detachLength, tuning.branchSample);
   out.edges = WidenAlongStrength(detached, out.strength, tuning.bandRadius, tuning.bandShareOfLow * out.thresholds.low,
                                  tuning.bandShareOfChain);
-  out.responses = CrackResponses(smoothed, tuning.fineSigma, fine, out.strength,
-                                 tuning.responseScaleOfHigh * out.thresholds.high);
+  const double scale = tuning.responseScaleOfHigh * out.thresholds.high;
+  FloatPlane gain;
+  if (tuning.responseLocalGain > 0) {
+    gain = FloatPlane(width, height);
+    const float least = float(tuning.responseLocalFloor * scale);
+    for (size_t i = 0; i < gain.values.size(); ++i)
+      gain.values[i] = float(scale) / std::max(least, float(tuning.responseLocalGain) * surround.values[i]);
+  }
+  out.responses = CrackResponses(smoothed, tuning.fineSigma, fine, out.strength, scale,
+                                 tuning.responseLocalGain > 0 ? &gain : nullptr);
   return out;
 }
 

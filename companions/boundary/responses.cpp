@@ -72,23 +72,24 @@ void CrackPixel(const std::vector<FloatPlane>& fineSmoothed, int32_t x, int32_t 
 }
 
 ResponsePlanes CrackResponses(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
-                              const FloatPlane& strength, double scale) {
+                              const FloatPlane& strength, double scale, const FloatPlane* gain) {
 #if BOUNDARY_VECTOR_KERNELS
-  return CrackResponsesSse2(fineSmoothed, fineSigma, fine, strength, scale);
+  return CrackResponsesSse2(fineSmoothed, fineSigma, fine, strength, scale, gain);
 #else
-  return CrackResponsesScalar(fineSmoothed, fineSigma, fine, strength, scale);
+  return CrackResponsesScalar(fineSmoothed, fineSigma, fine, strength, scale, gain);
 #endif
 }
 
 ResponsePlanes CrackResponsesScalar(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
-                                    const FloatPlane& strength, double scale) {
+                                    const FloatPlane& strength, double scale, const FloatPlane* gain) {
   const int32_t w = strength.width, h = strength.height;
   ResponsePlanes out{BytePlane(w, h), BytePlane(w, h)};
   const CrackScale crack = CrackScaleOf(fineSigma, scale);
   const FloatPlane share = NeighbourhoodShare(fine, strength);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x)
-      CrackPixel(fineSmoothed, x, y, share.At(x, y), crack, out.a.At(x, y), out.b.At(x, y));
+      CrackPixel(fineSmoothed, x, y, share.At(x, y) * (gain ? gain->At(x, y) : 1.0f), crack, out.a.At(x, y),
+                 out.b.At(x, y));
   return out;
 }
 

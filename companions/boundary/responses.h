@@ -8,7 +8,9 @@
 // the pixel's gradient is boundary (its strength over its fine gradient,
 // the larger of the crack's two pixels), so that texture reads weak however
 // sharp it is. Last, the pair (A, B) of length c is scaled to the length
-// 255 c^2 / (c^2 + s^2), s = responseScaleOfHigh times the high threshold:
+// 255 c^2 / (c^2 + s^2), s = responseScaleOfHigh times the high threshold
+// divided by `gain` at the pixel (detect.cpp makes the scale follow the
+// texture energy round the crack, Tuning::responseLocalGain):
 // its direction stays, the map rises strictly, and a boundary of at least
 // 0.86 s reads at or above the path stage's strong level beside any edge.
 #ifndef BOUNDARY_RESPONSES_H
@@ -28,9 +30,11 @@ struct ResponsePlanes {
 // responses_kernels.h); CrackResponses runs its vector kernel, equal to it
 // bit for bit.
 ResponsePlanes CrackResponses(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
-                              const FloatPlane& strength, double scale);
+                              const FloatPlane& strength, double scale,
+                              const FloatPlane* gain = nullptr);
 ResponsePlanes CrackResponsesScalar(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
-                                    const FloatPlane& strength, double scale);
+                                    const FloatPlane& strength, double scale,
+                              const FloatPlane* gain = nullptr);
 
 }  // namespace boundary
 

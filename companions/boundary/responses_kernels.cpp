@@ -19,7 +19,7 @@ class NeighbourhoodRows {
       : fine_(fine), strength_(strength), w_(strength.width), h_(strength.height), padded_(size_t(w_ + 2)),
         ring_(3 * size_t(w_)), row_(size_t(w_)) {}
 
-  const float* Row(int32_t y) {
+  float* Row(int32_t y) {
     for (; across_ <= std::min(y + 1, h_ - 1); ++across_) Across(across_);
     const float *up = Ring(std::max(y - 1, 0)), *mid = Ring(y), *down = Ring(std::min(y + 1, h_ - 1));
     const __m128 zero = _mm_setzero_ps();
@@ -79,7 +79,7 @@ __m128i Least(__m128 response) {
 }  // namespace
 
 ResponsePlanes CrackResponsesSse2(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
-                                  const FloatPlane& strength, double scale) {
+                                  const FloatPlane& strength, double scale, const FloatPlane* gain) {
   const int32_t w = strength.width, h = strength.height;
   ResponsePlanes out{BytePlane(w, h), BytePlane(w, h)};
   const CrackScale crack = CrackScaleOf(fineSigma, scale);
@@ -87,7 +87,9 @@ ResponsePlanes CrackResponsesSse2(const std::vector<FloatPlane>& fineSmoothed, d
   const __m128 unit = _mm_set1_ps(crack.unit), s2 = _mm_set1_ps(crack.s2), two = _mm_set1_ps(2.0f);
   const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f), full = _mm_set1_ps(255.0f);
   for (int32_t y = 0; y < h; ++y) {
-    const float* share = neighbourhood.Row(y);
+    float* share = neighbourhood.Row(y);
+    if (gain)
+      for (int32_t i = 0; i < w; ++i) share[i] *= gain->At(i, y);
     uint8_t *outA = out.a.Row(y), *outB = out.b.Row(y);
     int32_t x = 0;
     auto rest = [&](int32_t to) {

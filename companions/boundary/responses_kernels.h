@@ -28,7 +28,8 @@ void CrackPixel(const std::vector<FloatPlane>& fineSmoothed, int32_t x, int32_t 
 
 #ifdef __SSE2__
 ResponsePlanes CrackResponsesSse2(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
-                                  const FloatPlane& strength, double scale);
+                                  const FloatPlane& strength, double scale,
+                                  const FloatPlane* gain = nullptr);
 #endif
 
 }  // namespace boundary

@@ -79,6 +79,14 @@ struct Tuning {
   // half of 255. A clear boundary (at least kStrongCrackRatio / 2 ... ) then
   // reads strong beside any edge.
   double responseScaleOfHigh = 1.0;
+  // The scale follows the texture round each crack: it is this many times
+  // the surround energy there, never below responseLocalFloor of the scale
+  // above. An outline over quiet ground then reads strong beside a much
+  // stronger edge, and texture reads weak. Measured on the photographs
+  // against one scale for the region: coverage 0.827 against 0.805, 5.5
+  // anchors per 100 px against 7.8, 11 % of calls ending off the outline
+  // against 15 %. 0 turns it off.
+  double responseLocalGain = 1.0, responseLocalFloor = 0.3;
   // Edge map values.
   uint8_t backgroundValue = 0, edgeValue = 255;
 };

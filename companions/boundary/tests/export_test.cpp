@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "boundary_detector.h"
 #include "scenes.h"
 #include "zembor_edge.h"
 
@@ -77,6 +78,35 @@ TEST(Export, AHorizontalBoundaryReadsInAAndStrongBesideAStrongerEdge) {
   for (int32_t y = 72; y < 88; ++y)
     for (int32_t x = 72; x < 88; ++x) texture = std::max(texture, run.Magnitude(x, y));
   EXPECT_LT(texture, largest / kStrongCrackRatio);
+}
+
+// A faint boundary (12 grey levels) over quiet ground on the left, busy
+// speckle of 60 on the right: with the scale following the texture round
+// each crack the faint boundary reads above the texture; with one scale for
+// the region the texture reads above it.
+TEST(Responses, TheScaleFollowsTheTextureRoundEachCrack) {
+  const std::vector<uint8_t> plane = test::Bytes(kSide, kSide, [](int32_t x, int32_t y) {
+    if (x >= 56) return test::Speckle(x, y, 60);
+    return y < 48 ? 100.0 : 112.0;
+  });
+  const uint8_t* planes[] = {plane.data()};
+  auto largest = [](const ResponsePlanes& r, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+    double best = 0;
+    for (int32_t y = y0; y < y1; ++y)
+      for (int32_t x = x0; x < x1; ++x) best = std::max(best, std::hypot(double(r.a.At(x, y)), double(r.b.At(x, y))));
+    return best;
+  };
+  Tuning local, global;
+  global.responseLocalGain = 0;
+  for (const Tuning* tuning : {&local, &global}) {
+    const DetectorOutput out = Detect(planes, 1, kSide, kSide, *tuning);
+    const double faint = largest(out.responses, 16, 40, 46, 50), texture = largest(out.responses, 64, 88, 16, 80);
+    if (tuning == &local) {
+      EXPECT_GT(faint, texture);
+    } else {
+      EXPECT_LT(faint, texture);
+    }
+  }
 }
 
 }  // namespace

@@ -125,10 +125,17 @@ TEST(Kernels, CrackResponsesEqualTheScalarPass) {
         FloatPlane strength(s.w, s.h);
         for (size_t i = 0; i < strength.values.size(); ++i)
           strength.values[i] = std::max(0.0f, share(random)) * fine.magnitude.values[i];
-        const ResponsePlanes fast = CrackResponsesSse2(planes, 1.22, fine, strength, scale);
-        const ResponsePlanes scalar = CrackResponsesScalar(planes, 1.22, fine, strength, scale);
-        EXPECT_EQ(FirstDifference(fast.a, scalar.a), -1) << Name(s, count) << ", scale " << scale;
-        EXPECT_EQ(FirstDifference(fast.b, scalar.b), -1) << Name(s, count) << ", scale " << scale;
+        // With the planes' own scale, and with a scale that varies from pixel to pixel.
+        FloatPlane gain(s.w, s.h);
+        std::uniform_real_distribution<float> gains(0.1f, 3.0f);
+        for (float& g : gain.values) g = gains(random);
+        const FloatPlane* const none = nullptr;
+        for (const FloatPlane* local : {none, static_cast<const FloatPlane*>(&gain)}) {
+          const ResponsePlanes fast = CrackResponsesSse2(planes, 1.22, fine, strength, scale, local);
+          const ResponsePlanes scalar = CrackResponsesScalar(planes, 1.22, fine, strength, scale, local);
+          EXPECT_EQ(FirstDifference(fast.a, scalar.a), -1) << Name(s, count) << ", scale " << scale;
+          EXPECT_EQ(FirstDifference(fast.b, scalar.b), -1) << Name(s, count) << ", scale " << scale;
+        }
       }
 }
 
