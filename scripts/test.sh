@@ -12,6 +12,12 @@ cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release -DMORVEND_WARNINGS_AS_ERRO
 cmake --build build/native -j "$jobs"
 ctest --test-dir build/native -j "$jobs" --output-on-failure
 
+echo "== boundary detector on its scalar passes"
+cmake -S . -B build/scalar -DCMAKE_BUILD_TYPE=Release -DMORVEND_BOUNDARY_SCALAR=ON -DMORVEND_BUILD_TOOLS=OFF \
+  -DMORVEND_WARNINGS_AS_ERRORS=ON
+cmake --build build/scalar -j "$jobs" --target boundary_edge_test
+ctest --test-dir build/scalar -R boundary --output-on-failure
+
 echo "== sanitizers"
 # The tool and its server too: they decode whatever files and requests they are given.
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEND_SANITIZE=ON -DMORVEND_BUILD_TOOLS=ON \

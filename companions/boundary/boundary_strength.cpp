@@ -3,38 +3,43 @@
 #include <algorithm>
 #include <cmath>
 
-#include "smoothing.h"
 
 namespace boundary {
 
-FloatPlane RegionContrast(const std::vector<FloatPlane>& fineSmoothed, const Gradient& fine, const Tuning& tuning) {
-  // The fine planes carry fineSigma already; variances add.
-  const double extra = std::sqrt(std::max(0.0, tuning.regionSigma * tuning.regionSigma - tuning.fineSigma * tuning.fineSigma));
-  std::vector<FloatPlane> coarse;
-  coarse.reserve(fineSmoothed.size());
-  for (const FloatPlane& plane : fineSmoothed) coarse.push_back(GaussianSmooth(plane, extra));
-  const Gradient c = ColourGradient(coarse, tuning.regionSigma);
-  FloatPlane out(fine.magnitude.width, fine.magnitude.height);
-  for (size_t i = 0; i < out.values.size(); ++i) {
-    const float m = fine.magnitude.values[i];
-    if (m <= 0) continue;
-    out.values[i] = std::fabs(c.gx.values[i] * fine.gx.values[i] + c.gy.values[i] * fine.gy.values[i]) / m;
-  }
-  return out;
+namespace {
+
+// `plane` at (x, y), bilinear, the border repeating outwards.
+float Sample(const FloatPlane& plane, float x, float y) {
+  x = std::clamp(x, 0.0f, float(plane.width - 1)), y = std::clamp(y, 0.0f, float(plane.height - 1));
+  const auto x0 = int32_t(x), y0 = int32_t(y);
+  const int32_t x1 = std::min(x0 + 1, plane.width - 1), y1 = std::min(y0 + 1, plane.height - 1);
+  const float fx = x - float(x0), fy = y - float(y0);
+  const float top = plane.At(x0, y0) + fx * (plane.At(x1, y0) - plane.At(x0, y0));
+  const float bottom = plane.At(x0, y1) + fx * (plane.At(x1, y1) - plane.At(x0, y1));
+  return top + fy * (bottom - top);
 }
 
-FloatPlane SurroundEnergy(const Gradient& fine, const Tuning& tuning) {
-  return GaussianSmooth(fine.magnitude, tuning.surroundSigma);
-}
+}  // namespace
 
 FloatPlane BoundaryStrength(const Gradient& fine, const FloatPlane& contrast, const FloatPlane& surround,
                             const Tuning& tuning) {
-  FloatPlane out(contrast.width, contrast.height);
+  const int32_t w = contrast.width, h = contrast.height;
+  FloatPlane out(w, h);
   const float gain = float(tuning.softGain), weight = float(tuning.surroundWeight);
-  for (size_t i = 0; i < out.values.size(); ++i) {
-    const float located = std::min(contrast.values[i], gain * fine.magnitude.values[i]);
-    out.values[i] = std::max(0.0f, located - weight * surround.values[i]);
-  }
+  const float reach = float(tuning.surroundOffset);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const size_t i = out.Index(x, y);
+      const float m = fine.magnitude.values[i];
+      if (m <= 0) continue;
+      const float located = std::min(contrast.values[i], gain * m);
+      // The quieter of the two sides: a boundary beside a plain region is
+      // not weakened by the texture on its other side; texture is busy on
+      // both.
+      const float nx = fine.gx.values[i] / m * reach, ny = fine.gy.values[i] / m * reach;
+      const float quiet = std::min(Sample(surround, float(x) + nx, float(y) + ny), Sample(surround, float(x) - nx, float(y) - ny));
+      out.values[i] = std::max(0.0f, located - weight * quiet);
+    }
   return out;
 }
 

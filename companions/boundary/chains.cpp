@@ -167,6 +167,38 @@ BytePlane ExtendChainEnds(const BytePlane& chains, const FloatPlane& strength, i
   return out;
 }
 
+BytePlane WidenAlongStrength(const BytePlane& chains, const FloatPlane& strength, int32_t radius, double floor,
+                             double shareOfChain) {
+  BytePlane out = chains;
+  if (radius <= 0) return out;
+  // Grown one ring at a time from the chains, through pixels above the
+  // floor and at least `shareOfChain` of the chain pixel each band grew
+  // from, so that a band never jumps a gap in the strength and stays off
+  // the flanks of a clean edge, where the strength falls away at once.
+  FloatPlane source(chains.width, chains.height);
+  std::vector<int32_t> front, next;
+  for (size_t i = 0; i < chains.values.size(); ++i)
+    if (chains.values[i]) front.push_back(int32_t(i)), source.values[i] = strength.values[i];
+  for (int32_t ring = 0; ring < radius && !front.empty(); ++ring) {
+    next.clear();
+    for (int32_t i : front) {
+      const int32_t x = i % chains.width, y = i / chains.width;
+      const float least = std::max(float(floor), float(shareOfChain) * source.values[size_t(i)]);
+      for (int32_t k = 0; k < 8; ++k) {
+        const int32_t nx = x + kNeighbourX[k], ny = y + kNeighbourY[k];
+        if (nx <= 0 || ny <= 0 || nx + 1 >= chains.width || ny + 1 >= chains.height) continue;
+        const size_t n = chains.Index(nx, ny);
+        if (out.values[n] || strength.values[n] < least) continue;
+        out.values[n] = 1;
+        source.values[n] = source.values[size_t(i)];
+        next.push_back(int32_t(n));
+      }
+    }
+    front.swap(next);
+  }
+  return out;
+}
+
 BytePlane CloseGaps(const BytePlane& chains, int32_t reach) {
   BytePlane out = chains;
   if (reach <= 0) return out;

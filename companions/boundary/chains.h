@@ -25,6 +25,17 @@ BytePlane ThinChains(const BytePlane& chains);
 // meets another edge or bends sharply, the chain goes on across.
 BytePlane ExtendChainEnds(const BytePlane& chains, const FloatPlane& strength, int32_t reach, double floor);
 
+// The chains widened where the boundary is: every pixel within `radius` of
+// a chain, reached through pixels whose strength is at least `floor` and
+// `shareOfChain` of the chain pixel the band grew from, joins it. Where
+// suppression breaks a boundary's chain (at junctions, acute tips, fading
+// stretches) its strength stays high beside the break and the band carries
+// the chain across; on the flanks of a clean edge the strength falls away
+// within a pixel, and the chain stays thin there; texture, whose strength
+// the surround took, stays out.
+BytePlane WidenAlongStrength(const BytePlane& chains, const FloatPlane& strength, int32_t radius, double floor,
+                             double shareOfChain);
+
 // Chain ends joined across gaps of up to `reach` pixels to another chain
 // ahead of them (within 90 degrees of the end's direction), by a straight
 // run of pixels. Suppression leaves such gaps where an edge bends sharply

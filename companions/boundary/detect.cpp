@@ -35,8 +35,10 @@ DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t 
   const BytePlane extended = ExtendChainEnds(ThinChains(traced), out.strength, tuning.extendReach,
                                              tuning.extendFloorShareOfLow * out.thresholds.low);
   const BytePlane joined = CloseGaps(ThinChains(extended), tuning.gapReach);
-  out.edges = DetachWeakBranches(ThinChains(joined), out.strength, tuning.detachShare, tuning.detachLength,
-                                 tuning.branchSample);
+  const BytePlane detached = DetachWeakBranches(ThinChains(joined), out.strength, tuning.detachShare,
+                                                tuning.detachLength, tuning.branchSample);
+  out.edges = WidenAlongStrength(detached, out.strength, tuning.bandRadius, tuning.bandShareOfLow * out.thresholds.low,
+                                 tuning.bandShareOfChain);
   out.responses = CrackResponses(smoothed, tuning.fineSigma, fine, out.strength,
                                  tuning.responseScaleOfHigh * out.thresholds.high);
   return out;

@@ -2,11 +2,21 @@
 
 #include <cmath>
 
+#include "gradient_kernels.h"
+#include "kernels.h"
 #include "smoothing.h"
 
 namespace boundary {
 
 Gradient ColourGradient(const std::vector<FloatPlane>& smoothed, double sigma) {
+#if BOUNDARY_VECTOR_KERNELS
+  return ColourGradientSse2(smoothed, sigma);
+#else
+  return ColourGradientScalar(smoothed, sigma);
+#endif
+}
+
+Gradient ColourGradientScalar(const std::vector<FloatPlane>& smoothed, double sigma) {
   const int32_t w = smoothed[0].width, h = smoothed[0].height;
   Gradient g{FloatPlane(w, h), FloatPlane(w, h), FloatPlane(w, h)};
   const float scale = float(0.5 / StepResponse(sigma));

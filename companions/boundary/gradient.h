@@ -15,7 +15,10 @@ struct Gradient {
 
 // Central differences of `smoothed` (planes smoothed by `sigma`), divided by
 // StepResponse(sigma) so that a sharp step of h measures h.
+// ColourGradientScalar is the definition; ColourGradient runs its vector
+// kernel (gradient_kernels.h), equal to it bit for bit.
 Gradient ColourGradient(const std::vector<FloatPlane>& smoothed, double sigma);
+Gradient ColourGradientScalar(const std::vector<FloatPlane>& smoothed, double sigma);
 
 }  // namespace boundary
 

@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kernels.h"
+#include "responses_kernels.h"
 #include "smoothing.h"
 
 namespace boundary {
 namespace {
-
-// The share of a pixel's fine gradient that is boundary, 0 ... 1.
-float BoundaryShare(const Gradient& fine, const FloatPlane& strength, size_t i) {
-  const float m = fine.magnitude.values[i];
-  return m > 0 ? std::min(1.0f, strength.values[i] / m) : 0.0f;
-}
 
 // The boundary share of every pixel, the largest over its 3 x 3
 // neighbourhood: a crack reads as boundary when the pixels round it do, so
@@ -21,7 +17,7 @@ float BoundaryShare(const Gradient& fine, const FloatPlane& strength, size_t i) 
 FloatPlane NeighbourhoodShare(const Gradient& fine, const FloatPlane& strength) {
   const int32_t w = strength.width, h = strength.height;
   FloatPlane share(w, h), out(w, h);
-  for (size_t i = 0; i < share.values.size(); ++i) share.values[i] = BoundaryShare(fine, strength, i);
+  for (size_t i = 0; i < share.values.size(); ++i) share.values[i] = BoundaryShare(fine.magnitude.values[i], strength.values[i]);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       float best = 0;
@@ -35,43 +31,64 @@ FloatPlane NeighbourhoodShare(const Gradient& fine, const FloatPlane& strength) 
 
 }  // namespace
 
-ResponsePlanes CrackResponses(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
-                              const FloatPlane& strength, double scale) {
-  const int32_t w = strength.width, h = strength.height;
-  ResponsePlanes out{BytePlane(w, h), BytePlane(w, h)};
+float BoundaryShare(float magnitude, float strength) {
+  return magnitude > 0 ? std::min(1.0f, strength / magnitude) : 0.0f;
+}
+
+CrackScale CrackScaleOf(double fineSigma, double scale) {
   // A sharp step of h between two rows differs by 2 StepResponse h across
   // the crack between them; the 1-2-1 weights add up to 4.
-  const float unit = float(1.0 / (8.0 * StepResponse(fineSigma)));
-  const float s2 = float(scale * scale);
+  return {float(1.0 / (8.0 * StepResponse(fineSigma))), float(scale * scale)};
+}
+
+void CrackPixel(const std::vector<FloatPlane>& fineSmoothed, int32_t x, int32_t y, float share, const CrackScale& scale,
+                uint8_t& outA, uint8_t& outB) {
+  const int32_t w = fineSmoothed[0].width, h = fineSmoothed[0].height;
+  float a = 0, b = 0;
+  for (const FloatPlane& p : fineSmoothed) {
+    auto at = [&](int32_t px, int32_t py) { return p.At(std::clamp(px, 0, w - 1), std::clamp(py, 0, h - 1)); };
+    if (y > 0)
+      a = std::max(a, std::fabs(at(x - 1, y) - at(x - 1, y - 1)) + 2 * std::fabs(at(x, y) - at(x, y - 1)) +
+                          std::fabs(at(x + 1, y) - at(x + 1, y - 1)));
+    if (x > 0)
+      b = std::max(b, std::fabs(at(x, y - 1) - at(x - 1, y - 1)) + 2 * std::fabs(at(x, y) - at(x - 1, y)) +
+                          std::fabs(at(x, y + 1) - at(x - 1, y + 1)));
+  }
+  a *= scale.unit, b *= scale.unit;
+  // Texture keeps the least response that still leaves its cracks
+  // open to the path, at ten times a boundary's cost.
+  const uint8_t leastA = a >= 0.5f ? 1 : 0, leastB = b >= 0.5f ? 1 : 0;
+  a *= share, b *= share;
+  const float c2 = a * a + b * b;
+  outA = 0, outB = 0;
+  if (c2 > 0) {
+    // Length 255 c^2 / (c^2 + s^2): each component times 255 c / (c^2 + s^2).
+    const float f = 255.0f * std::sqrt(c2) / (c2 + scale.s2);
+    outA = uint8_t(std::min(255.0f, a * f + 0.5f));
+    outB = uint8_t(std::min(255.0f, b * f + 0.5f));
+  }
+  outA = std::max(outA, leastA);
+  outB = std::max(outB, leastB);
+}
+
+ResponsePlanes CrackResponses(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
+                              const FloatPlane& strength, double scale) {
+#if BOUNDARY_VECTOR_KERNELS
+  return CrackResponsesSse2(fineSmoothed, fineSigma, fine, strength, scale);
+#else
+  return CrackResponsesScalar(fineSmoothed, fineSigma, fine, strength, scale);
+#endif
+}
+
+ResponsePlanes CrackResponsesScalar(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
+                                    const FloatPlane& strength, double scale) {
+  const int32_t w = strength.width, h = strength.height;
+  ResponsePlanes out{BytePlane(w, h), BytePlane(w, h)};
+  const CrackScale crack = CrackScaleOf(fineSigma, scale);
   const FloatPlane share = NeighbourhoodShare(fine, strength);
   for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      float a = 0, b = 0;
-      for (const FloatPlane& p : fineSmoothed) {
-        auto at = [&](int32_t px, int32_t py) { return p.At(std::clamp(px, 0, w - 1), std::clamp(py, 0, h - 1)); };
-        if (y > 0)
-          a = std::max(a, std::fabs(at(x - 1, y) - at(x - 1, y - 1)) + 2 * std::fabs(at(x, y) - at(x, y - 1)) +
-                              std::fabs(at(x + 1, y) - at(x + 1, y - 1)));
-        if (x > 0)
-          b = std::max(b, std::fabs(at(x, y - 1) - at(x - 1, y - 1)) + 2 * std::fabs(at(x, y) - at(x - 1, y)) +
-                              std::fabs(at(x, y + 1) - at(x - 1, y + 1)));
-      }
-      const size_t i = strength.Index(x, y);
-      a *= unit, b *= unit;
-      // Texture keeps the least response that still leaves its cracks
-      // open to the path, at ten times a boundary's cost.
-      const uint8_t leastA = a >= 0.5f ? 1 : 0, leastB = b >= 0.5f ? 1 : 0;
-      a *= share.values[i], b *= share.values[i];
-      const float c2 = a * a + b * b;
-      if (c2 > 0) {
-        // Length 255 c^2 / (c^2 + s^2): each component times 255 c / (c^2 + s^2).
-        const float f = 255.0f * std::sqrt(c2) / (c2 + s2);
-        out.a.values[i] = uint8_t(std::min(255.0f, a * f + 0.5f));
-        out.b.values[i] = uint8_t(std::min(255.0f, b * f + 0.5f));
-      }
-      out.a.values[i] = std::max(out.a.values[i], leastA);
-      out.b.values[i] = std::max(out.b.values[i], leastB);
-    }
+    for (int32_t x = 0; x < w; ++x)
+      CrackPixel(fineSmoothed, x, y, share.At(x, y), crack, out.a.At(x, y), out.b.At(x, y));
   return out;
 }
 

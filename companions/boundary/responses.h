@@ -24,8 +24,13 @@ struct ResponsePlanes {
   BytePlane a, b;
 };
 
+// CrackResponsesScalar is the definition, pixel by pixel (CrackPixel in
+// responses_kernels.h); CrackResponses runs its vector kernel, equal to it
+// bit for bit.
 ResponsePlanes CrackResponses(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
                               const FloatPlane& strength, double scale);
+ResponsePlanes CrackResponsesScalar(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
+                                    const FloatPlane& strength, double scale);
 
 }  // namespace boundary
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kernels.h"
+#include "smoothing_kernels.h"
+
 namespace boundary {
 
 std::vector<float> GaussianKernel(double sigma) {
@@ -17,6 +20,14 @@ std::vector<float> GaussianKernel(double sigma) {
 }
 
 FloatPlane GaussianSmooth(const FloatPlane& in, double sigma) {
+#if BOUNDARY_VECTOR_KERNELS
+  return GaussianSmoothVector(in, sigma);
+#else
+  return GaussianSmoothScalar(in, sigma);
+#endif
+}
+
+FloatPlane GaussianSmoothScalar(const FloatPlane& in, double sigma) {
   const std::vector<float> k = GaussianKernel(sigma);
   const int32_t r = int32_t(k.size() / 2), w = in.width, h = in.height;
   // Rows: each row padded by its end pixels, then one tap at a time over

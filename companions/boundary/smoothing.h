@@ -12,8 +12,11 @@ namespace boundary {
 std::vector<float> GaussianKernel(double sigma);
 
 // `in` smoothed by a Gaussian of `sigma` (rows, then columns); the border
-// pixels repeat outwards.
+// pixels repeat outwards. GaussianSmoothScalar is the definition, one tap at
+// a time over each row, the taps added in kernel order; GaussianSmooth runs
+// its vector kernel (smoothing_kernels.h), equal to it bit for bit.
 FloatPlane GaussianSmooth(const FloatPlane& in, double sigma);
+FloatPlane GaussianSmoothScalar(const FloatPlane& in, double sigma);
 
 // A byte plane as floats.
 FloatPlane FloatPlaneOf(const uint8_t* bytes, int32_t width, int32_t height);

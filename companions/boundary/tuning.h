@@ -21,14 +21,16 @@ struct Tuning {
   // The scale at which the two sides of an edge are compared: a boundary
   // keeps its contrast over a few pixels on either side, texture averages
   // out. Wide enough to span streaks of fur and grass, narrow enough to
-  // keep two outlines 8 px apart apart.
-  double regionSigma = 3.0;
+  // keep two outlines 6 px apart apart (3.0 lost coverage on photographs).
+  double regionSigma = 2.5;
   // Texture energy around a pixel: the mean fine gradient over this scale.
   double surroundSigma = 7.0;
-  // How much of that energy is taken off a pixel's boundary strength. An
-  // edge surrounded by many edges is weakened; a boundary beside texture
-  // loses about half as much as the texture itself.
+  // How much of that energy is taken off a pixel's boundary strength, read
+  // this far out on either side of the edge, the quieter side counting: an
+  // edge surrounded by many edges is weakened, a boundary between texture
+  // and a plain region keeps its strength.
   double surroundWeight = 0.9;
+  double surroundOffset = 7.0;
   // A pixel's region contrast counts only up to this many times its fine
   // gradient: soft boundaries (blurred over up to ~10 px) read weaker at the
   // fine scale than at the region scale, and keep their strength.
@@ -40,7 +42,10 @@ struct Tuning {
   double highFloorGradients = 7.07;
   // Thresholds that adapt: the high one at this share of the strength that
   // the strongest 2 % of ridge pixels reach, the low one a share of it.
-  double highShareOfStrong = 0.16;
+  // Low: texture has little strength left after the surround, and a weak
+  // outline must stay in the map (0.16 dropped outlines beside strong edges
+  // and sent the path along those).
+  double highShareOfStrong = 0.08;
   double strongQuantile = 0.98;
   double lowShareOfHigh = 0.4;
   // With relative thresholds (thresholdMode 1): shares of the strongest.
@@ -53,6 +58,15 @@ struct Tuning {
   // meets one is kept).
   int32_t extendReach = 10;
   double extendFloorShareOfLow = 0.3;
+  // The chains widen by up to this many pixels through pixels whose strength
+  // is at least this share of the low threshold and this share of the chain
+  // pixel the band grows from (0: the low threshold's share alone). Measured
+  // on the photographs: 0.5 ends fewer calls off the outline (12 % against
+  // 15 %) but leaves the path farther from it on average (7.0 against 4.7
+  // px); 0.75 and more break chains again.
+  int32_t bandRadius = 3;
+  double bandShareOfLow = 0.5;
+  double bandShareOfChain = 0.0;
   // Chain ends are joined across gaps up to this long (pixels).
   int32_t gapReach = 2;
   // At a junction, a branch whose strength is below this share of the

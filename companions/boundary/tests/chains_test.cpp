@@ -107,6 +107,32 @@ TEST(ExtendChainEnds, CarriesAChainAlongAFadedStretchOfItsRidgeToTheNextChain) {
   EXPECT_EQ(Rows(ExtendChainEnds(chains, strength, 10, 4.0)), Rows(chains));
 }
 
+TEST(WidenAlongStrength, BandsTheChainThroughStrongPixelsOnlyAndBridgesItsBreaks) {
+  const BytePlane chains = test::MapOf({
+      "..........",
+      "..........",
+      ".###..###.",
+      "..........",
+      "..........",
+  });
+  FloatPlane strength(10, 5, 0.0f);
+  for (int32_t x = 1; x < 9; ++x) strength.At(x, 2) = strength.At(x, 3) = 5;  // the boundary, broken in the map
+  strength.At(1, 0) = 5;                                                       // out of reach
+  EXPECT_EQ(Rows(WidenAlongStrength(chains, strength, 2, 2.0, 0.5)), Rows({
+                                                                  "..........",
+                                                                  "..........",
+                                                                  ".########.",
+                                                                  ".########.",
+                                                                  "..........",
+                                                              }));
+  EXPECT_EQ(Rows(WidenAlongStrength(chains, strength, 2, 6.0, 0.5)), Rows(chains));
+  // A flank that falls to a third of the chain's strength stays out.
+  FloatPlane flank = strength;
+  for (int32_t x = 1; x < 9; ++x) flank.At(x, 3) = 1.5;
+  EXPECT_EQ(Rows(WidenAlongStrength(test::MapOf({"..........", "..........", ".########.", "..........", ".........."}), flank, 2, 1.0, 0.5)),
+            Rows({"..........", "..........", ".########.", "..........", ".........."}));
+}
+
 TEST(DetachWeakBranches, CutsAWeakBranchLooseFromAStrongBoundary) {
   const BytePlane map = test::MapOf({
       "...........",

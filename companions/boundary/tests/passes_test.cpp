@@ -74,17 +74,20 @@ TEST(BoundaryStrength, ABoundaryKeepsItsContrastWhileFineTextureOfTheSameContras
   EXPECT_LT(LargestOnRow(texture.strength, 32), 0.6f * LargestOnRow(boundary.strength, 32));
 }
 
-TEST(BoundaryStrength, TheSurroundWeakensEdgesAmongManyEdges) {
-  // Coarse stripes (8 px) have contrast at the region scale too: only the
-  // surround of many edges tells them from a lone boundary.
-  auto coarse = [](int32_t x, int32_t) { return (x / 8) % 2 ? 160.0 : 100.0; };
+TEST(BoundaryStrength, TheSurroundWeakensEdgesAmongManyEdgesButNotABoundaryBesideThem) {
+  // Speckle on both sides of an edge, and a boundary with speckle on one
+  // side only: the quieter side's energy is what counts.
+  auto among = [](int32_t x, int32_t y) { return test::Speckle(x, y, 60) + (x < 32 ? 0 : 40); };
+  auto beside = [](int32_t x, int32_t y) { return x < 32 ? test::Speckle(x, y, 60) : 200; };
   Tuning without;
   without.surroundWeight = 0;
-  const float among = LargestOnRow(RunPasses(test::Bytes(kSide, kSide, coarse)).strength, 32);
-  const float unsuppressed = LargestOnRow(RunPasses(test::Bytes(kSide, kSide, coarse), without).strength, 32);
-  const float lone = LargestOnRow(RunPasses(test::Bytes(kSide, kSide, [](int32_t x, int32_t) { return test::Step(x, 32, 60); })).strength, 32);
-  EXPECT_LT(among, 0.8f * unsuppressed);
-  EXPECT_GT(lone, 1.1f * among);
+  auto boundaryStrength = [](const Passes& p) { return p.strength.At(31, 32) + p.strength.At(32, 32); };
+  const float suppressed = boundaryStrength(RunPasses(test::Bytes(kSide, kSide, among)));
+  const float unsuppressed = boundaryStrength(RunPasses(test::Bytes(kSide, kSide, among), without));
+  EXPECT_LT(suppressed, 0.8f * unsuppressed);
+  const float lone = boundaryStrength(RunPasses(test::Bytes(kSide, kSide, beside)));
+  const float loneUnsuppressed = boundaryStrength(RunPasses(test::Bytes(kSide, kSide, beside), without));
+  EXPECT_GT(lone / loneUnsuppressed, suppressed / unsuppressed + 0.15f);
 }
 
 TEST(BoundaryStrength, ASoftBoundaryKeepsMostOfItsStrength) {

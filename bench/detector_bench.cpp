@@ -1,0 +1,234 @@
+// The two edge detectors side by side on real photographs: each module's
+// Ix_ImageEdgesDetect, loaded by path from its own module folder, called in
+// turn (the order alternating) on the same planes, so that a busy machine
+// slows both alike; the counters are the medians of each and their ratio.
+// MORVEND_BENCH_DETECTOR=name=folder adds a third module (another build's,
+// to time a change before and after in one run).
+// Then the boundary detector's passes one by one, in the order its Detect
+// runs them, each pass's median time a counter.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "boundary_strength.h"
+#include "chains.h"
+#include "edges/edge_map.h"
+#include "gradient.h"
+#include "image_io.h"
+#include "module_loader.h"
+#include "noise.h"
+#include "real_scenes.h"
+#include "region_scale.h"
+#include "responses.h"
+#include "ridges.h"
+#include "smoothing.h"
+#include "thresholds.h"
+#include "tuning.h"
+#include "zembor_edge.h"
+
+namespace morvend::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kCalls = 11;
+
+double Milliseconds(Clock::time_point begin, Clock::time_point end) {
+  return std::chrono::duration<double, std::milli>(end - begin).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The three channels of photograph `name` scaled to cover side x side, as
+// planes; empty when the photograph is not installed.
+const std::vector<std::vector<uint8_t>>& PhotoPlanes(const std::string& name, int32_t side) {
+  static std::map<std::pair<std::string, int32_t>, std::vector<std::vector<uint8_t>>> cache;
+  auto [at, added] = cache.try_emplace({name, side});
+  if (!added) return at->second;
+  tool::Picture picture;
+  std::string error;
+  const std::string path = FindPhotograph(name);
+  if (path.empty() || !tool::LoadPicture(path, picture, error)) return at->second;
+  host::MemoryImage square = CoverSquare(picture, side);
+  IntRect all{0, 0, side, side};
+  at->second.assign(3, std::vector<uint8_t>(size_t(side) * size_t(side)));
+  for (int32_t c = 0; c < 3; ++c) square.ReadChannel(at->second[size_t(c)].data(), c, &all, -1);
+  return at->second;
+}
+
+// A detector module opened from its folder for the whole run.
+struct DetectorModule {
+  const char* name;
+  EdgeDetectFn detect = nullptr;
+};
+
+DetectorModule OpenDetector(const char* name, const std::string& folder) {
+  void* module = host::OpenModule(folder + "/Zembor_MorvendEdge.dll");
+  return {name, reinterpret_cast<EdgeDetectFn>(host::ModuleExport(module, "Ix_ImageEdgesDetect"))};
+}
+
+const std::vector<DetectorModule>& Detectors() {
+  static const std::vector<DetectorModule> detectors = [] {
+    std::vector<DetectorModule> d{OpenDetector(MORVEND_MODULE_DETECTOR, MORVEND_MODULE_DIR),
+                                  OpenDetector(MORVEND_OTHER_DETECTOR, MORVEND_OTHER_MODULE_DIR)};
+    static std::string extra = std::getenv("MORVEND_BENCH_DETECTOR") ? std::getenv("MORVEND_BENCH_DETECTOR") : "";
+    const size_t equals = extra.find('=');
+    if (equals != std::string::npos) {
+      extra[equals] = '\0';
+      d.push_back(OpenDetector(extra.c_str(), extra.substr(equals + 1)));
+    }
+    return d;
+  }();
+  return detectors;
+}
+
+size_t DetectorNamed(const char* name) {
+  const std::vector<DetectorModule>& detectors = Detectors();
+  for (size_t d = 0; d < detectors.size(); ++d)
+    if (std::string(detectors[d].name) == name) return d;
+  return 0;
+}
+
+// The planes and outputs of one call of a detector, as the edge-map stage makes it.
+struct DetectorCall {
+  std::vector<uint8_t*> planes;
+  int32_t channels, side;
+  std::vector<uint8_t> map, a, b;
+  EdgeDetectParams params = StageDetectParams();
+
+  DetectorCall(std::vector<std::vector<uint8_t>>& photo, int32_t channelCount, int32_t size)
+      : channels(channelCount), side(size), map(size_t(size) * size_t(size)), a(map.size()), b(map.size()) {
+    for (auto& p : photo) planes.push_back(p.data());
+  }
+  // Milliseconds of one call; negative when it fails.
+  double Run(EdgeDetectFn detect) {
+    const Clock::time_point begin = Clock::now();
+    const int32_t code =
+        detect(planes.data(), channels, side, side, map.data(), a.data(), b.data(), 0, nullptr, &params, false, 0);
+    const double ms = Milliseconds(begin, Clock::now());
+    benchmark::DoNotOptimize(map.data());
+    return code == kZemborOk ? ms : -1;
+  }
+};
+
+// Arguments: side, channels.
+void BM_DetectorsSideBySide(benchmark::State& state, const char* photo) {
+  std::vector<std::vector<uint8_t>> planes = PhotoPlanes(photo, int32_t(state.range(0)));
+  const std::vector<DetectorModule>& detectors = Detectors();
+  if (planes.empty()) return state.SkipWithError("photograph not installed");
+  for (const DetectorModule& d : detectors)
+    if (d.detect == nullptr) return state.SkipWithError("detector module not found");
+  DetectorCall call(planes, int32_t(state.range(1)), int32_t(state.range(0)));
+  std::vector<std::vector<double>> ms(detectors.size());
+  size_t round = 0;
+  for (auto _ : state) {
+    for (size_t k = 0; k < detectors.size(); ++k) {
+      const size_t d = (k + round) % detectors.size();
+      const double t = call.Run(detectors[d].detect);
+      if (t < 0) return state.SkipWithError("detector failed");
+      ms[d].push_back(t);
+    }
+    ++round;
+  }
+  for (size_t d = 0; d < detectors.size(); ++d) state.counters[std::string(detectors[d].name) + "_ms"] = Median(ms[d]);
+  const double legacy = Median(ms[DetectorNamed("legacy")]);
+  for (size_t d = 0; d < detectors.size(); ++d)
+    if (std::string(detectors[d].name) != "legacy")
+      state.counters[std::string(detectors[d].name) + "_over_legacy"] = Median(ms[d]) / legacy;
+}
+
+void SideBySideArguments(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"side", "channels"})->Iterations(kCalls)->Unit(benchmark::kMillisecond);
+  for (int64_t side : {800, 400})
+    for (int64_t channels : {3, 1}) b->Args({side, channels});
+}
+BENCHMARK_CAPTURE(BM_DetectorsSideBySide, baboon, "baboon.jpg")->Apply(SideBySideArguments);
+BENCHMARK_CAPTURE(BM_DetectorsSideBySide, fruits, "fruits.jpg")->Apply(SideBySideArguments);
+
+// The boundary detector's passes in the order of its Detect, each timed.
+struct PassTimer {
+  std::map<std::string, std::vector<double>> ms;
+  Clock::time_point last = Clock::now();
+  void Lap(const char* pass) {
+    const Clock::time_point now = Clock::now();
+    ms[pass].push_back(Milliseconds(last, now));
+    last = now;
+  }
+};
+
+// With `scalar`, the scalar passes where a vector kernel stands beside one.
+void BoundaryPasses(const std::vector<const uint8_t*>& planes, int32_t side, const boundary::Tuning& tuning,
+                    bool scalar, PassTimer& timer) {
+  using namespace boundary;
+  const int32_t count = int32_t(planes.size());
+  timer.last = Clock::now();
+  const double noise = EstimateNoise(planes.data(), count, side, side);
+  timer.Lap("1_noise");
+  std::vector<FloatPlane> smoothed;
+  for (const uint8_t* p : planes) {
+    const FloatPlane bytes = FloatPlaneOf(p, side, side);
+    smoothed.push_back(scalar ? GaussianSmoothScalar(bytes, tuning.fineSigma) : GaussianSmooth(bytes, tuning.fineSigma));
+  }
+  timer.Lap("2_smooth");
+  const Gradient fine =
+      scalar ? ColourGradientScalar(smoothed, tuning.fineSigma) : ColourGradient(smoothed, tuning.fineSigma);
+  timer.Lap("3_gradient");
+  const FloatPlane contrast =
+      scalar ? RegionContrastScalar(smoothed, fine, tuning) : RegionContrast(smoothed, fine, tuning);
+  timer.Lap("4_contrast");
+  const FloatPlane surround = scalar ? SurroundEnergyScalar(fine, tuning) : SurroundEnergy(fine, tuning);
+  timer.Lap("5_surround");
+  const FloatPlane strength = BoundaryStrength(fine, contrast, surround, tuning);
+  timer.Lap("6_strength");
+  const BytePlane ridges = Ridges(strength, fine);
+  timer.Lap("7_ridges");
+  const Thresholds t = ChooseThresholds(strength, ridges, noise * NoiseResponse(tuning.fineSigma), tuning);
+  timer.Lap("8_thresholds");
+  const BytePlane traced = TraceChains(strength, ridges, t, tuning.minimumChainLength);
+  const BytePlane extended =
+      ExtendChainEnds(ThinChains(traced), strength, tuning.extendReach, tuning.extendFloorShareOfLow * t.low);
+  const BytePlane joined = CloseGaps(ThinChains(extended), tuning.gapReach);
+  const BytePlane detached =
+      DetachWeakBranches(ThinChains(joined), strength, tuning.detachShare, tuning.detachLength, tuning.branchSample);
+  const BytePlane edges = WidenAlongStrength(detached, strength, tuning.bandRadius, tuning.bandShareOfLow * t.low,
+                                             tuning.bandShareOfChain);
+  benchmark::DoNotOptimize(edges.values.data());
+  timer.Lap("9_chains");
+  const double scale = tuning.responseScaleOfHigh * t.high;
+  const ResponsePlanes responses = scalar ? CrackResponsesScalar(smoothed, tuning.fineSigma, fine, strength, scale)
+                                          : CrackResponses(smoothed, tuning.fineSigma, fine, strength, scale);
+  benchmark::DoNotOptimize(responses.a.values.data());
+  timer.Lap("10_responses");
+}
+
+// Arguments: side, channels, scalar (1: the scalar passes).
+void BM_BoundaryPasses(benchmark::State& state) {
+  const int32_t side = int32_t(state.range(0));
+  const std::vector<std::vector<uint8_t>>& photo = PhotoPlanes("baboon.jpg", side);
+  if (photo.empty()) return state.SkipWithError("photograph not installed");
+  std::vector<const uint8_t*> planes;
+  for (int64_t c = 0; c < state.range(1); ++c) planes.push_back(photo[size_t(c)].data());
+  boundary::Tuning tuning;
+  const EdgeDetectParams params = StageDetectParams();
+  if (!boundary::TuningFrom(params, false, tuning)) return state.SkipWithError("record refused");
+  PassTimer timer;
+  for (auto _ : state) BoundaryPasses(planes, side, tuning, state.range(2) != 0, timer);
+  for (const auto& [pass, ms] : timer.ms) state.counters[pass] = Median(ms);
+}
+BENCHMARK(BM_BoundaryPasses)
+    ->ArgNames({"side", "channels", "scalar"})
+    ->ArgsProduct({{800, 400}, {3}, {1, 0}})
+    ->Iterations(kCalls)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace morvend::bench

@@ -1,0 +1,36 @@
+// The pieces of CrackResponses (responses.h) that its scalar pass and its
+// vector kernel share, and the vector kernel: four pixels a step inside the
+// outermost rows and columns, with no clamping there; those rows and
+// columns, and the few pixels left over at a row's end, go through the
+// scalar pixel. Equal to the scalar pass bit for bit.
+#ifndef BOUNDARY_RESPONSES_KERNELS_H
+#define BOUNDARY_RESPONSES_KERNELS_H
+
+#include <cstdint>
+#include <vector>
+
+#include "responses.h"
+
+namespace boundary {
+
+// The share of a pixel's fine gradient that is boundary, 0 ... 1.
+float BoundaryShare(float magnitude, float strength);
+
+struct CrackScale {
+  float unit;  // from the 1-2-1 weighted difference to step contrast
+  float s2;    // the square of the response scale
+};
+CrackScale CrackScaleOf(double fineSigma, double scale);
+
+// The responses A and B of pixel (x, y), whose neighbourhood share is `share`.
+void CrackPixel(const std::vector<FloatPlane>& fineSmoothed, int32_t x, int32_t y, float share, const CrackScale& scale,
+                uint8_t& outA, uint8_t& outB);
+
+#ifdef __SSE2__
+ResponsePlanes CrackResponsesSse2(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
+                                  const FloatPlane& strength, double scale);
+#endif
+
+}  // namespace boundary
+
+#endif

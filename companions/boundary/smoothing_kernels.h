@@ -1,0 +1,47 @@
+// The vector kernel of GaussianSmooth (smoothing.h), equal to the scalar
+// pass bit for bit: the same taps added in the same order, one pixel a
+// lane (SSE2, and AVX for the row sums where the processor has it). It streams: each row is filtered along x into a ring of as many rows
+// as the kernel has taps, and each output row is the weighted sum of the
+// ring's rows, so that no intermediate plane is made.
+#ifndef BOUNDARY_SMOOTHING_KERNELS_H
+#define BOUNDARY_SMOOTHING_KERNELS_H
+
+#include <cstdint>
+#include <vector>
+
+#include "plane.h"
+
+#ifdef __SSE2__
+namespace boundary {
+
+// out[x] = sum over t = 0 ... taps - 1 of k[t] rows[t][x], added from t = 0
+// on, for 0 <= x < width: with AVX where the processor has it (eight lanes),
+// else, and for the rest of a row, with SSE2 (WeightedRowSumSse2). Both
+// give the same bits.
+void WeightedRowSum(const float* const* rows, const float* k, int32_t taps, float* out, int32_t width);
+void WeightedRowSumSse2(const float* const* rows, const float* k, int32_t taps, float* out, int32_t width);
+
+// The rows of GaussianSmoothVector(in, sigma), one at a time from the top,
+// for passes that read a few rows of a smoothed plane at a time.
+class SmoothedRows {
+ public:
+  SmoothedRows(const FloatPlane& in, double sigma);
+  // The next row into `out` (in.width floats).
+  void Next(float* out);
+
+ private:
+  float* RingRow(int32_t y) { return ring_.data() + size_t(y % taps_) * size_t(in_.width); }
+
+  const FloatPlane& in_;
+  std::vector<float> k_;
+  int32_t taps_, radius_, y_ = 0, filtered_ = 0;
+  std::vector<float> padded_, ring_;
+  std::vector<const float*> rows_;
+};
+
+FloatPlane GaussianSmoothVector(const FloatPlane& in, double sigma);
+
+}  // namespace boundary
+#endif
+
+#endif

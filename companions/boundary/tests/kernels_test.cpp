@@ -1,0 +1,137 @@
+// Each vector kernel against the scalar pass that defines it, bit for bit,
+// on seeded random planes of sizes that leave every kind of remainder (and
+// 1 x 1, 1 x N, N x 1, sizes below a kernel's reach).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "gradient.h"
+#include "gradient_kernels.h"
+#include "region_scale.h"
+#include "responses.h"
+#include "responses_kernels.h"
+#include "smoothing.h"
+#include "smoothing_kernels.h"
+
+#ifdef __SSE2__
+namespace boundary {
+namespace {
+
+struct Size {
+  int32_t w, h;
+};
+constexpr Size kSizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {3, 3}, {4, 5}, {5, 4}, {7, 3}, {16, 16}, {17, 13}, {37, 50}, {64, 31}};
+
+std::string Name(const Size& s, int32_t planes = 1) {
+  return std::to_string(s.w) + " x " + std::to_string(s.h) + " x " + std::to_string(planes);
+}
+
+// The index of the first value whose bits differ, or -1.
+template <class T>
+ptrdiff_t FirstDifference(const Plane<T>& a, const Plane<T>& b) {
+  if (a.width != b.width || a.height != b.height) return 0;
+  for (size_t i = 0; i < a.values.size(); ++i)
+    if (std::memcmp(&a.values[i], &b.values[i], sizeof(T)) != 0) return ptrdiff_t(i);
+  return -1;
+}
+
+// Grey levels as a photograph's planes hold them: bytes, some flat runs.
+FloatPlane RandomBytes(const Size& s, std::mt19937& random) {
+  std::uniform_int_distribution<int32_t> level(0, 255), run(0, 3);
+  FloatPlane p(s.w, s.h);
+  float last = 0;
+  for (float& v : p.values) v = last = run(random) == 0 ? last : float(level(random));
+  return p;
+}
+
+std::vector<FloatPlane> RandomPlanes(const Size& s, int32_t count, double sigma, std::mt19937& random) {
+  std::vector<FloatPlane> planes;
+  for (int32_t c = 0; c < count; ++c) planes.push_back(GaussianSmoothScalar(RandomBytes(s, random), sigma));
+  return planes;
+}
+
+TEST(Kernels, SmoothingEqualsTheScalarPass) {
+  std::mt19937 random(11);
+  for (const Size& s : kSizes)
+    for (double sigma : {0.0, 1.22, 1.41, 2.74, 7.0}) {
+      const FloatPlane in = RandomBytes(s, random);
+      EXPECT_EQ(FirstDifference(GaussianSmoothVector(in, sigma), GaussianSmoothScalar(in, sigma)), -1)
+          << Name(s) << ", sigma " << sigma;
+    }
+}
+
+// The row sums with AVX (where this processor has it) against SSE2 alone,
+// for every remainder of the eight- and four-lane blocks.
+TEST(Kernels, RowSumsEqualWithEitherVectorWidth) {
+  std::mt19937 random(15);
+  std::uniform_real_distribution<float> value(0.0f, 255.0f);
+  for (double sigma : {0.0, 1.22, 2.74, 7.0}) {
+    const std::vector<float> k = GaussianKernel(sigma);
+    const int32_t taps = int32_t(k.size());
+    for (int32_t width = 1; width <= 80; ++width) {
+      std::vector<std::vector<float>> rows(static_cast<size_t>(taps), std::vector<float>(static_cast<size_t>(width)));
+      std::vector<const float*> pointers;
+      for (auto& row : rows) {
+        for (float& v : row) v = value(random);
+        pointers.push_back(row.data());
+      }
+      std::vector<float> best(static_cast<size_t>(width)), sse2(best);
+      WeightedRowSum(pointers.data(), k.data(), taps, best.data(), width);
+      WeightedRowSumSse2(pointers.data(), k.data(), taps, sse2.data(), width);
+      EXPECT_EQ(std::memcmp(best.data(), sse2.data(), best.size() * sizeof(float)), 0)
+          << "width " << width << ", sigma " << sigma;
+    }
+  }
+}
+
+TEST(Kernels, GradientEqualsTheScalarPass) {
+  std::mt19937 random(12);
+  for (const Size& s : kSizes)
+    for (int32_t count : {1, 3}) {
+      const std::vector<FloatPlane> planes = RandomPlanes(s, count, 1.22, random);
+      const Gradient fast = ColourGradientSse2(planes, 1.22), scalar = ColourGradientScalar(planes, 1.22);
+      EXPECT_EQ(FirstDifference(fast.gx, scalar.gx), -1) << Name(s, count);
+      EXPECT_EQ(FirstDifference(fast.gy, scalar.gy), -1) << Name(s, count);
+      EXPECT_EQ(FirstDifference(fast.magnitude, scalar.magnitude), -1) << Name(s, count);
+    }
+}
+
+TEST(Kernels, RegionContrastEqualsTheScalarPass) {
+  std::mt19937 random(13);
+  const Tuning tuning;
+  for (const Size& s : kSizes)
+    for (int32_t count : {1, 3}) {
+      const std::vector<FloatPlane> planes = RandomPlanes(s, count, tuning.fineSigma, random);
+      Gradient fine = ColourGradientScalar(planes, tuning.fineSigma);
+      // Some pixels without a fine gradient, whose contrast stays 0.
+      for (size_t i = 0; i < fine.magnitude.values.size(); i += 5) fine.magnitude.values[i] = 0;
+      EXPECT_EQ(FirstDifference(RegionContrastSse2(planes, fine, tuning), RegionContrastScalar(planes, fine, tuning)),
+                -1)
+          << Name(s, count);
+    }
+}
+
+TEST(Kernels, CrackResponsesEqualTheScalarPass) {
+  std::mt19937 random(14);
+  for (const Size& s : kSizes)
+    for (int32_t count : {1, 3})
+      for (double scale : {0.5, 4.0, 40.0}) {
+        const std::vector<FloatPlane> planes = RandomPlanes(s, count, 1.22, random);
+        const Gradient fine = ColourGradientScalar(planes, 1.22);
+        // Strengths from none to more than the fine gradient (a share of 1).
+        std::uniform_real_distribution<float> share(-0.2f, 1.5f);
+        FloatPlane strength(s.w, s.h);
+        for (size_t i = 0; i < strength.values.size(); ++i)
+          strength.values[i] = std::max(0.0f, share(random)) * fine.magnitude.values[i];
+        const ResponsePlanes fast = CrackResponsesSse2(planes, 1.22, fine, strength, scale);
+        const ResponsePlanes scalar = CrackResponsesScalar(planes, 1.22, fine, strength, scale);
+        EXPECT_EQ(FirstDifference(fast.a, scalar.a), -1) << Name(s, count) << ", scale " << scale;
+        EXPECT_EQ(FirstDifference(fast.b, scalar.b), -1) << Name(s, count) << ", scale " << scale;
+      }
+}
+
+}  // namespace
+}  // namespace boundary
+#endif
