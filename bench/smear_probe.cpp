@@ -20,8 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,31 +91,13 @@ void Run(const Case& c, int32_t calls) {
 }
 
 #ifdef MORVEND_WITH_PHOTOS
-// The stroke record beside the module: a call reads the previous stroke's
-// and writes its own, so a repeated call gets the record back first. Every
-// build loaded into one process finds the first one's folder as its own
-// (the module is looked up by its name), so they share this one file.
-struct StrokeRecord {
-  explicit StrokeRecord(const std::string& folder) : path(folder + "/Recording Info.dat") {}
-  void Save() {
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  void Restore() const {
-    if (bytes.empty()) {
-      std::remove(path.c_str());
-      return;
-    }
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-  }
-  std::string path;
-  std::vector<char> bytes;
-};
-
 // Each photograph's strokes chained as an editor chains them; a failed call
 // leaves the path as it was. With `calls` > 0 every call is also timed that
 // many times, on each build of `others` too, in turn (the same load for
-// all): one line per photograph and path with the summed best times.
+// all): one line per photograph and path with the summed best times. The
+// module remembers the last stroke it delivered, and the join reads it: so
+// that a timed call is the call it repeats, the last delivered stroke is
+// made again on that build first, untimed.
 void RunPhotographs(const std::string& folder, int32_t calls, const std::vector<std::string>& others) {
   for (const StrokedPhotograph& photo : LoadStrokedPhotographs(folder)) {
     for (const bool grey : {false, true}) {
@@ -124,24 +105,29 @@ void RunPhotographs(const std::string& folder, int32_t calls, const std::vector<
       builds.push_back(std::make_unique<WholeCall>(photo.image, library));
       for (const std::string& other : others) builds.push_back(std::make_unique<WholeCall>(photo.image, other));
       if (freshPages) builds[0]->allocator.SetKeepLimit(0);
-      StrokeRecord record(library);
-      record.Restore();  // every photograph starts without one
       std::vector<double> total(builds.size(), 0.0);
       std::vector<Point2d> chain;
+      struct Delivered {
+        SmearParams params;
+        std::vector<Point2d> chain;  // the path it was given
+      };
+      std::optional<Delivered> delivered;
       for (size_t i = 0; i < photo.strokes.size(); ++i) {
         const SmearParams params = PhotoStrokeParams(photo.strokes, i, grey);
         PathVector path = host::NodesFromChain(chain);
         std::vector<Point2d> result;
-        record.Save();
         const int32_t code = builds[0]->Call(params, path, &result);
         std::printf("%s grey %d stroke %zu: code %d points %zu digest %016llx\n", photo.name.c_str(), int(grey), i,
                     code, result.size(), static_cast<unsigned long long>(Digest(result)));
         std::vector<double> best(builds.size(), 1e30);
         for (int32_t k = 0; k < calls; ++k) {
           for (size_t b = 0; b < builds.size(); ++b) {
+            if (delivered) {
+              PathVector before = host::NodesFromChain(delivered->chain);
+              builds[b]->Call(delivered->params, before);
+            }
             PathVector input = host::NodesFromChain(chain);
             std::vector<Point2d> again;
-            record.Restore();
             const auto t0 = std::chrono::steady_clock::now();
             const int32_t againCode = builds[b]->Call(params, input, &again);
             const auto t1 = std::chrono::steady_clock::now();
@@ -153,7 +139,10 @@ void RunPhotographs(const std::string& folder, int32_t calls, const std::vector<
           }
         }
         for (size_t b = 0; b < builds.size() && calls > 0; ++b) total[b] += best[b];
-        if (code == kMorvendOk) chain = result;
+        if (code == kMorvendOk) {
+          delivered = Delivered{params, chain};
+          chain = result;
+        }
       }
       if (calls == 0) continue;
       std::printf("%s grey %d: %zu calls, best summed %.1f ms", photo.name.c_str(), int(grey), photo.strokes.size(),
