@@ -40,15 +40,9 @@ DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t 
   out.edges = WidenAlongStrength(detached, out.strength, tuning.bandRadius, tuning.bandShareOfLow * out.thresholds.low,
                                  tuning.bandShareOfChain);
   const double scale = tuning.responseScaleOfHigh * out.thresholds.high;
-  FloatPlane gain;
-  if (tuning.responseLocalGain > 0) {
-    gain = FloatPlane(width, height);
-    const float least = float(tuning.responseLocalFloor * scale);
-    for (size_t i = 0; i < gain.values.size(); ++i)
-      gain.values[i] = float(scale) / std::max(least, float(tuning.responseLocalGain) * surround.values[i]);
-  }
-  out.responses = CrackResponses(smoothed, tuning.fineSigma, fine, out.strength, scale,
-                                 tuning.responseLocalGain > 0 ? &gain : nullptr);
+  const bool local = tuning.responseLocalGain > 0;
+  const FloatPlane gain = local ? TextureScaleGain(surround, scale, tuning) : FloatPlane();
+  out.responses = CrackResponses(smoothed, tuning.fineSigma, fine, out.strength, scale, local ? &gain : nullptr);
   return out;
 }
 

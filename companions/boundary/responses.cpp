@@ -93,4 +93,12 @@ ResponsePlanes CrackResponsesScalar(const std::vector<FloatPlane>& fineSmoothed,
   return out;
 }
 
+FloatPlane TextureScaleGain(const FloatPlane& surround, double scale, const Tuning& tuning) {
+  FloatPlane gain(surround.width, surround.height);
+  const float least = float(tuning.responseLocalFloor * scale), factor = float(tuning.responseLocalGain);
+  for (size_t i = 0; i < gain.values.size(); ++i)
+    gain.values[i] = float(scale) / std::max(least, factor * surround.values[i]);
+  return gain;
+}
+
 }  // namespace boundary

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gradient.h"
+#include "tuning.h"
 
 namespace boundary {
 
@@ -33,8 +34,12 @@ ResponsePlanes CrackResponses(const std::vector<FloatPlane>& fineSmoothed, doubl
                               const FloatPlane& strength, double scale,
                               const FloatPlane* gain = nullptr);
 ResponsePlanes CrackResponsesScalar(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
-                                    const FloatPlane& strength, double scale,
-                              const FloatPlane* gain = nullptr);
+                                    const FloatPlane& strength, double scale, const FloatPlane* gain = nullptr);
+
+// The gain that makes the response scale follow the texture round each
+// pixel: `scale` over responseLocalGain times the surround energy there,
+// that product never below responseLocalFloor of `scale`.
+FloatPlane TextureScaleGain(const FloatPlane& surround, double scale, const Tuning& tuning);
 
 }  // namespace boundary
 

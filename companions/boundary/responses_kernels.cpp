@@ -88,8 +88,10 @@ ResponsePlanes CrackResponsesSse2(const std::vector<FloatPlane>& fineSmoothed, d
   const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f), full = _mm_set1_ps(255.0f);
   for (int32_t y = 0; y < h; ++y) {
     float* share = neighbourhood.Row(y);
-    if (gain)
-      for (int32_t i = 0; i < w; ++i) share[i] *= gain->At(i, y);
+    if (gain) {
+      const float* g = gain->Row(y);
+      for (int32_t i = 0; i < w; ++i) share[i] *= g[i];
+    }
     uint8_t *outA = out.a.Row(y), *outB = out.b.Row(y);
     int32_t x = 0;
     auto rest = [&](int32_t to) {
