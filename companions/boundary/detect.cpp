@@ -12,6 +12,7 @@
 #include "responses.h"
 #include "ridges.h"
 #include "smoothing.h"
+#include "strong_chains.h"
 #include "thresholds.h"
 #include "tuning.h"
 #include "zembor_edge.h"
@@ -42,7 +43,10 @@ DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t 
   const double scale = tuning.responseScaleOfHigh * out.thresholds.high;
   const bool local = tuning.responseLocalGain > 0;
   const FloatPlane gain = local ? TextureScaleGain(surround, scale, tuning) : FloatPlane();
-  out.responses = CrackResponses(smoothed, tuning.fineSigma, fine, out.strength, scale, local ? &gain : nullptr);
+  const ResponsePlanes responses =
+      CrackResponses(smoothed, tuning.fineSigma, fine, out.strength, scale, local ? &gain : nullptr);
+  out.responses = tuning.strongChainMargin >= 0 ? StrongAlongChains(responses, detached, fine, tuning.strongChainMargin)
+                                                : responses;
   return out;
 }
 
