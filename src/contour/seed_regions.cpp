@@ -265,7 +265,7 @@ int32_t CollectSeedRegions(const SmearContext& context, const ByteImage& edgeMap
 
   WatchedPixels watched = Watch(
       edgeMap, window,
-      SearchWindow(context.strokeEnd.x, context.strokeEnd.y, windowMode, context.roiWidth,
+      SearchWindow(context.roiStrokeEnd.x, context.roiStrokeEnd.y, windowMode, context.roiWidth,
                    context.roiHeight));
   int32_t labelCount = 0;
   for (int32_t y = window.y0; y < window.y1 && labelCount < kMaxRegionLabel; ++y) {

@@ -16,9 +16,8 @@ namespace morvend {
 
 constexpr size_t kStrokeRecordBytes = 16;
 
-// Writes the stroke to the file as the host passed it (the ROI origin added
-// back to the ROI-relative end points). False when the file cannot be opened
-// or written.
+// Writes the stroke to the file as the host passed it. False when the file
+// cannot be opened or written.
 bool WriteStrokeRecord(const SmearContext& context);
 // Fills out from the file; values whose bytes are missing (no file, a short
 // file) stay as they were, so a caller that zeroes out reads zeros.
