@@ -1,5 +1,6 @@
 // The two values of the curve fitter that live for the whole process. They
-// are unlocked: calls of FitCurve must not overlap.
+// are unlocked: calls of FitCurve must not overlap (entry/process_state.h
+// lists all that outlives a call).
 #ifndef MORVEND_FITTING_FIT_PROCESS_STATE_H
 #define MORVEND_FITTING_FIT_PROCESS_STATE_H
 

@@ -3,7 +3,8 @@
 // little-endian int32: start x, start y, end x, end y, in image pixels, no
 // header; the same bytes on every host), and the process's memory. Within a
 // process the memory wins; the file serves the first call of a process, and
-// an unwritable folder costs only that.
+// an unwritable folder costs only that (entry/process_state.h lists all that
+// outlives a call).
 #ifndef MORVEND_JOINING_STROKE_RECORD_H
 #define MORVEND_JOINING_STROKE_RECORD_H
 
