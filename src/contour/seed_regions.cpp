@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "contour/nearest_pixels.h"
 #include "contour/search_window.h"
@@ -10,6 +12,8 @@
 namespace morvend {
 namespace {
 
+// The order in which a growth pushes a pixel's eight neighbours; it decides
+// the order of the region's pixel list.
 struct Offset {
   int32_t dx, dy;
 };
@@ -162,23 +166,21 @@ void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& la
     }
     if (x > xLow && x < xHigh && y > yLow && y < yHigh) {
       // Inside the bounds no neighbour needs clamping, and x - 1 and y - 1
-      // do not borrow, so a neighbour is q plus a constant. (Branches beat
-      // a branch-free push here: they let the next pop run ahead.)
+      // do not borrow, so a neighbour is q plus a constant (in modulo
+      // arithmetic). (Branches beat a branch-free push here: they let the
+      // next pop run ahead.)
       uint8_t* const centre = marks + at;
-      const auto visit = [&](ptrdiff_t offset, uint64_t neighbour) {
-        uint8_t* const mark = centre + offset;
+      const auto visit = [&](Offset o) {
+        uint8_t* const mark = centre + ptrdiff_t(o.dy) * stride + o.dx;
         if (*mark != 0) return;
         *mark = 1;
-        pending[top++] = neighbour;
+        pending[top++] = q + uint64_t(int64_t(o.dy)) * kRow + uint64_t(int64_t(o.dx));
       };
-      visit(-stride - 1, q - kRow - 1);
-      visit(-stride, q - kRow);
-      visit(-stride + 1, q - kRow + 1);
-      visit(-1, q - 1);
-      visit(1, q + 1);
-      visit(stride - 1, q + kRow - 1);
-      visit(stride, q + kRow);
-      visit(stride + 1, q + kRow + 1);
+      // Unrolled at compile time, each offset a constant, as a loop over
+      // the table is not.
+      [&]<size_t... k>(std::index_sequence<k...>) {
+        (visit(kNeighbourOrder[k]), ...);
+      }(std::make_index_sequence<std::size(kNeighbourOrder)>());
     } else {
       // Clamped neighbours may repeat a pixel; its mark stops the second push.
       for (const Offset& o : kNeighbourOrder) {
@@ -265,7 +267,7 @@ int32_t CollectSeedRegions(const SmearContext& context, const ByteImage& edgeMap
 
   WatchedPixels watched = Watch(
       edgeMap, window,
-      SearchWindow(context.strokeEnd.x, context.strokeEnd.y, windowMode, context.roiWidth,
+      SearchWindow(context.roiStrokeEnd.x, context.roiStrokeEnd.y, windowMode, context.roiWidth,
                    context.roiHeight));
   int32_t labelCount = 0;
   for (int32_t y = window.y0; y < window.y1 && labelCount < kMaxRegionLabel; ++y) {

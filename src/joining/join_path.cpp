@@ -57,10 +57,10 @@ void KeepNewestInRoi(const std::vector<IntPoint>& pixels, const IntRect& roi,
 
 }  // namespace
 
-bool JoinExistingPath(const SmearContext& context, std::vector<IntPoint>& joinPoints) {
-  joinPoints.clear();
+StageResult<std::vector<IntPoint>> JoinExistingPath(const SmearContext& context) {
+  std::vector<IntPoint> joinPoints;
   const PathVector* path = context.pathVector;
-  if (path == nullptr || path->empty()) return true;
+  if (path == nullptr || path->empty()) return joinPoints;
 
   // Two nodes (or a path that setup did not trim): the whole path, without
   // reading the record.
@@ -70,9 +70,9 @@ bool JoinExistingPath(const SmearContext& context, std::vector<IntPoint>& joinPo
   tail.front().inHandle = tail.front().anchor;  // the tail starts exactly at its anchor
 
   std::vector<IntPoint> pixels;
-  if (!RasterizeTail(context.Strevolin, tail, pixels)) return false;
+  if (!RasterizeTail(context.Strevolin, tail, pixels)) return StageFailure{kMorvendFailure};
   KeepNewestInRoi(pixels, context.roiRect, joinPoints);
-  return true;
+  return joinPoints;
 }
 
 }  // namespace morvend

@@ -12,22 +12,12 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// The host's coordinate: setup only subtracted the ROI origin, so the sum
-// is back in the int32 range.
-int32_t HostCoordinate(int32_t origin, int32_t relative) {
-  return static_cast<int32_t>(int64_t(origin) + int64_t(relative));
-}
-
 struct StrokeValues {
   int32_t values[4];
 };
 
 StrokeValues HostStroke(const SmearContext& context) {
-  const IntRect& roi = context.roiRect;
-  return {{HostCoordinate(roi.x0, context.strokeStart.x),
-           HostCoordinate(roi.y0, context.strokeStart.y),
-           HostCoordinate(roi.x0, context.strokeEnd.x),
-           HostCoordinate(roi.y0, context.strokeEnd.y)}};
+  return {{context.strokeStart.x, context.strokeStart.y, context.strokeEnd.x, context.strokeEnd.y}};
 }
 
 // The last delivered stroke, with the record file it stands in for, so that

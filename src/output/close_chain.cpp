@@ -8,7 +8,6 @@
 namespace morvend {
 namespace {
 
-constexpr double kOpeningAngle = 2.356194490192345;  // 3π/4: narrower ends are a corner
 // The splice keeps everything between the first and last segments; with fewer
 // points those two segments overlap and there is no middle to keep.
 constexpr size_t kMinimumLinkedChain = 8;
@@ -32,7 +31,7 @@ void CloseChain(const SmearContext& context, std::vector<Point2d>& chain) {
   if (n < 4) return;
   // A NaN angle fails this test on purpose: a zero-length handle gives no
   // evidence of a corner, so the smooth link is tried.
-  if (AngleAt(chain[0], chain[1], chain[n - 3]) < kOpeningAngle || n < kMinimumLinkedChain) {
+  if (AngleAt(chain[0], chain[1], chain[n - 3]) < kCornerAngle || n < kMinimumLinkedChain) {
     Snap(chain);
     return;
   }

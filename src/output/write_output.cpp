@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "merge/vector_angle.h"
-#include "output/bezier_chain.h"
+#include "entry/bezier_chain.h"
 #include "output/close_chain.h"
 #include "output/library_calls.h"
 
@@ -61,7 +61,7 @@ std::vector<Point2d> BuildFinalChain(const SmearContext& context,
 // re-trace a short piece; a failed cut leaves the segment whole.
 void SplitLastSegment(const SmearContext& context, std::vector<Point2d>& chain) {
   const size_t n = chain.size();
-  std::vector<Point2d> segment(chain.end() - 4, chain.end());
+  std::vector<Point2d> segment(chain.end() - kSegmentPoints, chain.end());
   std::vector<Point2d> halves;
   if (!TrySplitBezier(context, segment, halves) || halves.size() < 6) return;
   chain[n - 3] = halves[1];
@@ -94,15 +94,15 @@ int FindCorner(const std::vector<Point2d>& chain, double threshold) {
   return -1;
 }
 
-bool WriteOutput(const SmearContext& context, const std::vector<Point2d>& assembled,
-                 const MergeResult& merge, std::vector<Point2d>& produced) {
-  if (assembled.size() < 4) return false;
+StageResult<std::vector<Point2d>> WriteOutput(const SmearContext& context,
+                                              const std::vector<Point2d>& assembled,
+                                              const MergeResult& merge) {
+  if (!HasWholeSegment(assembled)) return StageFailure{kMorvendFailure};
   std::vector<Point2d> chain = BuildFinalChain(context, assembled, merge);
-  if (!IsBezierChain(chain)) return false;
+  if (!IsBezierChain(chain)) return StageFailure{kMorvendFailure};
   SplitLastSegment(context, chain);
   if (context.closePath) CloseChain(context, chain);
-  produced.swap(chain);  // the only write to the host's result
-  return true;
+  return chain;
 }
 
 }  // namespace morvend
