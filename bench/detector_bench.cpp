@@ -174,10 +174,9 @@ void BoundaryPasses(const std::vector<const uint8_t*>& planes, int32_t side, con
   const double noise = EstimateNoise(planes.data(), count, side, side);
   timer.Lap("1_noise");
   std::vector<FloatPlane> smoothed;
-  for (const uint8_t* p : planes) {
-    const FloatPlane bytes = FloatPlaneOf(p, side, side);
-    smoothed.push_back(scalar ? GaussianSmoothScalar(bytes, tuning.fineSigma) : GaussianSmooth(bytes, tuning.fineSigma));
-  }
+  for (const uint8_t* p : planes)
+    smoothed.push_back(scalar ? GaussianSmoothScalar(FloatPlaneOf(p, side, side), tuning.fineSigma)
+                              : GaussianSmoothBytes(p, side, side, tuning.fineSigma));
   timer.Lap("2_smooth");
   const Gradient fine =
       scalar ? ColourGradientScalar(smoothed, tuning.fineSigma) : ColourGradient(smoothed, tuning.fineSigma);

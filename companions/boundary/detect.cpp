@@ -24,7 +24,7 @@ DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t 
   const double noise = EstimateNoise(planes, planeCount, width, height);
   std::vector<FloatPlane> smoothed;
   for (int32_t c = 0; c < planeCount; ++c)
-    smoothed.push_back(GaussianSmooth(FloatPlaneOf(planes[c], width, height), tuning.fineSigma));
+    smoothed.push_back(GaussianSmoothBytes(planes[c], width, height, tuning.fineSigma));
   const Gradient fine = ColourGradient(smoothed, tuning.fineSigma);
   const FloatPlane contrast = RegionContrast(smoothed, fine, tuning);
   const FloatPlane surround = SurroundEnergy(fine, tuning);
