@@ -261,10 +261,53 @@ BytePlane ExtendChainEnds(const BytePlane& chains, const FloatPlane& strength, i
   return out;
 }
 
+namespace {
+
+// WidenAlongStrength with one bar for every pixel (no share of the chain's
+// own strength): a pixel joins in ring r + 1 when it passes the bar and
+// touches one that joined by ring r, whichever front pixel reached it
+// first; so each ring is the rings before it dilated by one pixel through
+// the pixels that pass, plane by plane. The bands cover about a third of a
+// photograph: rows of bytes the compiler turns into vector code do that in
+// a fraction of the time a front of pixels takes.
+BytePlane WidenUniformly(const BytePlane& chains, const FloatPlane& strength, int32_t radius, float bar) {
+  const int32_t w = chains.width, h = chains.height;
+  BytePlane out = chains;
+  if (w < 3 || h < 3) return out;
+  std::vector<uint8_t> passes(static_cast<size_t>(w)), grown(chains.values.size()), before;
+  for (size_t i = 0; i < grown.size(); ++i) grown[i] = chains.values[i] != 0;
+  for (int32_t ring = 0; ring < radius; ++ring) {
+    before = grown;
+    bool added = false;
+    for (int32_t y = 1; y + 1 < h; ++y) {
+      const float* s = strength.Row(y);
+      const uint8_t *up = before.data() + size_t(y - 1) * size_t(w), *row = up + w, *down = row + w;
+      uint8_t* g = grown.data() + size_t(y) * size_t(w);
+      uint8_t any = 0;
+      for (int32_t x = 1; x + 1 < w; ++x) passes[size_t(x)] = !(s[x] < bar);
+      for (int32_t x = 1; x + 1 < w; ++x) {
+        const uint8_t near = up[x - 1] | up[x] | up[x + 1] | row[x - 1] | row[x + 1] | down[x - 1] | down[x] | down[x + 1];
+        const uint8_t joins = near & passes[size_t(x)] & uint8_t(row[x] ^ 1);
+        g[x] = row[x] | joins;
+        any |= joins;
+      }
+      added |= any != 0;
+    }
+    if (!added) break;
+  }
+  for (size_t i = 0; i < grown.size(); ++i)
+    if (grown[i] && !out.values[i]) out.values[i] = 1;
+  return out;
+}
+
+}  // namespace
+
 BytePlane WidenAlongStrength(const BytePlane& chains, const FloatPlane& strength, int32_t radius, double floor,
                              double shareOfChain) {
+  if (radius <= 0) return chains;
+  const float least = float(floor), share = float(shareOfChain);
+  if (share == 0 && least >= 0) return WidenUniformly(chains, strength, radius, least);
   BytePlane out = chains;
-  if (radius <= 0) return out;
   // Grown one ring at a time from the chains, through pixels above the
   // floor and at least `shareOfChain` of the chain pixel each band grew
   // from (carried with each pixel of the front), so that a band never
@@ -276,7 +319,6 @@ BytePlane WidenAlongStrength(const BytePlane& chains, const FloatPlane& strength
   };
   const int32_t w = chains.width, h = chains.height;
   const ptrdiff_t offsets[8] = {1, w + 1, w, w - 1, -1, -w - 1, -w, -w + 1};
-  const float least = float(floor), share = float(shareOfChain);
   std::vector<Grown> front, next;
   ForEachOn(chains, [&](int32_t x, int32_t y, size_t i) { front.push_back({x, y, strength.values[i]}); });
   for (int32_t ring = 0; ring < radius && !front.empty(); ++ring) {
@@ -393,6 +435,15 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
     }
   });
   return out;
+}
+
+BytePlane ChainMap(const FloatPlane& strength, const BytePlane& ridges, const Thresholds& t, const Tuning& tuning) {
+  // One plane at a time: each pass's output goes as soon as the next is done.
+  BytePlane map = TraceChains(strength, ridges, t, tuning.minimumChainLength);
+  map = ExtendChainEnds(ThinChains(map), strength, tuning.extendReach, tuning.extendFloorShareOfLow * t.low);
+  map = CloseGaps(ThinChains(map), tuning.gapReach);
+  map = DetachWeakBranches(ThinChains(map), strength, tuning.detachShare, tuning.detachLength, tuning.branchSample);
+  return WidenAlongStrength(map, strength, tuning.bandRadius, tuning.bandShareOfLow * t.low, tuning.bandShareOfChain);
 }
 
 }  // namespace boundary
