@@ -61,8 +61,8 @@ void FollowOnTexture(benchmark::State& state, int32_t flatHalfSize, int32_t expe
   context.roiWidth = context.roiHeight = kSize;
   context.roiArea = kSize * kSize;
   context.windowMode = 10;
-  context.strokeStart = kStart;
-  context.strokeEnd = kEnd;
+  context.roiStrokeStart = kStart;
+  context.roiStrokeEnd = kEnd;
   if (!AllocateImage(&allocator, edgeMap, kSize, kSize)) {
     state.SkipWithError("edge map");
     return;
@@ -71,9 +71,8 @@ void FollowOnTexture(benchmark::State& state, int32_t flatHalfSize, int32_t expe
   for (auto _ : state) {
     state.PauseTiming();
     std::memcpy(edgeMap.Block(), detected.data(), detected.size());
-    ContourResult contour;
     state.ResumeTiming();
-    const int32_t code = FollowContour(context, edgeMap, contour);
+    const auto [code, contour] = FollowContour(context, edgeMap);
     benchmark::DoNotOptimize(contour.points.data());
     if (code != expectedCode) {
       state.SkipWithError("unexpected result code");

@@ -93,7 +93,7 @@ void EdgeStage(benchmark::State& state, bool greyEdges) {
   for (ByteImage* out : {&images.edgeMap, &images.edgeImageA, &images.edgeImageB})
     AllocateImage(&allocator, *out, kSide, kSide);
   for (auto _ : state) {
-    if (BuildEdgeMap(context, images) != 0) state.SkipWithError("edge stage failed");
+    if (!BuildEdgeMap(context, images)) state.SkipWithError("edge stage failed");
     benchmark::DoNotOptimize(images.edgeMap.Block());
   }
   for (ByteImage* image :

@@ -39,8 +39,7 @@ void BM_FitCrackRoute(benchmark::State& state) {
   const uint8_t singlePiece = uint8_t(state.range(2));
   std::vector<Point2d> output;
   for (auto _ : state) {
-    output.clear();
-    morvend::FitCurve(chain, output, singlePiece, tolerance, 6);
+    output = morvend::FitCurve(chain, singlePiece, tolerance, 6).value;
     benchmark::DoNotOptimize(output.data());
     benchmark::ClobberMemory();
   }

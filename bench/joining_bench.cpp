@@ -50,7 +50,7 @@ void BM_JoinExistingPath(benchmark::State& state) {
   context.roiRect = {39000, 0, 40100, 1100};
   context.Strevolin = Strevolin;
   std::vector<IntPoint> joinPoints;
-  for (auto _ : state) benchmark::DoNotOptimize(morvend::JoinExistingPath(context, joinPoints));
+  for (auto _ : state) benchmark::DoNotOptimize(joinPoints = morvend::JoinExistingPath(context).value);
   state.counters["joinPoints"] = double(joinPoints.size());
   std::remove(context.strokeFilePath.c_str());
 }

@@ -27,22 +27,24 @@ void RememberStroke(const platform::NativePath& recordPath, const LastStroke& st
 StageProbe RunStages(const SmearContext& context, StageImages& images) {
   StageProbe probe;
   probe.roiWidth = context.roiWidth, probe.roiHeight = context.roiHeight;
-  if ((probe.code = BuildEdgeMap(context, images)) != kMorvendOk) return probe;
+  auto edges = BuildEdgeMap(context, images);
+  if ((probe.code = edges.code) != kMorvendOk) return probe;
 
-  ContourResult contour;
-  if ((probe.code = FollowContour(context, images.edgeMap, contour)) != kMorvendOk) return probe;
+  const auto followed = FollowContour(context, edges.value.edgeMap);
+  if ((probe.code = followed.code) != kMorvendOk) return probe;
+  const ContourResult& contour = followed.value;
   probe.regionPixels = int64_t(contour.points.size());
   probe.regionShare = double(probe.regionPixels) / double(context.roiArea);
 
-  std::vector<IntPoint> joinPoints;
+  const auto joinPoints = JoinExistingPath(context);
   probe.code = kMorvendFailure;
-  if (!JoinExistingPath(context, joinPoints)) return probe;
-  ScopedByteImage mask(context.allocator);
-  if (!BuildBlockingMask(context, joinPoints, contour.snapStart, mask.get())) return probe;
+  if (!joinPoints) return probe;
+  const auto mask = BuildBlockingMask(context, joinPoints.value, contour.snapStart);
+  if (!mask) return probe;
 
   ScopedPathSearch search;
   DescribeSearch(search.get(), contour.points, context.roiRect, contour.snapStart, contour.snapEnd,
-                 images.edgeImageA, images.edgeImageB, mask.get());
+                 images.edgeImageA, images.edgeImageB, mask.value.get());
   if (!CreateNodeTable(search.get(), context.allocator)) return probe;
   std::vector<Point2d> route;
   probe.code = RunSearch(search.get(), route);

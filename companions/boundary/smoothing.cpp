@@ -27,6 +27,14 @@ FloatPlane GaussianSmooth(const FloatPlane& in, double sigma) {
 #endif
 }
 
+FloatPlane GaussianSmoothBytes(const uint8_t* bytes, int32_t width, int32_t height, double sigma) {
+#if BOUNDARY_VECTOR_KERNELS
+  return GaussianSmoothVector(bytes, width, height, sigma);
+#else
+  return GaussianSmoothScalar(FloatPlaneOf(bytes, width, height), sigma);
+#endif
+}
+
 FloatPlane GaussianSmoothScalar(const FloatPlane& in, double sigma) {
   const std::vector<float> k = GaussianKernel(sigma);
   const int32_t r = int32_t(k.size() / 2), w = in.width, h = in.height;

@@ -18,6 +18,10 @@ std::vector<float> GaussianKernel(double sigma);
 FloatPlane GaussianSmooth(const FloatPlane& in, double sigma);
 FloatPlane GaussianSmoothScalar(const FloatPlane& in, double sigma);
 
+// GaussianSmooth(FloatPlaneOf(bytes, width, height), sigma), bit for bit:
+// the vector kernel reads the bytes, without the plane of floats between.
+FloatPlane GaussianSmoothBytes(const uint8_t* bytes, int32_t width, int32_t height, double sigma);
+
 // A byte plane as floats.
 FloatPlane FloatPlaneOf(const uint8_t* bytes, int32_t width, int32_t height);
 

@@ -43,13 +43,13 @@ void WeightedSumsFrom(int32_t x, const float* const* rows, const float* k, int32
 }
 
 #ifdef BOUNDARY_AVX_ROWS
-// The same with eight lanes a vector, 32 floats a block, on processors with
-// AVX (the same operations lane by lane: no fused multiply-add); returns
-// where the blocks end.
+// The same with eight lanes a vector on processors with AVX (the same
+// operations lane by lane: no fused multiply-add), kVectors vectors a block:
+// eight independent sums keep the adder busy through each one's latency.
+// Returns where the blocks end.
+template <int32_t kVectors>
 __attribute__((target("avx"))) int32_t WeightedBlocksAvx(const float* const* rows, const float* k, int32_t taps,
-                                                         float* out, int32_t width) {
-  constexpr int32_t kVectors = 4;
-  int32_t x = 0;
+                                                         float* out, int32_t x, int32_t width) {
   for (; x + 8 * kVectors <= width; x += 8 * kVectors) {
     __m256 sum[kVectors];
     for (int32_t v = 0; v < kVectors; ++v) sum[v] = _mm256_setzero_ps();
@@ -76,7 +76,10 @@ void WeightedRowSum(const float* const* rows, const float* k, int32_t taps, floa
 #ifdef BOUNDARY_AVX_ROWS
   // The smoothing's row sums are most of the detector's arithmetic: twice
   // the lanes halve the wider kernels' time.
-  if (HasAvx()) return WeightedSumsFrom(WeightedBlocksAvx(rows, k, taps, out, width), rows, k, taps, out, width);
+  if (HasAvx()) {
+    const int32_t x = WeightedBlocksAvx<4>(rows, k, taps, out, WeightedBlocksAvx<8>(rows, k, taps, out, 0, width), width);
+    return WeightedSumsFrom(x, rows, k, taps, out, width);
+  }
 #endif
   WeightedSumsFrom(0, rows, k, taps, out, width);
 }
@@ -86,19 +89,28 @@ void WeightedRowSumSse2(const float* const* rows, const float* k, int32_t taps, 
 }
 
 SmoothedRows::SmoothedRows(const FloatPlane& in, double sigma)
-    : in_(in), k_(GaussianKernel(sigma)), taps_(int32_t(k_.size())), radius_(taps_ / 2),
-      padded_(size_t(std::max(in.width, 0) + 2 * radius_)), ring_(size_t(taps_) * size_t(std::max(in.width, 0))),
-      rows_(static_cast<size_t>(taps_)) {}
+    : SmoothedRows(in.values.data(), nullptr, in.width, in.height, sigma) {}
+
+SmoothedRows::SmoothedRows(const uint8_t* bytes, int32_t width, int32_t height, double sigma)
+    : SmoothedRows(nullptr, bytes, width, height, sigma) {}
+
+SmoothedRows::SmoothedRows(const float* floats, const uint8_t* bytes, int32_t width, int32_t height, double sigma)
+    : floats_(floats), bytes_(bytes), width_(width), height_(height), k_(GaussianKernel(sigma)),
+      taps_(int32_t(k_.size())), radius_(taps_ / 2), padded_(size_t(std::max(width, 0) + 2 * radius_)),
+      ring_(size_t(taps_) * size_t(std::max(width, 0))), rows_(static_cast<size_t>(taps_)) {}
 
 void SmoothedRows::Next(float* out) {
-  const int32_t w = in_.width, h = in_.height, r = radius_, y = y_++;
+  const int32_t w = width_, h = height_, r = radius_, y = y_++;
   // Row y is filtered along x once rows up to y + r are in the ring; row j
   // takes the place of row j - taps, which no later output row reads.
   for (; filtered_ <= std::min(y + r, h - 1); ++filtered_) {
-    const float* src = in_.Row(filtered_);
-    std::fill(padded_.begin(), padded_.begin() + r, src[0]);
-    std::copy(src, src + w, padded_.begin() + r);
-    std::fill(padded_.begin() + r + w, padded_.end(), src[w - 1]);
+    const size_t first = size_t(filtered_) * size_t(w);
+    if (floats_ != nullptr)
+      std::copy(floats_ + first, floats_ + first + size_t(w), padded_.begin() + r);
+    else
+      std::copy(bytes_ + first, bytes_ + first + size_t(w), padded_.begin() + r);
+    std::fill(padded_.begin(), padded_.begin() + r, padded_[size_t(r)]);
+    std::fill(padded_.begin() + r + w, padded_.end(), padded_[size_t(r + w - 1)]);
     for (int32_t t = 0; t < taps_; ++t) rows_[size_t(t)] = padded_.data() + t;
     WeightedRowSum(rows_.data(), k_.data(), taps_, RingRow(filtered_), w);
   }
@@ -106,12 +118,24 @@ void SmoothedRows::Next(float* out) {
   WeightedRowSum(rows_.data(), k_.data(), taps_, out, w);
 }
 
-FloatPlane GaussianSmoothVector(const FloatPlane& in, double sigma) {
-  FloatPlane out(in.width, in.height);
-  if (in.width <= 0 || in.height <= 0) return out;
-  SmoothedRows rows(in, sigma);
-  for (int32_t y = 0; y < in.height; ++y) rows.Next(out.Row(y));
+namespace {
+
+FloatPlane SmoothedPlane(SmoothedRows rows, int32_t width, int32_t height) {
+  FloatPlane out(width, height);
+  for (int32_t y = 0; y < height; ++y) rows.Next(out.Row(y));
   return out;
+}
+
+}  // namespace
+
+FloatPlane GaussianSmoothVector(const FloatPlane& in, double sigma) {
+  if (in.width <= 0 || in.height <= 0) return FloatPlane(in.width, in.height);
+  return SmoothedPlane(SmoothedRows(in, sigma), in.width, in.height);
+}
+
+FloatPlane GaussianSmoothVector(const uint8_t* bytes, int32_t width, int32_t height, double sigma) {
+  if (width <= 0 || height <= 0) return FloatPlane(width, height);
+  return SmoothedPlane(SmoothedRows(bytes, width, height, sigma), width, height);
 }
 #endif
 

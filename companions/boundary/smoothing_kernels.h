@@ -26,13 +26,18 @@ void WeightedRowSumSse2(const float* const* rows, const float* k, int32_t taps, 
 class SmoothedRows {
  public:
   SmoothedRows(const FloatPlane& in, double sigma);
-  // The next row into `out` (in.width floats).
+  // A plane of bytes, read as floats (`bytes` outlives the rows).
+  SmoothedRows(const uint8_t* bytes, int32_t width, int32_t height, double sigma);
+  // The next row into `out` (width floats).
   void Next(float* out);
 
  private:
-  float* RingRow(int32_t y) { return ring_.data() + size_t(y % taps_) * size_t(in_.width); }
+  SmoothedRows(const float* floats, const uint8_t* bytes, int32_t width, int32_t height, double sigma);
+  float* RingRow(int32_t y) { return ring_.data() + size_t(y % taps_) * size_t(width_); }
 
-  const FloatPlane& in_;
+  const float* floats_;
+  const uint8_t* bytes_;
+  int32_t width_, height_;
   std::vector<float> k_;
   int32_t taps_, radius_, y_ = 0, filtered_ = 0;
   std::vector<float> padded_, ring_;
@@ -40,6 +45,7 @@ class SmoothedRows {
 };
 
 FloatPlane GaussianSmoothVector(const FloatPlane& in, double sigma);
+FloatPlane GaussianSmoothVector(const uint8_t* bytes, int32_t width, int32_t height, double sigma);
 
 }  // namespace boundary
 #endif

@@ -14,29 +14,33 @@ constexpr int32_t kAttempts = 3;  // the detected map, then dilated once, then t
 
 }  // namespace
 
-int32_t FollowContour(const SmearContext& context, ByteImage& edgeMap, ContourResult& contour) {
+StageResult<ContourResult> FollowContour(const SmearContext& context, ByteImage& edgeMap) {
   // Declared in the order of making, so that every way out, an exception
   // included, releases them in reverse.
   ScopedByteImage labels(context.allocator);
-  if (!labels.Allocate(context.roiWidth, context.roiHeight)) return kMorvendAllocatorRefused;
+  if (!labels.Allocate(context.roiWidth, context.roiHeight))
+    return StageFailure{kMorvendAllocatorRefused};
   ScopedByteImage visited(context.allocator);
-  if (!visited.Allocate(context.roiWidth, context.roiHeight)) return kMorvendAllocatorRefused;
+  if (!visited.Allocate(context.roiWidth, context.roiHeight))
+    return StageFailure{kMorvendAllocatorRefused};
   std::vector<RegionRecord> firstRecords, secondRecords;
   RegionPixelLists regions;
+  ContourResult contour;
 
   bool retry = true;
   for (int32_t attempt = 1;; ++attempt) {
-    if (int32_t code = CollectSeedRegions(context, edgeMap, context.strokeStart, context.windowMode,
-                                          visited.get(), labels.get(), firstRecords, regions))
-      return code;
-    if (int32_t code = MatchRegionsToPoint(firstRecords, context.strokeEnd, context.windowMode,
+    if (int32_t code = CollectSeedRegions(context, edgeMap, context.roiStrokeStart,
+                                          context.windowMode, visited.get(), labels.get(),
+                                          firstRecords, regions))
+      return StageFailure{code};
+    if (int32_t code = MatchRegionsToPoint(firstRecords, context.roiStrokeEnd, context.windowMode,
                                            labels.get(), context.roiWidth, context.roiHeight,
                                            secondRecords))
-      return code;
+      return StageFailure{code};
     ChooseRegion(regions, firstRecords, secondRecords, contour.snapStart, contour.snapEnd,
                  contour.points, retry);
-    if (!retry) return kMorvendOk;
-    if (attempt == kAttempts) return kMorvendNoContour;
+    if (!retry) return contour;
+    if (attempt == kAttempts) return StageFailure{kMorvendNoContour};
     // The label image is free until the next scan clears it: scratch for the
     // dilation. The dilated map stays in the stage images; no later stage
     // reads it.

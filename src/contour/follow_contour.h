@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "entry/smear_context.h"
+#include "entry/stage_result.h"
 
 namespace morvend {
 
@@ -14,11 +15,11 @@ struct ContourResult {
   Point2d snapEnd{0, 0};
 };
 
-// Fills `contour` from `edgeMap` (ROI size); kMorvendOk, or
+// The region of `edgeMap` (ROI size) nearest to both ends of the stroke, or
 // kMorvendAllocatorRefused, kMorvendNoContour (no usable contour) or
 // kMorvendEmptyWindow (empty search window). A retry dilates the edge map in
 // place.
-int32_t FollowContour(const SmearContext& context, ByteImage& edgeMap, ContourResult& contour);
+StageResult<ContourResult> FollowContour(const SmearContext& context, ByteImage& edgeMap);
 
 }  // namespace morvend
 

@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "contour/nearest_pixels.h"
 #include "contour/search_window.h"
+#include "edges/edge_map.h"
 
 namespace morvend {
 namespace {
 
+// The order in which a growth pushes a pixel's eight neighbours; it decides
+// the order of the region's pixel list.
 struct Offset {
   int32_t dx, dy;
 };
@@ -64,8 +69,9 @@ inline uint64_t UnclaimedBytes(const uint8_t* row, int32_t i, int32_t count, int
 
 // Runs of a thin edge are a pixel or two long: a call of memset would cost
 // more than the bytes.
+constexpr int32_t kLongestByteLoop = 32;
 inline void FillBytes(uint8_t* bytes, uint8_t value, int32_t count) {
-  if (count > 32) {
+  if (count > kLongestByteLoop) {
     std::memset(bytes, value, size_t(count));
     return;
   }
@@ -73,6 +79,7 @@ inline void FillBytes(uint8_t* bytes, uint8_t value, int32_t count) {
 }
 
 constexpr size_t kFirstPixelChunk = 4096;
+constexpr size_t kFirstRingCells = 1024;  // a power of two
 constexpr size_t kReservedPixels = size_t(1) << 22;  // 64 MiB of Point2d
 constexpr size_t kFirstStackCells = size_t(1) << 16;
 
@@ -162,23 +169,21 @@ void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& la
     }
     if (x > xLow && x < xHigh && y > yLow && y < yHigh) {
       // Inside the bounds no neighbour needs clamping, and x - 1 and y - 1
-      // do not borrow, so a neighbour is q plus a constant. (Branches beat
-      // a branch-free push here: they let the next pop run ahead.)
+      // do not borrow, so a neighbour is q plus a constant (in modulo
+      // arithmetic). (Branches beat a branch-free push here: they let the
+      // next pop run ahead.)
       uint8_t* const centre = marks + at;
-      const auto visit = [&](ptrdiff_t offset, uint64_t neighbour) {
-        uint8_t* const mark = centre + offset;
+      const auto visit = [&](Offset o) {
+        uint8_t* const mark = centre + ptrdiff_t(o.dy) * stride + o.dx;
         if (*mark != 0) return;
         *mark = 1;
-        pending[top++] = neighbour;
+        pending[top++] = q + uint64_t(int64_t(o.dy)) * kRow + uint64_t(int64_t(o.dx));
       };
-      visit(-stride - 1, q - kRow - 1);
-      visit(-stride, q - kRow);
-      visit(-stride + 1, q - kRow + 1);
-      visit(-1, q - 1);
-      visit(1, q + 1);
-      visit(stride - 1, q + kRow - 1);
-      visit(stride, q + kRow);
-      visit(stride + 1, q + kRow + 1);
+      // Unrolled at compile time, each offset a constant, as a loop over
+      // the table is not.
+      [&]<size_t... k>(std::index_sequence<k...>) {
+        (visit(kNeighbourOrder[k]), ...);
+      }(std::make_index_sequence<std::size(kNeighbourOrder)>());
     } else {
       // Clamped neighbours may repeat a pixel; its mark stops the second push.
       for (const Offset& o : kNeighbourOrder) {
@@ -201,7 +206,7 @@ void LabelRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& l
   // size holds them (only the wave front is pending at a time), kept in
   // locals over the vector's storage, as the byte stores would otherwise
   // force reloads of its pointers.
-  if (spans.size() < 1024) spans.resize(1024);
+  if (spans.size() < kFirstRingCells) spans.resize(kFirstRingCells);
   uint64_t* ring = spans.data();
   size_t mask = spans.size() - 1, head = 0, tail = 0;
   const auto push = [&](int32_t x, int32_t y) {
@@ -265,14 +270,14 @@ int32_t CollectSeedRegions(const SmearContext& context, const ByteImage& edgeMap
 
   WatchedPixels watched = Watch(
       edgeMap, window,
-      SearchWindow(context.strokeEnd.x, context.strokeEnd.y, windowMode, context.roiWidth,
+      SearchWindow(context.roiStrokeEnd.x, context.roiStrokeEnd.y, windowMode, context.roiWidth,
                    context.roiHeight));
   int32_t labelCount = 0;
   for (int32_t y = window.y0; y < window.y1 && labelCount < kMaxRegionLabel; ++y) {
     const uint8_t* edgeRow = edgeMap.rows[y];
     const uint8_t* markRow = visited.rows[y];
     for (int32_t x = window.x0; x < window.x1; ++x) {
-      if (edgeRow[x] != 255 || markRow[x] != 0) continue;
+      if (edgeRow[x] != kEdgePixel || markRow[x] != 0) continue;
       ++labelCount;
       regions.seeds.push_back(IntPoint{x, y});
       LabelRegion(IntPoint{x, y}, regions.bounds, visited, labels, uint8_t(labelCount),

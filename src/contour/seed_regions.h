@@ -48,7 +48,7 @@ void LabelRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& l
 // edge map up to the ROI border. After label 255 the scan stops:
 // labels are one byte, and later regions would wrap or merge. The label
 // image is complete inside this window and inside the window of mode
-// `windowMode` around the context's `strokeEnd` (the one MatchRegionsToPoint
+// `windowMode` around the context's `roiStrokeEnd` (the one MatchRegionsToPoint
 // reads); elsewhere a region may be labelled only in part.
 int32_t CollectSeedRegions(const SmearContext& context, const ByteImage& edgeMap,
                            IntPoint firstPoint, int32_t windowMode, ByteImage& visited,

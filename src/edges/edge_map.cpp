@@ -6,20 +6,21 @@
 namespace morvend {
 namespace {
 
-constexpr int32_t kDetectorOk = 0;
+// The detector's two reserved arguments, never read by it.
+constexpr int32_t kReservedArgument = 0;
 
 int32_t Detect(const SmearContext& context, StageImages& images, uint8_t** planes,
                int32_t planeCount) {
   EdgeDetectParams params = StageDetectParams();
   return context.Ix_ImageEdgesDetect(planes, planeCount, context.roiWidth, context.roiHeight,
                                      images.edgeMap.Block(), images.edgeImageA.Block(),
-                                     images.edgeImageB.Block(), 0, context.allocator, &params,
-                                     context.detectorOption != 0, 0);
+                                     images.edgeImageB.Block(), kReservedArgument, context.allocator,
+                                     &params, context.detectorOption != 0, kReservedArgument);
 }
 
 int32_t DetectOnChannels(const SmearContext& context, StageImages& images) {
   try {
-    return Detect(context, images, images.channelPlanes.rows, context.channelCount) == kDetectorOk
+    return Detect(context, images, images.channelPlanes.rows, context.channelCount) == kZemborOk
                ? kMorvendOk
                : kMorvendDetectorFailed;
   } catch (...) {
@@ -37,10 +38,21 @@ int32_t DetectOnSmoothedGrey(const SmearContext& context, StageImages& images,
     smoother.Smooth(kSpaceSampling, kRangeSampling);
     smoother.Store(buffers.smoothed());
     uint8_t* planes[1] = {buffers.smoothed().Block()};
-    return Detect(context, images, planes, 1) == kDetectorOk ? kMorvendOk : kMorvendDetectorFailed;
+    return Detect(context, images, planes, 1) == kZemborOk ? kMorvendOk : kMorvendDetectorFailed;
   } catch (...) {
     return kMorvendFailure;  // memory exhausted while smoothing, or the detector threw
   }
+}
+
+int32_t DetectEdges(const SmearContext& context, StageImages& images) {
+  if (!ReadChannels(context, images.channelPlanes)) return kMorvendFailure;
+  if (context.Ix_ImageEdgesDetect == nullptr) return kMorvendDetectorFailed;
+  if (!context.greyEdges) return DetectOnChannels(context, images);
+
+  GreyBuffers buffers(context.allocator);
+  if (!buffers.Allocate(context.roiWidth, context.roiHeight)) return kMorvendAllocatorRefused;
+  if (!ConvertToGrey(context, images.channelPlanes, buffers)) return kMorvendFailure;
+  return DetectOnSmoothedGrey(context, images, buffers);
 }
 
 }  // namespace
@@ -53,22 +65,16 @@ EdgeDetectParams StageDetectParams() {
   params.highFraction = 0.5;
   params.minimumChainLength = -1;
   params.smoothingRadius = -1;
-  params.backgroundValue = 0;
-  params.edgeValue = 255;
+  params.backgroundValue = kNoEdgePixel;
+  params.edgeValue = kEdgePixel;
   params.lowThreshold = 25;
   params.highThreshold = 200;
   return params;
 }
 
-int32_t BuildEdgeMap(const SmearContext& context, StageImages& images) {
-  if (!ReadChannels(context, images.channelPlanes)) return kMorvendFailure;
-  if (context.Ix_ImageEdgesDetect == nullptr) return kMorvendDetectorFailed;
-  if (!context.greyEdges) return DetectOnChannels(context, images);
-
-  GreyBuffers buffers(context.allocator);
-  if (!buffers.Allocate(context.roiWidth, context.roiHeight)) return kMorvendAllocatorRefused;
-  if (!ConvertToGrey(context, images.channelPlanes, buffers)) return kMorvendFailure;
-  return DetectOnSmoothedGrey(context, images, buffers);
+StageResult<EdgeImages> BuildEdgeMap(const SmearContext& context, StageImages& images) {
+  if (int32_t code = DetectEdges(context, images)) return StageFailure{code};
+  return EdgeImages{images.edgeMap, images.edgeImageA, images.edgeImageB};
 }
 
 }  // namespace morvend

@@ -1,7 +1,7 @@
 // The export. Everything that can fail runs inside one guarded region; the
 // host's result is written only by a successful pipeline run.
-#include "entry/host_interfaces.h"
 #include "entry/pipeline.h"
+#include "entry/process_state.h"
 #include "entry/smear_context.h"
 #include "morvend.h"
 

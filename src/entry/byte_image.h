@@ -34,14 +34,29 @@ bool AllocateImage(HostAllocator* allocator, IntImage& out, int32_t rowLength, i
 void FreeImage(HostAllocator* allocator, ByteImage& image);
 void FreeImage(HostAllocator* allocator, IntImage& image);
 
-// Owns one host image for a scope, so that every way out frees it.
+// Owns one host image for a scope, so that every way out frees it. A moved
+// image changes owner; the holder it left is empty.
 template <typename T>
 class ScopedHostImage {
  public:
+  ScopedHostImage() = default;  // no allocator, no image
   explicit ScopedHostImage(HostAllocator* allocator) : allocator_(allocator) {}
   ~ScopedHostImage() { FreeImage(allocator_, image_); }
   ScopedHostImage(const ScopedHostImage&) = delete;
   ScopedHostImage& operator=(const ScopedHostImage&) = delete;
+  ScopedHostImage(ScopedHostImage&& other) noexcept
+      : allocator_(other.allocator_), image_(other.image_) {
+    other.image_ = HostImage<T>{};
+  }
+  ScopedHostImage& operator=(ScopedHostImage&& other) noexcept {
+    if (this != &other) {
+      FreeImage(allocator_, image_);
+      allocator_ = other.allocator_;
+      image_ = other.image_;
+      other.image_ = HostImage<T>{};
+    }
+    return *this;
+  }
 
   bool Allocate(int32_t rowLength, int32_t rows) {
     FreeImage(allocator_, image_);
@@ -53,7 +68,7 @@ class ScopedHostImage {
   bool Exists() const { return image_.Exists(); }
 
  private:
-  HostAllocator* allocator_;
+  HostAllocator* allocator_ = nullptr;
   HostImage<T> image_;
 };
 

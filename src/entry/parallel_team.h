@@ -10,7 +10,8 @@
 // trying a neighbouring size now and then so that a change of load is
 // noticed. Small work, a host that limits its OpenMP threads to one, and a
 // forked child (whose team did not survive the fork) run on the calling
-// thread alone. Results never depend on the team.
+// thread alone. Results never depend on the team. The history lives for the
+// process (entry/process_state.h lists all that outlives a call).
 #ifndef MORVEND_ENTRY_PARALLEL_TEAM_H
 #define MORVEND_ENTRY_PARALLEL_TEAM_H
 

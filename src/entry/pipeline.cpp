@@ -15,32 +15,27 @@ namespace morvend {
 
 int32_t RunPipeline(const SmearContext& context, StageImages& images,
                     std::vector<Point2d>& produced) {
-  if (int32_t code = BuildEdgeMap(context, images)) return code;
+  auto edges = BuildEdgeMap(context, images);
+  if (!edges) return edges.code;
+  const auto contour = FollowContour(context, edges.value.edgeMap);
+  if (!contour) return contour.code;
+  const auto joinPoints = JoinExistingPath(context);
+  if (!joinPoints) return joinPoints.code;
+  const auto mask = BuildBlockingMask(context, joinPoints.value, contour.value.snapStart);
+  if (!mask) return mask.code;
+  const auto route = FindRoute(context, edges.value, contour.value, mask.value.get());
+  if (!route) return route.code;
+  const auto merge = MergeWithPath(context, route.value);
+  if (!merge) return merge.code;
+  const auto fitted = FitCurve(merge.value.points, context.singlePiece, context.fitTolerance,
+                               context.cornerScale);
+  if (!fitted) return fitted.code;
+  const auto assembled = AssemblePath(context, fitted.value, merge.value);
+  if (!assembled) return assembled.code;
+  auto output = WriteOutput(context, assembled.value, merge.value);
+  if (!output) return output.code;
 
-  ContourResult contour;
-  if (int32_t code = FollowContour(context, images.edgeMap, contour)) return code;
-
-  std::vector<IntPoint> joinPoints;
-  if (!JoinExistingPath(context, joinPoints)) return kMorvendFailure;
-
-  ScopedByteImage mask(context.allocator);
-  if (!BuildBlockingMask(context, joinPoints, contour.snapStart, mask.get()))
-    return kMorvendFailure;
-
-  std::vector<Point2d> route;
-  if (int32_t code = FindRoute(context, images, contour, mask.get(), route)) return code;
-
-  const MergeResult merge = MergeWithPath(context, route);
-
-  std::vector<Point2d> fitted;
-  FitCurve(merge.points, fitted, context.singlePiece, context.fitTolerance, context.cornerScale);
-  // No fitted segment (corner detection with a window below 1): nothing new
-  // to deliver, and the assembly would read points that do not exist.
-  if (fitted.size() < 4) return kMorvendFailure;
-
-  std::vector<Point2d> assembled;
-  AssemblePath(context, fitted, merge, assembled);
-  if (!WriteOutput(context, assembled, merge, produced)) return kMorvendFailure;
+  produced.swap(output.value);  // the only write to the host's result
   // Only a stroke that reached the path is remembered: the next call walks
   // back along what this one delivered.
   RememberDeliveredStroke(context);

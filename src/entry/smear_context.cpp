@@ -96,8 +96,8 @@ bool Setup(SmearContext& context, StageImages& images) {
     context.roiHeight = int32_t(height);
     context.roiArea = int32_t(width * height);
     // Every stroke coordinate lies at or beyond the ROI origin, so these fit.
-    context.strokeStart = {context.strokeStart.x - roi.x0, context.strokeStart.y - roi.y0};
-    context.strokeEnd = {context.strokeEnd.x - roi.x0, context.strokeEnd.y - roi.y0};
+    context.roiStrokeStart = {context.strokeStart.x - roi.x0, context.strokeStart.y - roi.y0};
+    context.roiStrokeEnd = {context.strokeEnd.x - roi.x0, context.strokeEnd.y - roi.y0};
   }
 
   // 3. Channels.

@@ -46,9 +46,11 @@ struct SmearContext {
   uint8_t singlePiece = 0;
   uint8_t closePath = 0;
   double fitTolerance = 5.0;
-  IntPoint strokeStart{0, 0};  // ROI-relative after Setup
-  IntPoint strokeEnd{0, 0};    // ROI-relative after Setup
+  IntPoint strokeStart{0, 0};  // image pixels, as the host passed them
+  IntPoint strokeEnd{0, 0};
   IntRect roiRect{0, 0, 0, 0};
+  IntPoint roiStrokeStart{0, 0};  // the stroke's ends relative to roiRect's origin (Setup)
+  IntPoint roiStrokeEnd{0, 0};
   PathVector* pathVector = nullptr;
 };
 

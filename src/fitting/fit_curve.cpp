@@ -1,5 +1,6 @@
 #include "fitting/fit_curve.h"
 
+#include "entry/bezier_chain.h"
 #include "fitting/corner.h"
 #include "fitting/corner_detector.h"
 #include "fitting/corner_refine.h"
@@ -9,8 +10,8 @@
 
 namespace morvend {
 
-int32_t SpanCapacity = 50;
-double FitEpsilon = 1e-7;
+int32_t SpanCapacity = kFirstSpanCapacity;
+double FitEpsilon = kFitEpsilon;
 
 namespace {
 
@@ -28,13 +29,12 @@ std::vector<Corner> BuildCorners(const std::vector<Point2d>& points, uint8_t sin
   return corners;
 }
 
-}  // namespace
-
-void FitCurve(const std::vector<Point2d>& points, std::vector<Point2d>& output, uint8_t singlePiece,
-              double tolerance, int32_t window) {
-  FitEpsilon = 1e-7;
-  if (points.empty()) return;              // nothing to fit
-  if (!singlePiece && window < 1) return;  // no corner list, no segments
+// Appends the chain's segments to `output`; nothing for an empty chain or,
+// with corner detection, a window below 1 (no corner list).
+void AppendFit(const std::vector<Point2d>& points, std::vector<Point2d>& output,
+               uint8_t singlePiece, double tolerance, int32_t window) {
+  if (points.empty()) return;
+  if (!singlePiece && window < 1) return;
   const int32_t count = int32_t(points.size());
   const std::vector<Corner> corners = BuildCorners(points, singlePiece, window);
 
@@ -57,6 +57,18 @@ void FitCurve(const std::vector<Point2d>& points, std::vector<Point2d>& output, 
     EmitSpan(fitter.spline, spanPoints);
     output.insert(output.end(), spanPoints.begin(), spanPoints.end());
   }
+}
+
+}  // namespace
+
+StageResult<std::vector<Point2d>> FitCurve(const std::vector<Point2d>& points,
+                                           uint8_t singlePiece, double tolerance,
+                                           int32_t window) {
+  FitEpsilon = kFitEpsilon;
+  std::vector<Point2d> output;
+  AppendFit(points, output, singlePiece, tolerance, window);
+  if (!HasWholeSegment(output)) return StageFailure{kMorvendFailure};
+  return output;
 }
 
 }  // namespace morvend

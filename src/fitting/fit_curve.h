@@ -5,19 +5,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "entry/stage_result.h"
 #include "morvend.h"
 
 namespace morvend {
 
-// Appends a Bezier chain (3k + 1 points) to `output`: the chain cut at its
+// The points as a Bezier chain (3k + 1 points): the chain cut at its
 // corners, each stretch a least-squares cubic B-spline pinned to its corners.
 // `singlePiece` non-zero skips corner detection; `window` is the corner
 // detection window. `tolerance` bounds the per-axis deviation of a fit at the
 // interior points. An empty chain, or corner detection with a window below 1,
-// appends nothing. It cannot fail otherwise; allocation failure throws. Not
-// reentrant: the span capacity is process-wide.
-void FitCurve(const std::vector<Point2d>& points, std::vector<Point2d>& output,
-              uint8_t singlePiece, double tolerance, int32_t window);
+// fits no segment: kMorvendFailure, as there is nothing new to deliver. It
+// cannot fail otherwise; allocation failure throws. Not reentrant: the span
+// capacity is process-wide.
+StageResult<std::vector<Point2d>> FitCurve(const std::vector<Point2d>& points,
+                                           uint8_t singlePiece, double tolerance,
+                                           int32_t window);
 
 }  // namespace morvend
 

@@ -14,7 +14,7 @@ double Distance(Point2d a, Point2d b) { return std::hypot(a.x - b.x, a.y - b.y);
 // Half the previous stroke's length. The record is outside input, so the
 // difference is taken in double: INT32_MIN to INT32_MAX must not overflow.
 double WalkBackLength(const platform::NativePath& strokeFilePath) {
-  int32_t record[4] = {0, 0, 0, 0};
+  int32_t record[kStrokeRecordValues] = {0, 0, 0, 0};
   RecallStroke(strokeFilePath, record);
   const double dx = double(record[2]) - double(record[0]);
   const double dy = double(record[3]) - double(record[1]);
@@ -57,10 +57,10 @@ void KeepNewestInRoi(const std::vector<IntPoint>& pixels, const IntRect& roi,
 
 }  // namespace
 
-bool JoinExistingPath(const SmearContext& context, std::vector<IntPoint>& joinPoints) {
-  joinPoints.clear();
+StageResult<std::vector<IntPoint>> JoinExistingPath(const SmearContext& context) {
+  std::vector<IntPoint> joinPoints;
   const PathVector* path = context.pathVector;
-  if (path == nullptr || path->empty()) return true;
+  if (path == nullptr || path->empty()) return joinPoints;
 
   // Two nodes (or a path that setup did not trim): the whole path, without
   // reading the record.
@@ -70,9 +70,9 @@ bool JoinExistingPath(const SmearContext& context, std::vector<IntPoint>& joinPo
   tail.front().inHandle = tail.front().anchor;  // the tail starts exactly at its anchor
 
   std::vector<IntPoint> pixels;
-  if (!RasterizeTail(context.Strevolin, tail, pixels)) return false;
+  if (!RasterizeTail(context.Strevolin, tail, pixels)) return StageFailure{kMorvendFailure};
   KeepNewestInRoi(pixels, context.roiRect, joinPoints);
-  return true;
+  return joinPoints;
 }
 
 }  // namespace morvend

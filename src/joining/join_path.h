@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "entry/smear_context.h"
+#include "entry/stage_result.h"
 
 namespace morvend {
 
@@ -13,9 +14,9 @@ constexpr size_t kMaxJoinPositions = 400;  // newest tail pixels considered
 // Join points: ROI-relative pixels of the tail, newest first, only those
 // inside the ROI. The tail is as much of the path's end as half the previous
 // stroke's length (from the stroke record); the path library rasterises a
-// copy of it, so the caller's path is never changed. True (also for an empty
-// path), or false with no join points when the path library fails or throws.
-bool JoinExistingPath(const SmearContext& context, std::vector<IntPoint>& joinPoints);
+// copy of it, so the caller's path is never changed. None for an empty path;
+// kMorvendFailure when the path library fails or throws.
+StageResult<std::vector<IntPoint>> JoinExistingPath(const SmearContext& context);
 
 }  // namespace morvend
 

@@ -12,22 +12,12 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// The host's coordinate: setup only subtracted the ROI origin, so the sum
-// is back in the int32 range.
-int32_t HostCoordinate(int32_t origin, int32_t relative) {
-  return static_cast<int32_t>(int64_t(origin) + int64_t(relative));
-}
-
 struct StrokeValues {
-  int32_t values[4];
+  int32_t values[kStrokeRecordValues];
 };
 
 StrokeValues HostStroke(const SmearContext& context) {
-  const IntRect& roi = context.roiRect;
-  return {{HostCoordinate(roi.x0, context.strokeStart.x),
-           HostCoordinate(roi.y0, context.strokeStart.y),
-           HostCoordinate(roi.x0, context.strokeEnd.x),
-           HostCoordinate(roi.y0, context.strokeEnd.y)}};
+  return {{context.strokeStart.x, context.strokeStart.y, context.strokeEnd.x, context.strokeEnd.y}};
 }
 
 // The last delivered stroke, with the record file it stands in for, so that
@@ -48,9 +38,10 @@ RememberedStroke& Memory() {
 bool WriteStrokeRecord(const SmearContext& context) {
   const StrokeValues stroke = HostStroke(context);
   unsigned char bytes[kStrokeRecordBytes];
-  for (size_t i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < kStrokeRecordValues; ++i) {
     const uint32_t bits = static_cast<uint32_t>(stroke.values[i]);
-    for (size_t b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
+    for (size_t b = 0; b < kStrokeValueBytes; ++b)
+      bytes[kStrokeValueBytes * i + b] = static_cast<unsigned char>(bits >> (8 * b));
   }
 
   File file(platform::OpenFile(context.strokeFilePath, "wb"));
@@ -60,17 +51,17 @@ bool WriteStrokeRecord(const SmearContext& context) {
   return written && closed;
 }
 
-void ReadStrokeRecord(const platform::NativePath& path, int32_t out[4]) {
+void ReadStrokeRecord(const platform::NativePath& path, int32_t out[kStrokeRecordValues]) {
   File file(platform::OpenFile(path, "rb"));
   if (!file) return;
   unsigned char bytes[kStrokeRecordBytes];
   const size_t count = std::fread(bytes, 1, kStrokeRecordBytes, file.get());
   // Only the bytes that were read replace the matching bytes of out.
-  for (size_t i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < kStrokeRecordValues; ++i) {
     uint32_t bits = static_cast<uint32_t>(out[i]);
-    for (size_t b = 0; b < 4 && 4 * i + b < count; ++b) {
+    for (size_t b = 0; b < kStrokeValueBytes && kStrokeValueBytes * i + b < count; ++b) {
       bits &= ~(uint32_t(0xFF) << (8 * b));
-      bits |= uint32_t(bytes[4 * i + b]) << (8 * b);
+      bits |= uint32_t(bytes[kStrokeValueBytes * i + b]) << (8 * b);
     }
     out[i] = static_cast<int32_t>(bits);
   }
@@ -89,13 +80,13 @@ void RememberDeliveredStroke(const SmearContext& context) {
   memory.known = true;
 }
 
-void RecallStroke(const platform::NativePath& path, int32_t out[4]) {
+void RecallStroke(const platform::NativePath& path, int32_t out[kStrokeRecordValues]) {
   const RememberedStroke& memory = Memory();
   if (!memory.known || memory.path != path) {
     ReadStrokeRecord(path, out);
     return;
   }
-  std::copy(memory.stroke.values, memory.stroke.values + 4, out);
+  std::copy(memory.stroke.values, memory.stroke.values + kStrokeRecordValues, out);
 }
 
 }  // namespace morvend

@@ -18,7 +18,8 @@ void RouteInImagePixels(const SmearContext& context, const std::vector<Point2d>&
 
 }  // namespace
 
-MergeResult MergeWithPath(const SmearContext& context, const std::vector<Point2d>& route) {
+StageResult<MergeResult> MergeWithPath(const SmearContext& context,
+                                       const std::vector<Point2d>& route) {
   MergeResult result;
   std::vector<Point2d>& merged = result.points;
   merged.reserve(route.size());

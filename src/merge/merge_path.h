@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "entry/smear_context.h"
+#include "entry/stage_result.h"
 #include "merge/last_segment.h"
 
 namespace morvend {
@@ -16,8 +17,11 @@ struct MergeResult {
   JoinNode join;                // meaningful when spliced
 };
 
-// The route in image pixels, spliced onto the existing path when they connect.
-MergeResult MergeWithPath(const SmearContext& context, const std::vector<Point2d>& route);
+// The route in image pixels, spliced onto the existing path when they
+// connect. It cannot fail: a splice that does not work out leaves the route
+// as it came.
+StageResult<MergeResult> MergeWithPath(const SmearContext& context,
+                                       const std::vector<Point2d>& route);
 
 }  // namespace morvend
 

@@ -6,10 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "morvend.h"
 
 namespace morvend {
+
+// 3π/4, 135 degrees: two handles that meet at this angle or a narrower one
+// make a corner (the output's test for a re-traced corner), and two ends of
+// a closed path that meet more narrowly than this are not linked smoothly.
+constexpr double kCornerAngle = 3.0 * std::numbers::pi / 4.0;
 
 // Radians in [0, π]; NaN when either vector has no length. The cosine is clamped first: for two vectors that
 // point exactly the same way, such as (-25, -20.75) and (-100, -83), rounding

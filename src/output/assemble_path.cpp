@@ -1,26 +1,25 @@
 #include "output/assemble_path.h"
 
-#include "output/bezier_chain.h"
+#include "entry/bezier_chain.h"
 #include "output/library_calls.h"
 
 namespace morvend {
 
-void AssemblePath(const SmearContext& context, const std::vector<Point2d>& fitted,
-                  const MergeResult& merge, std::vector<Point2d>& assembled) {
-  assembled.clear();
+StageResult<std::vector<Point2d>> AssemblePath(const SmearContext& context,
+                                               const std::vector<Point2d>& fitted,
+                                               const MergeResult& merge) {
   // Without a whole first segment there is nothing to rework at the join.
-  if (!merge.spliced || fitted.size() < 4) {
-    assembled = fitted;
-    return;
-  }
-  std::vector<Point2d> first(fitted.begin(), fitted.begin() + 4);
+  if (!merge.spliced || !HasWholeSegment(fitted)) return fitted;
+  const auto firstEnd = fitted.begin() + kSegmentPoints;
+  std::vector<Point2d> first(fitted.begin(), firstEnd);
+  std::vector<Point2d> assembled;
   // A corner join keeps its own handle; a smooth one must stay smooth.
   if (TryBezierFixed(context, merge.join, first, !merge.join.corner, assembled) &&
       IsBezierChain(assembled)) {
-    assembled.insert(assembled.end(), fitted.begin() + 4, fitted.end());
-    return;
+    assembled.insert(assembled.end(), firstEnd, fitted.end());
+    return assembled;
   }
-  assembled = fitted;
+  return fitted;
 }
 
 }  // namespace morvend

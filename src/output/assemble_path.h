@@ -6,15 +6,18 @@
 #include <vector>
 
 #include "entry/smear_context.h"
+#include "entry/stage_result.h"
 #include "merge/merge_path.h"
 
 namespace morvend {
 
-// When the merge spliced the route on, the path library re-makes the first
-// segment from the merge's join node; on any failure of that call, and
-// without a splice, `assembled` is the fitted chain as it came.
-void AssemblePath(const SmearContext& context, const std::vector<Point2d>& fitted,
-                  const MergeResult& merge, std::vector<Point2d>& assembled);
+// The fitted chain, its first segment re-made by the path library from the
+// merge's join node when the merge spliced the route on. On any failure of
+// that call, and without a splice, the fitted chain as it came. It cannot
+// fail.
+StageResult<std::vector<Point2d>> AssemblePath(const SmearContext& context,
+                                               const std::vector<Point2d>& fitted,
+                                               const MergeResult& merge);
 
 }  // namespace morvend
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "merge/vector_angle.h"
-#include "output/bezier_chain.h"
+#include "entry/bezier_chain.h"
 #include "output/close_chain.h"
 #include "output/library_calls.h"
 
@@ -12,6 +12,9 @@ namespace morvend {
 namespace {
 
 constexpr double kNearCorner = 5.0;  // pixels on each axis, exclusive
+// SplitBezier's points 1 to 5 are read: two handles, the cut anchor and two
+// handles.
+constexpr size_t kSplitPointsRead = 6;
 
 bool IsNear(Point2d a, Point2d b) {
   return std::abs(a.x - b.x) < kNearCorner && std::abs(a.y - b.y) < kNearCorner;
@@ -61,9 +64,9 @@ std::vector<Point2d> BuildFinalChain(const SmearContext& context,
 // re-trace a short piece; a failed cut leaves the segment whole.
 void SplitLastSegment(const SmearContext& context, std::vector<Point2d>& chain) {
   const size_t n = chain.size();
-  std::vector<Point2d> segment(chain.end() - 4, chain.end());
+  std::vector<Point2d> segment(chain.end() - kSegmentPoints, chain.end());
   std::vector<Point2d> halves;
-  if (!TrySplitBezier(context, segment, halves) || halves.size() < 6) return;
+  if (!TrySplitBezier(context, segment, halves) || halves.size() < kSplitPointsRead) return;
   chain[n - 3] = halves[1];
   chain[n - 2] = halves[5];
   chain.insert(chain.begin() + (n - 2), halves.begin() + 2, halves.begin() + 5);
@@ -94,15 +97,15 @@ int FindCorner(const std::vector<Point2d>& chain, double threshold) {
   return -1;
 }
 
-bool WriteOutput(const SmearContext& context, const std::vector<Point2d>& assembled,
-                 const MergeResult& merge, std::vector<Point2d>& produced) {
-  if (assembled.size() < 4) return false;
+StageResult<std::vector<Point2d>> WriteOutput(const SmearContext& context,
+                                              const std::vector<Point2d>& assembled,
+                                              const MergeResult& merge) {
+  if (!HasWholeSegment(assembled)) return StageFailure{kMorvendFailure};
   std::vector<Point2d> chain = BuildFinalChain(context, assembled, merge);
-  if (!IsBezierChain(chain)) return false;
+  if (!IsBezierChain(chain)) return StageFailure{kMorvendFailure};
   SplitLastSegment(context, chain);
   if (context.closePath) CloseChain(context, chain);
-  produced.swap(chain);  // the only write to the host's result
-  return true;
+  return chain;
 }
 
 }  // namespace morvend

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "entry/smear_context.h"
+#include "entry/stage_result.h"
 #include "merge/merge_path.h"
+#include "merge/vector_angle.h"
 
 namespace morvend {
-
-constexpr double kCornerAngle = 2.356194490192345;  // 3π/4, 135 degrees
 
 // Bezier-chain points of a node path: the first node gives anchor and
 // outHandle, the last inHandle and anchor, every other node all three
@@ -17,16 +17,17 @@ constexpr double kCornerAngle = 2.356194490192345;  // 3π/4, 135 degrees
 std::vector<Point2d> NodePoints(const PathVector& nodes);
 
 // Index of the first interior anchor whose two handles meet at an angle of at
-// most `threshold` radians, or -1. A zero-length handle is never a corner.
+// most `threshold` radians (kCornerAngle for the output), or -1. A zero-length handle is never a corner.
 int FindCorner(const std::vector<Point2d>& chain, double threshold);
 
-// Builds the final chain from the existing path and `assembled` (spliced on
-// at the merge's join node when the merge spliced), cuts its last segment in
-// two, closes it when `closePath` is set and replaces `produced` with it. A
-// malformed final chain, or an assembled chain without a whole segment
-// (nothing new to deliver), gives false with `produced` untouched.
-bool WriteOutput(const SmearContext& context, const std::vector<Point2d>& assembled,
-                 const MergeResult& merge, std::vector<Point2d>& produced);
+// The complete new path for the host's result: the final chain built from
+// the existing path and `assembled` (spliced on at the merge's join node
+// when the merge spliced), its last segment cut in two, closed when
+// `closePath` is set. A malformed final chain, or an assembled chain without
+// a whole segment (nothing new to deliver), gives kMorvendFailure.
+StageResult<std::vector<Point2d>> WriteOutput(const SmearContext& context,
+                                              const std::vector<Point2d>& assembled,
+                                              const MergeResult& merge);
 
 }  // namespace morvend
 

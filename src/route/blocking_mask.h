@@ -5,13 +5,19 @@
 #include <vector>
 
 #include "entry/smear_context.h"
+#include "entry/stage_result.h"
 
 namespace morvend {
 
-// Allocates `mask` (ROI size, host allocator) and fills it with 0 (open) and
-// 1 (blocked). False only when the allocation fails.
-bool BuildBlockingMask(const SmearContext& context, const std::vector<IntPoint>& joinPoints,
-                       Point2d start, ByteImage& mask);
+constexpr uint8_t kMaskOpen = 0;
+constexpr uint8_t kMaskBlocked = 1;
+
+// The mask (ROI size, host allocator): kMaskBlocked round the join points that
+// lie outside the keep-clear zone round `start`, kMaskOpen elsewhere.
+// kMorvendFailure only when the allocation fails.
+StageResult<ScopedByteImage> BuildBlockingMask(const SmearContext& context,
+                                               const std::vector<IntPoint>& joinPoints,
+                                               Point2d start);
 
 }  // namespace morvend
 

@@ -45,15 +45,16 @@ void FreeNodeTable(PathSearch& search) {
   search.nodes = nullptr;
 }
 
-int32_t FindRoute(const SmearContext& context, const StageImages& images,
-                  const ContourResult& contour, const ByteImage& blockingMask,
-                  std::vector<Point2d>& route) {
-  route.clear();
+StageResult<std::vector<Point2d>> FindRoute(const SmearContext& context, const EdgeImages& edges,
+                                            const ContourResult& contour,
+                                            const ByteImage& blockingMask) {
   ScopedPathSearch search;
   DescribeSearch(search.get(), contour.points, context.roiRect, contour.snapStart, contour.snapEnd,
-                 images.edgeImageA, images.edgeImageB, blockingMask);
-  if (!CreateNodeTable(search.get(), context.allocator)) return kMorvendFailure;
-  return RunSearch(search.get(), route);
+                 edges.edgeImageA, edges.edgeImageB, blockingMask);
+  if (!CreateNodeTable(search.get(), context.allocator)) return StageFailure{kMorvendFailure};
+  std::vector<Point2d> route;
+  if (int32_t code = RunSearch(search.get(), route)) return StageFailure{code};
+  return route;
 }
 
 }  // namespace morvend

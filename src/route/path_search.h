@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "contour/follow_contour.h"
+#include "edges/edge_map.h"
 #include "entry/smear_context.h"
+#include "entry/stage_result.h"
 
 namespace morvend {
 
@@ -85,12 +87,13 @@ class ScopedPathSearch {
 };
 
 // The route stage as one call: the shortest route over the contour's cracks
-// from snapStart to snapEnd, kept off the blocking mask. kMorvendOk with the
-// route's corners (ROI coordinates, start side first), kMorvendFailure when
-// there is no allocator or node table, or RunSearch's codes.
-int32_t FindRoute(const SmearContext& context, const StageImages& images,
-                  const ContourResult& contour, const ByteImage& blockingMask,
-                  std::vector<Point2d>& route);
+// from snapStart to snapEnd, kept off the blocking mask, costed from the
+// edge images' two response planes. The route's corners (ROI coordinates,
+// start side first), kMorvendFailure when there is no allocator or node
+// table, or RunSearch's codes.
+StageResult<std::vector<Point2d>> FindRoute(const SmearContext& context, const EdgeImages& edges,
+                                            const ContourResult& contour,
+                                            const ByteImage& blockingMask);
 
 }  // namespace morvend
 

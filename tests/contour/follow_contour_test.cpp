@@ -12,27 +12,26 @@ namespace {
 
 using test::ContourFixture;
 
-struct StageRun : ContourResult {
-  int32_t code = -1;
-  StageRun() : ContourResult{{}, {-7, -7}, {-8, -8}} {}
-};
+using StageRun = StageResult<ContourResult>;
 
+// `start` and `end` relative to the ROI, as setup leaves them.
 StageRun Follow(ContourFixture& f, IntPoint start, IntPoint end) {
-  f.context.strokeStart = start;
-  f.context.strokeEnd = end;
-  StageRun run;
-  run.code = FollowContour(f.context, f.edgeMap, run);
-  return run;
+  f.context.roiStrokeStart = start;
+  f.context.roiStrokeEnd = end;
+  return FollowContour(f.context, f.edgeMap);
 }
 
 bool Contains(const std::vector<Point2d>& points, double x, double y) {
   return std::any_of(points.begin(), points.end(), [&](Point2d p) { return p.x == x && p.y == y; });
 }
 
-void ExpectUnchangedOutputs(const StageRun& run) {
-  EXPECT_TRUE(run.points.empty());
-  EXPECT_EQ(run.snapStart.x, -7);
-  EXPECT_EQ(run.snapEnd.x, -8);
+// A failed stage hands on no contour: no points, both anchors at 0.
+void ExpectNoContour(const StageRun& run) {
+  EXPECT_TRUE(run.value.points.empty());
+  EXPECT_EQ(run.value.snapStart.x, 0);
+  EXPECT_EQ(run.value.snapStart.y, 0);
+  EXPECT_EQ(run.value.snapEnd.x, 0);
+  EXPECT_EQ(run.value.snapEnd.y, 0);
 }
 
 TEST(FollowContour, ChoosesTheRegionNearBothEndsOnTheFirstAttempt) {
@@ -42,12 +41,12 @@ TEST(FollowContour, ChoosesTheRegionNearBothEndsOnTheFirstAttempt) {
   const std::vector<uint8_t> before = f.EdgeBytes();
   const StageRun run = Follow(f, {15, 22}, {45, 18});
   ASSERT_EQ(run.code, kMorvendOk);
-  EXPECT_EQ(run.points.size(), 31u);  // also the pixels outside both windows
-  EXPECT_TRUE(Contains(run.points, 30, 20));
-  EXPECT_EQ(run.snapStart.x, 15);
-  EXPECT_EQ(run.snapStart.y, 20);
-  EXPECT_EQ(run.snapEnd.x, 45);
-  EXPECT_EQ(run.snapEnd.y, 20);
+  EXPECT_EQ(run.value.points.size(), 31u);  // also the pixels outside both windows
+  EXPECT_TRUE(Contains(run.value.points, 30, 20));
+  EXPECT_EQ(run.value.snapStart.x, 15);
+  EXPECT_EQ(run.value.snapStart.y, 20);
+  EXPECT_EQ(run.value.snapEnd.x, 45);
+  EXPECT_EQ(run.value.snapEnd.y, 20);
   EXPECT_EQ(f.EdgeBytes(), before);  // no dilation
 }
 
@@ -56,9 +55,9 @@ TEST(FollowContour, AnchorsMayCoincide) {
   f.Edge(23, 20) = 255;
   const StageRun run = Follow(f, {20, 20}, {26, 20});
   ASSERT_EQ(run.code, kMorvendOk);
-  ASSERT_EQ(run.points.size(), 1u);
-  EXPECT_EQ(run.snapStart.x, 23);
-  EXPECT_EQ(run.snapEnd.x, 23);
+  ASSERT_EQ(run.value.points.size(), 1u);
+  EXPECT_EQ(run.value.snapStart.x, 23);
+  EXPECT_EQ(run.value.snapEnd.x, 23);
 }
 
 TEST(FollowContour, SecondWindowIgnoresThePath) {
@@ -67,8 +66,8 @@ TEST(FollowContour, SecondWindowIgnoresThePath) {
   f.Line(22, 38, 20);  // 2 from the start, 8 from the end
   const StageRun run = Follow(f, {20, 20}, {46, 20});
   ASSERT_EQ(run.code, kMorvendOk);
-  EXPECT_EQ(run.snapStart.x, 22);
-  EXPECT_EQ(run.snapEnd.x, 38);
+  EXPECT_EQ(run.value.snapStart.x, 22);
+  EXPECT_EQ(run.value.snapEnd.x, 38);
 }
 
 TEST(FollowContour, ThreeAttemptsAndTwoDilationsWithoutASumBelow1024) {
@@ -76,7 +75,7 @@ TEST(FollowContour, ThreeAttemptsAndTwoDilationsWithoutASumBelow1024) {
   f.Edge(20, 20) = 255;
   const StageRun run = Follow(f, {20, 20}, {50, 20});
   EXPECT_EQ(run.code, kMorvendNoContour);
-  ExpectUnchangedOutputs(run);
+  ExpectNoContour(run);
   // Dilated twice: a 5 x 5 block.
   for (int32_t y = 0; y < 40; ++y)
     for (int32_t x = 0; x < 60; ++x) {
@@ -92,7 +91,7 @@ TEST(FollowContour, NoSeedInTheFirstWindowEndsAt4WithoutDilating) {
   const std::vector<uint8_t> before = f.EdgeBytes();
   const StageRun run = Follow(f, {15, 20}, {45, 20});
   EXPECT_EQ(run.code, kMorvendNoContour);
-  ExpectUnchangedOutputs(run);
+  ExpectNoContour(run);
   EXPECT_EQ(f.EdgeBytes(), before);
 }
 
@@ -104,12 +103,12 @@ TEST(FollowContour, RegionOfTheOnceDilatedMapOnTheSecondAttempt) {
   for (int32_t y = 0; y < 40; ++y) f.Edge(59, y) = 255;
   const StageRun run = Follow(f, {15, 20}, {45, 20});
   ASSERT_EQ(run.code, kMorvendOk);
-  EXPECT_EQ(run.points.size(), 33u * 3u);  // columns 14..46, rows 19..21
-  EXPECT_TRUE(Contains(run.points, 31, 19));
-  EXPECT_TRUE(Contains(run.points, 46, 21));
-  EXPECT_EQ(run.snapStart.x, 15);
-  EXPECT_EQ(run.snapStart.y, 20);
-  EXPECT_EQ(run.snapEnd.x, 45);
+  EXPECT_EQ(run.value.points.size(), 33u * 3u);  // columns 14..46, rows 19..21
+  EXPECT_TRUE(Contains(run.value.points, 31, 19));
+  EXPECT_TRUE(Contains(run.value.points, 46, 21));
+  EXPECT_EQ(run.value.snapStart.x, 15);
+  EXPECT_EQ(run.value.snapStart.y, 20);
+  EXPECT_EQ(run.value.snapEnd.x, 45);
   // The dilated map stays, its outermost rows and columns 0.
   for (int32_t x = 0; x < 60; ++x) EXPECT_EQ(f.Edge(x, 0) | f.Edge(x, 39), 0) << x;
   for (int32_t y = 0; y < 40; ++y) EXPECT_EQ(f.Edge(0, y) | f.Edge(59, y), 0) << y;
@@ -127,7 +126,7 @@ TEST(FollowContour, NoWindowGives5) {
     const std::vector<uint8_t> before = f.EdgeBytes();
     const StageRun run = Follow(f, cases[i].start, cases[i].end);
     EXPECT_EQ(run.code, kMorvendEmptyWindow) << "case " << i;
-    ExpectUnchangedOutputs(run);
+    ExpectNoContour(run);
     EXPECT_EQ(f.EdgeBytes(), before) << "case " << i;
   }
 }
@@ -141,7 +140,7 @@ TEST(FollowContour, RefusedWorkingImageGives2WithNothingLeft) {
     f.allocator.RefuseRequest(f.allocator.Requests() + k);
     const StageRun run = Follow(f, {15, 20}, {45, 20});
     EXPECT_EQ(run.code, kMorvendAllocatorRefused) << "request " << k;
-    ExpectUnchangedOutputs(run);
+    ExpectNoContour(run);
     EXPECT_EQ(f.allocator.LiveBlocks(), blocks) << "request " << k;
   }
 }
@@ -165,8 +164,7 @@ TEST(FollowContour, ExceptionReleasesTheWorkingImages) {
   const size_t blocks = f.allocator.LiveBlocks();
   ThrowingAllocator throwing(f.allocator, 3);  // the visited image's table
   f.context.allocator = &throwing;
-  ContourResult contour;
-  EXPECT_THROW(FollowContour(f.context, f.edgeMap, contour), std::bad_alloc);
+  EXPECT_THROW(FollowContour(f.context, f.edgeMap), std::bad_alloc);
   EXPECT_EQ(f.allocator.LiveBlocks(), blocks);
   f.context.allocator = &f.allocator;
 }

@@ -130,7 +130,7 @@ TEST(CollectSeedRegions, MatchesThePlainScanOnRandomMaps) {
       for (int32_t x = 0; x < w; ++x) f.Edge(x, y) = values[random() % std::size(values)];
     f.context.hasPath = trial % 4 == 3;
     const IntPoint p{int32_t(random() % uint32_t(w + 6)) - 3, int32_t(random() % uint32_t(h + 6)) - 3};
-    f.context.strokeEnd = {int32_t(random() % uint32_t(w)), int32_t(random() % uint32_t(h))};
+    f.context.roiStrokeEnd = {int32_t(random() % uint32_t(w)), int32_t(random() % uint32_t(h))};
     const int32_t mode = int32_t(random() % 12);
     SeedScan scan(f);
     const int32_t code = scan.Run(p, mode);
@@ -150,7 +150,7 @@ TEST(CollectSeedRegions, MatchesThePlainScanOnRandomMaps) {
     }
     // Labels are read inside the two windows only, and complete there.
     const IntRect windows[] = {SearchWindow(p.x, p.y, f.context.hasPath ? 3 : mode, w, h),
-                               SearchWindow(f.context.strokeEnd.x, f.context.strokeEnd.y, mode, w, h)};
+                               SearchWindow(f.context.roiStrokeEnd.x, f.context.roiStrokeEnd.y, mode, w, h)};
     for (const IntRect& win : windows)
       for (int32_t y = win.y0; y < win.y1; ++y)
         for (int32_t x = win.x0; x < win.x1; ++x)

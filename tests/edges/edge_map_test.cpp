@@ -24,7 +24,12 @@ host::MemoryImage Gradient(int32_t w, int32_t h, int32_t channels) {
 TEST(BuildEdgeMap, DirectPathHandsEveryChannelToTheDetector) {
   StageFixture f(Gradient(9, 7, 4));
   f.context.detectorOption = 7;
-  ASSERT_EQ(BuildEdgeMap(f.context, f.images), kMorvendOk);
+  const StageResult<EdgeImages> edges = BuildEdgeMap(f.context, f.images);
+  ASSERT_EQ(edges.code, kMorvendOk);
+  // The stage's value is the three images the detector filled.
+  EXPECT_EQ(edges.value.edgeMap.Block(), f.images.edgeMap.Block());
+  EXPECT_EQ(edges.value.edgeImageA.Block(), f.images.edgeImageA.Block());
+  EXPECT_EQ(edges.value.edgeImageB.Block(), f.images.edgeImageB.Block());
   const test::DetectorCall& call = RecordedCall();
   ASSERT_EQ(call.calls, 1);
   EXPECT_EQ(call.channelCount, 4);
@@ -45,7 +50,7 @@ TEST(BuildEdgeMap, DirectPathHandsEveryChannelToTheDetector) {
 TEST(BuildEdgeMap, PassesTheStageRecordOnBothPaths) {
   for (bool grey : {false, true}) {
     StageFixture f(Gradient(6, 5, 3), grey);
-    ASSERT_EQ(BuildEdgeMap(f.context, f.images), kMorvendOk);
+    ASSERT_EQ(BuildEdgeMap(f.context, f.images).code, kMorvendOk);
     EXPECT_FALSE(RecordedCall().option);
     unsigned char bytes[56];
     std::memcpy(bytes, &RecordedCall().params, sizeof bytes);
@@ -70,7 +75,7 @@ TEST(BuildEdgeMap, SmoothingPathHandsOneSmoothedGreyPlane) {
     image.Fill(0);
     for (int32_t c = 0; c < channels; ++c) image.At(5, 4, c) = 255;
     StageFixture f(std::move(image), true);
-    ASSERT_EQ(BuildEdgeMap(f.context, f.images), kMorvendOk) << channels;
+    ASSERT_EQ(BuildEdgeMap(f.context, f.images).code, kMorvendOk) << channels;
     const test::DetectorCall& call = RecordedCall();
     EXPECT_EQ(call.channelCount, 1) << channels;
     EXPECT_NE(call.planes[0], f.images.channelPlanes.rows[0]) << channels;
@@ -87,7 +92,7 @@ TEST(BuildEdgeMap, AFailedReadEndsTheStageBeforeAnythingElse) {
   for (bool grey : {false, true}) {
     StageFixture f(Gradient(6, 5, 4), grey);
     f.image.FailReadOfChannel(2);
-    EXPECT_EQ(BuildEdgeMap(f.context, f.images), kMorvendFailure);
+    EXPECT_EQ(BuildEdgeMap(f.context, f.images).code, kMorvendFailure);
     EXPECT_EQ(f.image.ReadCount(), 3);
     EXPECT_EQ(f.StageRequests(), 0);
     EXPECT_EQ(f.converter.Calls(), 0);
@@ -98,7 +103,7 @@ TEST(BuildEdgeMap, AFailedReadEndsTheStageBeforeAnythingElse) {
 TEST(BuildEdgeMap, ConverterFailureFailsTheStageWithEverythingGivenBack) {
   StageFixture f(Gradient(6, 5, 4), true);
   f.converter.FailNextCalls(true);
-  EXPECT_EQ(BuildEdgeMap(f.context, f.images), kMorvendFailure);
+  EXPECT_EQ(BuildEdgeMap(f.context, f.images).code, kMorvendFailure);
   EXPECT_EQ(f.converter.Calls(), 1);
   EXPECT_EQ(RecordedCall().calls, 0);
   EXPECT_EQ(f.StageLeaks(), 0);
@@ -108,7 +113,7 @@ TEST(BuildEdgeMap, EachRefusedAllocationIsTwoWithNoLeak) {
   for (int64_t k = 1; k <= 6; ++k) {
     StageFixture f(Gradient(6, 5, 3), true);
     f.allocator.RefuseRequest(f.setupRequests + k);
-    EXPECT_EQ(BuildEdgeMap(f.context, f.images), kMorvendAllocatorRefused)
+    EXPECT_EQ(BuildEdgeMap(f.context, f.images).code, kMorvendAllocatorRefused)
         << "refusing request " << k;
     EXPECT_EQ(f.StageLeaks(), 0) << "refusing request " << k;
     EXPECT_EQ(RecordedCall().calls, 0);
@@ -131,7 +136,7 @@ TEST(BuildEdgeMap, DetectorFailuresAndTheirCodes) {
     StageFixture f(Gradient(6, 5, 3), c.grey);
     RecordedCall().result = c.result;
     RecordedCall().raise = c.raise;
-    EXPECT_EQ(BuildEdgeMap(f.context, f.images), c.code)
+    EXPECT_EQ(BuildEdgeMap(f.context, f.images).code, c.code)
         << "grey " << c.grey << " result " << c.result;
     EXPECT_EQ(RecordedCall().calls, 1);
     EXPECT_EQ(f.StageLeaks(), 0) << "grey " << c.grey << " result " << c.result;
@@ -146,7 +151,7 @@ TEST(BuildEdgeMap, RealDetectorFillsAMapOfZeroAndTwoFiftyFive) {
       for (int32_t x = 12; x < 30; ++x)
         for (int32_t c = 0; c < 3; ++c) image.At(x, y, c) = 200;
     StageFixture f(std::move(image), grey, Ix_ImageEdgesDetect);
-    ASSERT_EQ(BuildEdgeMap(f.context, f.images), kMorvendOk);
+    ASSERT_EQ(BuildEdgeMap(f.context, f.images).code, kMorvendOk);
     int32_t edges = 0;
     for (int32_t i = 0; i < f.context.roiArea; ++i) {
       const uint8_t v = f.images.edgeMap.Block()[i];

@@ -144,8 +144,15 @@ TEST_F(ContextFixture, SetupMakesTheRoiRelativeAndAllocatesFourBuffers) {
   EXPECT_EQ(context.roiWidth, 800);
   EXPECT_EQ(context.roiHeight, 795);
   EXPECT_EQ(context.roiArea, 800 * 795);
-  EXPECT_EQ(context.strokeStart.x, 390);
-  EXPECT_EQ(context.strokeStart.y, 395);
+  EXPECT_EQ(context.roiStrokeStart.x, 390);
+  EXPECT_EQ(context.roiStrokeStart.y, 395);
+  EXPECT_EQ(context.roiStrokeEnd.x, 410);
+  EXPECT_EQ(context.roiStrokeEnd.y, 405);
+  // The host's points stay as the host passed them.
+  EXPECT_EQ(context.strokeStart.x, 500);
+  EXPECT_EQ(context.strokeStart.y, 400);
+  EXPECT_EQ(context.strokeEnd.x, 520);
+  EXPECT_EQ(context.strokeEnd.y, 410);
   EXPECT_EQ(context.channelCount, 3);
   EXPECT_EQ(images.channelPlanes.rowCount, 3);
   EXPECT_EQ(images.channelPlanes.rowLength, 800 * 795);

@@ -16,7 +16,15 @@ void ExpectPoint(Point2d actual, Point2d expected, const char* what, double tole
   EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
 }
 
-TEST(FitCurve, EmptyChainOrNoWindowLeavesOutputAlone) {
+// The chain, asserting that a fit succeeded.
+std::vector<Point2d> Fit(const std::vector<Point2d>& chain, uint8_t singlePiece, double tolerance,
+                         int32_t window) {
+  StageResult<std::vector<Point2d>> fitted = FitCurve(chain, singlePiece, tolerance, window);
+  EXPECT_EQ(fitted.code, kMorvendOk);
+  return std::move(fitted.value);
+}
+
+TEST(FitCurve, EmptyChainOrNoWindowFitsNothing) {
   struct Case {
     size_t points;
     uint8_t singlePiece;
@@ -24,10 +32,10 @@ TEST(FitCurve, EmptyChainOrNoWindowLeavesOutputAlone) {
   } cases[] = {{0, 0, 6}, {0, 1, 6}, {0, 0, 0}, {30, 0, 0}, {30, 0, -3}, {2, 0, 0}};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::vector<Point2d> chain = Arc(int32_t(cases[i].points), 20.0, 0.05);
-    std::vector<Point2d> output{{7.0, 8.0}};
-    FitCurve(chain, output, cases[i].singlePiece, 2.0, cases[i].window);
-    ASSERT_EQ(output.size(), 1u) << "case " << i;
-    EXPECT_EQ(output[0].x, 7.0) << "case " << i;
+    const StageResult<std::vector<Point2d>> fitted =
+        FitCurve(chain, cases[i].singlePiece, 2.0, cases[i].window);
+    EXPECT_EQ(fitted.code, kMorvendFailure) << "case " << i;
+    EXPECT_TRUE(fitted.value.empty()) << "case " << i;
   }
 }
 
@@ -46,8 +54,7 @@ TEST(FitCurve, ShortChainsGiveOneSegment) {
       {{p, q, r}, 1, {p, {7.0, 2.0}, {10.0, 1.0}, r}},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
-    std::vector<Point2d> output;
-    FitCurve(cases[i].chain, output, cases[i].singlePiece, 1.0, 6);
+    const std::vector<Point2d> output = Fit(cases[i].chain, cases[i].singlePiece, 1.0, 6);
     ASSERT_EQ(output.size(), cases[i].expected.size()) << "case " << i;
     for (size_t k = 0; k < output.size(); ++k) {
       SCOPED_TRACE(testing::Message() << "case " << i << " point " << k);
@@ -59,8 +66,7 @@ TEST(FitCurve, ShortChainsGiveOneSegment) {
 TEST(FitCurve, CornersCutTheChainIntoSpans) {
   // An L with long legs: two spans meeting at the bend, each one straight segment.
   const std::vector<Point2d> chain = Bend({0.0, 0.0}, {1.0, 0.0}, 20, {0.0, 1.0}, 20);
-  std::vector<Point2d> output;
-  FitCurve(chain, output, 0, 0.5, 6);
+  const std::vector<Point2d> output = Fit(chain, 0, 0.5, 6);
   ASSERT_EQ(output.size(), 7u);
   ExpectPoint(output[0], chain.front(), "start");
   ExpectPoint(output[3], {20.0, 0.0}, "corner");  // vertex on the sample: stays put
@@ -68,8 +74,7 @@ TEST(FitCurve, CornersCutTheChainIntoSpans) {
   ExpectPoint(output[1], {20.0 / 3.0, 0.0}, "straight first span", 1e-9);
 
   // The same chain as a single piece is one curved span that cuts the corner.
-  std::vector<Point2d> single;
-  FitCurve(chain, single, 1, 0.5, 6);
+  const std::vector<Point2d> single = Fit(chain, 1, 0.5, 6);
   EXPECT_GT(single.size(), 4u);
   EXPECT_EQ((single.size() - 1) % 3, 0u);
 }
@@ -77,9 +82,8 @@ TEST(FitCurve, CornersCutTheChainIntoSpans) {
 TEST(FitCurve, HugeWindowFindsNoCornerAndAllocatesLittle) {
   // The suppression radius exceeds the chain: one span, as a single piece.
   const std::vector<Point2d> chain = Bend({0, 0}, {1, 0}, 15, {0, 1}, 15);
-  std::vector<Point2d> huge, single;
-  FitCurve(chain, huge, 0, 0.5, INT32_MAX);
-  FitCurve(chain, single, 1, 0.5, 6);
+  const std::vector<Point2d> huge = Fit(chain, 0, 0.5, INT32_MAX);
+  const std::vector<Point2d> single = Fit(chain, 1, 0.5, 6);
   ASSERT_EQ(huge.size(), single.size());
   for (size_t k = 0; k < huge.size(); ++k) EXPECT_EQ(huge[k].x, single[k].x) << k;
 }
@@ -88,10 +92,9 @@ TEST(FitCurve, LongSpanRaisesTheCapacityAndRepeats) {
   const int32_t before = SpanCapacity;
   const int32_t interior = before + 30;
   const std::vector<Point2d> chain = Arc(interior + 2, 60.0, 0.02);
-  std::vector<Point2d> first, second;
-  FitCurve(chain, first, 1, 0.3, 6);
+  const std::vector<Point2d> first = Fit(chain, 1, 0.3, 6);
   EXPECT_EQ(SpanCapacity, interior);
-  FitCurve(chain, second, 1, 0.3, 6);
+  const std::vector<Point2d> second = Fit(chain, 1, 0.3, 6);
   EXPECT_EQ(SpanCapacity, interior);  // never shrinks, no further growth needed
   ASSERT_EQ(first.size(), second.size());
   for (size_t k = 0; k < first.size(); ++k) {
@@ -100,8 +103,7 @@ TEST(FitCurve, LongSpanRaisesTheCapacityAndRepeats) {
   }
   EXPECT_DOUBLE_EQ(FitEpsilon, 1e-7);
   // A shorter span afterwards leaves the capacity where it is.
-  std::vector<Point2d> shorter;
-  FitCurve(Arc(10, 60.0, 0.02), shorter, 1, 0.3, 6);
+  Fit(Arc(10, 60.0, 0.02), 1, 0.3, 6);
   EXPECT_EQ(SpanCapacity, interior);
 }
 

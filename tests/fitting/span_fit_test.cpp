@@ -16,10 +16,10 @@ using test::BezierPoint;
 using test::Distance;
 
 std::vector<Point2d> FitOneSpan(const std::vector<Point2d>& chain, double tolerance) {
-  std::vector<Point2d> output;
-  FitCurve(chain, output, 1, tolerance, 6);
-  EXPECT_EQ((output.size() - 1) % 3, 0u);
-  return output;
+  StageResult<std::vector<Point2d>> fitted = FitCurve(chain, 1, tolerance, 6);
+  EXPECT_EQ(fitted.code, kMorvendOk);
+  EXPECT_EQ((fitted.value.size() - 1) % 3, 0u);
+  return std::move(fitted.value);
 }
 
 size_t Segments(const std::vector<Point2d>& output) { return (output.size() - 1) / 3; }

@@ -45,12 +45,19 @@ struct JoinPath : ::testing::Test {
     for (int32_t v : values)
       for (int b = 0; b < 4; ++b) out.put(char(uint8_t(uint32_t(v) >> (8 * b))));
   }
-  bool Join() { return JoinExistingPath(context, joinPoints); }
+  // The stage's code as true or false (kMorvendFailure is its only failure);
+  // its join points, none on failure, in joinPoints.
+  bool Join() {
+    StageResult<std::vector<IntPoint>> joined = JoinExistingPath(context);
+    EXPECT_EQ(joined.code, joined ? kMorvendOk : kMorvendFailure);
+    joinPoints = std::move(joined.value);
+    return bool(joined);
+  }
 
   std::string recordPath;
   SmearContext context;
   PathVector path;
-  std::vector<IntPoint> joinPoints{{7, 7}};  // stale content is cleared
+  std::vector<IntPoint> joinPoints{{7, 7}};  // replaced by every Join
 };
 
 TEST_F(JoinPath, AnEmptyPathNeedsNoLibraryCall) {

@@ -37,16 +37,16 @@ std::vector<uint8_t> LittleEndian(std::initializer_list<int32_t> values) {
 
 struct RecordCase {
   IntRect roi;
-  IntPoint start, end;  // ROI-relative, as setup leaves them
-  int32_t expected[4];  // the host's coordinates
+  IntPoint start, end;  // the host's coordinates
+  IntPoint roiStart, roiEnd;  // relative to the ROI, as setup leaves them
 };
 
 TEST(StrokeRecord, WritesTheHostCoordinatesAsLittleEndianBytesAndReadsThemBack) {
   const RecordCase cases[] = {
-      {{0, 0, 500, 500}, {10, 20}, {110, 20}, {10, 20, 110, 20}},
-      {{300, 40, 900, 600}, {-290, -20}, {100, 60}, {10, 20, 400, 100}},
-      {{INT32_MAX - 5, 0, INT32_MAX, 1}, {5, -7}, {-1, 0}, {INT32_MAX, -7, INT32_MAX - 6, 0}},
-      {{INT32_MIN + 5, 0, 0, 1}, {-5, 0}, {0, INT32_MAX}, {INT32_MIN, 0, INT32_MIN + 5, INT32_MAX}},
+      {{0, 0, 500, 500}, {10, 20}, {110, 20}, {10, 20}, {110, 20}},
+      {{300, 40, 900, 600}, {10, 20}, {400, 100}, {-290, -20}, {100, 60}},
+      {{INT32_MAX - 5, 0, INT32_MAX, 1}, {INT32_MAX, -7}, {INT32_MAX - 6, 0}, {5, -7}, {-1, 0}},
+      {{INT32_MIN + 5, 0, 0, 1}, {INT32_MIN, 0}, {INT32_MIN + 5, INT32_MAX}, {-5, 0}, {0, INT32_MAX}},
   };
   int index = 0;
   for (const RecordCase& c : cases) {
@@ -57,8 +57,10 @@ TEST(StrokeRecord, WritesTheHostCoordinatesAsLittleEndianBytesAndReadsThemBack) 
     context.roiRect = c.roi;
     context.strokeStart = c.start;
     context.strokeEnd = c.end;
+    context.roiStrokeStart = c.roiStart;
+    context.roiStrokeEnd = c.roiEnd;
     ASSERT_TRUE(WriteStrokeRecord(context));
-    const auto& e = c.expected;
+    const int32_t e[4] = {c.start.x, c.start.y, c.end.x, c.end.y};
     EXPECT_EQ(test::ReadFileBytes(path), LittleEndian({e[0], e[1], e[2], e[3]}));
     int32_t out[4] = {0, 0, 0, 0};
     ReadStrokeRecord(context.strokeFilePath, out);
@@ -114,8 +116,10 @@ TEST(StrokeRecord, TheDeliveredStrokeIsRememberedForItsOwnFile) {
     SmearContext context;
     context.strokeFilePath = AsNative(c.path);
     context.roiRect = {100, 200, 600, 700};
-    context.strokeStart = {10, 20};
-    context.strokeEnd = {-30, 40};
+    context.strokeStart = {110, 220};
+    context.strokeEnd = {70, 240};
+    context.roiStrokeStart = {10, 20};
+    context.roiStrokeEnd = {-30, 40};
     RememberDeliveredStroke(context);
     if (c.fileWritten) {
       EXPECT_EQ(test::ReadFileBytes(c.path), LittleEndian({110, 220, 70, 240}));

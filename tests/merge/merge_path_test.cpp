@@ -30,7 +30,9 @@ class MergeWithPathTest : public ::testing::Test {
   }
 
   bool MergeRoute() {
-    const MergeResult result = MergeWithPath(context, route);
+    const StageResult<MergeResult> merge = MergeWithPath(context, route);
+    EXPECT_EQ(merge.code, kMorvendOk);  // a merge never fails
+    const MergeResult& result = merge.value;
     merged = result.points;
     join = result.join;
     return result.spliced;

@@ -21,18 +21,26 @@ class AssemblePathTest : public LibraryDoubleTest {
   }
   SmearContext context;
   MergeResult merge{{}, true, {0, {0, 0}, {5, 0}, false}};  // spliced at the join node
-  std::vector<Point2d> assembled{{99, 99}};  // stale content is replaced
+  std::vector<Point2d> assembled;
 };
 
+// The stage's chain; it never fails.
+std::vector<Point2d> Assemble(const SmearContext& context, const std::vector<Point2d>& fitted,
+                              const MergeResult& merge) {
+  StageResult<std::vector<Point2d>> result = AssemblePath(context, fitted, merge);
+  EXPECT_EQ(result.code, kMorvendOk);
+  return std::move(result.value);
+}
+
 TEST_F(AssemblePathTest, WithoutMergeTheFittedChainPassesUntouched) {
-  AssemblePath(context, kFitted, MergeResult{}, assembled);
+  assembled = Assemble(context, kFitted, MergeResult{});
   ExpectSamePoints(assembled, kFitted);
   EXPECT_EQ(gLog.calls, 0);
 }
 
 TEST_F(AssemblePathTest, MergedChainStartsWithTheLibrarysFirstSegment) {
   gLog.reply = {{0, 0}, {8, 0}, {20, 2}, {30, 0}};
-  AssemblePath(context, kFitted, merge, assembled);
+  assembled = Assemble(context, kFitted, merge);
   ASSERT_EQ(gLog.calls, 1);
   ExpectSamePoints(gLog.segment, {kFitted.begin(), kFitted.begin() + 4});
   EXPECT_EQ(gLog.anchor.x, 0);
@@ -47,7 +55,7 @@ TEST_F(AssemblePathTest, CornerFlagDecidesTheSmoothArgument) {
   gLog.reply = {{0, 0}, {8, 0}, {20, 2}, {30, 0}};
   for (const auto& [corner, smooth] : {std::pair{true, 0}, {false, 1}}) {
     merge.join.corner = corner;
-    AssemblePath(context, kFitted, merge, assembled);
+    assembled = Assemble(context, kFitted, merge);
     EXPECT_EQ(gLog.flag, smooth) << "corner " << corner;
   }
 }
@@ -70,7 +78,7 @@ TEST_F(AssemblePathTest, AnyLibraryFailureFallsBackToTheFittedChain) {
     gLog.answer = c.answer;
     gLog.reply = c.reply;
     context.BezierFixed = c.present ? RecordingFixed : nullptr;
-    AssemblePath(context, kFitted, merge, assembled);
+    assembled = Assemble(context, kFitted, merge);
     SCOPED_TRACE(c.name);
     ExpectSamePoints(assembled, kFitted);
   }
@@ -79,7 +87,7 @@ TEST_F(AssemblePathTest, AnyLibraryFailureFallsBackToTheFittedChain) {
 TEST_F(AssemblePathTest, ChainWithoutAWholeSegmentIsNotReworked) {
   for (const std::vector<Point2d>& fitted :
        {std::vector<Point2d>{}, std::vector<Point2d>{{1, 1}, {2, 2}, {3, 3}}}) {
-    AssemblePath(context, fitted, merge, assembled);
+    assembled = Assemble(context, fitted, merge);
     ExpectSamePoints(assembled, fitted);
   }
   EXPECT_EQ(gLog.calls, 0);
@@ -87,7 +95,7 @@ TEST_F(AssemblePathTest, ChainWithoutAWholeSegmentIsNotReworked) {
 
 TEST_F(AssemblePathTest, RealLibraryKeepsTheJoinNodeSmooth) {
   SmearContext real = RealLibraryContext();
-  AssemblePath(real, kFitted, merge, assembled);
+  assembled = Assemble(real, kFitted, merge);
   ASSERT_EQ(assembled.size(), kFitted.size());
   EXPECT_EQ(assembled[0].x, 0);
   EXPECT_EQ(assembled[0].y, 0);

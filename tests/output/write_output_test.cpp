@@ -64,9 +64,18 @@ class WriteOutputTest : public LibraryDoubleTest {
     gLog.answer = Answer::kFail;  // keep the last segment whole unless a test cuts it
     context.pathVector = &path;
   }
+  // The stage's chain into `produced`, as the driver hands it to the host;
+  // a failure (kMorvendFailure, no chain) leaves `produced` alone.
   bool Write(const std::vector<Point2d>& assembled, bool mergeFlag) {
     merge.spliced = mergeFlag;
-    return WriteOutput(context, assembled, merge, produced);
+    StageResult<std::vector<Point2d>> output = WriteOutput(context, assembled, merge);
+    if (!output) {
+      EXPECT_EQ(output.code, kMorvendFailure);
+      EXPECT_TRUE(output.value.empty());
+      return false;
+    }
+    produced = std::move(output.value);
+    return true;
   }
   SmearContext context;
   MergeResult merge;

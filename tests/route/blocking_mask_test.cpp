@@ -16,8 +16,17 @@ struct MaskFixture : ::testing::Test {
     context.roiArea = 40 * 30;
   }
   void TearDown() override {
-    FreeImage(&allocator, mask);
+    held = ScopedByteImage();
     EXPECT_EQ(allocator.LeakReport(), "");
+  }
+  // Builds the mask into `held` (freeing the one before); `mask` views it.
+  bool Build(const std::vector<IntPoint>& joinPoints, Point2d start) {
+    held = ScopedByteImage();
+    StageResult<ScopedByteImage> built = BuildBlockingMask(context, joinPoints, start);
+    EXPECT_EQ(built.code, built ? kMorvendOk : kMorvendFailure);
+    held = std::move(built.value);
+    mask = held.get();
+    return bool(built);
   }
   int32_t Blocked() const {
     int32_t n = 0;
@@ -30,6 +39,7 @@ struct MaskFixture : ::testing::Test {
   }
   host::CountingAllocator allocator;
   SmearContext context;
+  ScopedByteImage held;
   ByteImage mask;
 };
 
@@ -58,8 +68,7 @@ TEST_F(MaskFixture, FlagsChooseTheKeepClearRadiusAndTheSquare) {
     const Case& k = cases[i];
     context.greyEdges = k.greyEdges;
     context.detectorOption = k.detectorOption;
-    FreeImage(&allocator, mask);
-    ASSERT_TRUE(BuildBlockingMask(context, {k.join}, s, mask)) << "case " << i;
+    ASSERT_TRUE(Build({k.join}, s)) << "case " << i;
     EXPECT_EQ(Blocked(), k.blocked) << "case " << i;
     if (k.blocked == 1) {
       EXPECT_EQ(mask.At(k.join.x, k.join.y), 1) << "case " << i;
@@ -69,25 +78,25 @@ TEST_F(MaskFixture, FlagsChooseTheKeepClearRadiusAndTheSquare) {
 
 TEST_F(MaskFixture, FoldedSquareCoversTheBorderColumn) {
   context.detectorOption = 1;
-  ASSERT_TRUE(BuildBlockingMask(context, {{0, 15}}, {30, 15}, mask));
+  ASSERT_TRUE(Build({{0, 15}}, {30, 15}));
   for (int32_t y = 0; y < 30; ++y)
     for (int32_t x = 0; x < 40; ++x)
       EXPECT_EQ(mask.At(x, y), (x <= 3 && y >= 12 && y <= 18) ? 1 : 0) << x << "," << y;
 }
 
 TEST_F(MaskFixture, NoJoinPointsLeaveEverythingOpen) {
-  ASSERT_TRUE(BuildBlockingMask(context, {}, {5, 5}, mask));
+  ASSERT_TRUE(Build({}, {5, 5}));
   EXPECT_EQ(Blocked(), 0);
 }
 
 TEST_F(MaskFixture, RefusedAllocationGivesNoMask) {
   for (int64_t k = 1; k <= 2; ++k) {  // the row table, then the block
     allocator.RefuseRequest(allocator.Requests() + k);
-    EXPECT_FALSE(BuildBlockingMask(context, {{1, 1}}, {5, 5}, mask)) << k;
+    EXPECT_FALSE(Build({{1, 1}}, {5, 5})) << k;
     EXPECT_FALSE(mask.Exists());
+    EXPECT_EQ(allocator.LeakReport(), "") << k;
     allocator.RefuseRequest(0);
-    ASSERT_TRUE(BuildBlockingMask(context, {{1, 1}}, {5, 5}, mask));
-    FreeImage(&allocator, mask);
+    ASSERT_TRUE(Build({{1, 1}}, {5, 5}));
   }
 }
 

@@ -44,16 +44,17 @@ TEST_F(RunSearchTest, FindRouteGivesTheSearchsRouteAndFreesItsTable) {
 
   SmearContext context;
   context.roiRect = roi;
-  StageImages images;
-  images.edgeImageA = edgeA.get();
-  images.edgeImageB = edgeB.get();
+  EdgeImages edges;
+  edges.edgeImageA = edgeA.get();
+  edges.edgeImageB = edgeB.get();
   const ContourResult contour{this->contour, {6, 7}, {48, 7}};
-  std::vector<Point2d> route{{-1, -1}};
-  EXPECT_EQ(FindRoute(context, images, contour, mask.get(), route),
-            kMorvendFailure);  // no allocator
-  EXPECT_TRUE(route.empty());
+  const auto refused = FindRoute(context, edges, contour, mask.get());
+  EXPECT_EQ(refused.code, kMorvendFailure);  // no allocator
+  EXPECT_TRUE(refused.value.empty());
   context.allocator = &allocator;
-  ASSERT_EQ(FindRoute(context, images, contour, mask.get(), route), kMorvendOk);
+  const auto found = FindRoute(context, edges, contour, mask.get());
+  ASSERT_EQ(found.code, kMorvendOk);
+  const std::vector<Point2d>& route = found.value;
   ASSERT_EQ(route.size(), expected.size());
   for (size_t i = 0; i < route.size(); ++i) {
     EXPECT_EQ(route[i].x, expected[i].x) << i;

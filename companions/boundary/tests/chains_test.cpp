@@ -111,21 +111,31 @@ TEST(WidenAlongStrength, BandsTheChainThroughStrongPixelsOnlyAndBridgesItsBreaks
   const BytePlane chains = test::MapOf({
       "..........",
       "..........",
-      ".###..###.",
+      ".##....##.",
       "..........",
       "..........",
   });
   FloatPlane strength(10, 5, 0.0f);
   for (int32_t x = 1; x < 9; ++x) strength.At(x, 2) = strength.At(x, 3) = 5;  // the boundary, broken in the map
   strength.At(1, 0) = 5;                                                       // out of reach
-  EXPECT_EQ(Rows(WidenAlongStrength(chains, strength, 2, 2.0, 0.5)), Rows({
-                                                                  "..........",
-                                                                  "..........",
-                                                                  ".########.",
-                                                                  ".########.",
-                                                                  "..........",
-                                                              }));
-  EXPECT_EQ(Rows(WidenAlongStrength(chains, strength, 2, 6.0, 0.5)), Rows(chains));
+  struct Case {
+    int32_t radius;
+    double floor, shareOfChain;
+    std::vector<const char*> after;
+  };
+  // With a share of the chain's strength and without one (one bar for all).
+  const Case cases[] = {
+      {2, 2.0, 0.5, {"..........", "..........", ".########.", ".########.", ".........."}},
+      {2, 2.0, 0.0, {"..........", "..........", ".########.", ".########.", ".........."}},
+      {1, 2.0, 0.5, {"..........", "..........", ".###..###.", ".###..###.", ".........."}},
+      {1, 2.0, 0.0, {"..........", "..........", ".###..###.", ".###..###.", ".........."}},
+      {2, 6.0, 0.5, {"..........", "..........", ".##....##.", "..........", ".........."}},
+      {2, 6.0, 0.0, {"..........", "..........", ".##....##.", "..........", ".........."}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(Rows(WidenAlongStrength(chains, strength, cases[i].radius, cases[i].floor, cases[i].shareOfChain)),
+              Rows(cases[i].after))
+        << "case " << i;
   // A flank that falls to a third of the chain's strength stays out.
   FloatPlane flank = strength;
   for (int32_t x = 1; x < 9; ++x) flank.At(x, 3) = 1.5;

@@ -11,6 +11,8 @@
 #include "gradient_kernels.h"
 #include "region_scale.h"
 #include "responses.h"
+#include "ridges.h"
+#include "ridges_kernels.h"
 #include "responses_kernels.h"
 #include "smoothing.h"
 #include "smoothing_kernels.h"
@@ -62,15 +64,27 @@ TEST(Kernels, SmoothingEqualsTheScalarPass) {
     }
 }
 
+// A plane of bytes smoothed as it stands, against the scalar pass over its floats.
+TEST(Kernels, SmoothingOfBytesEqualsTheScalarPass) {
+  std::mt19937 random(16);
+  for (const Size& s : kSizes)
+    for (double sigma : {0.0, 1.22, 1.41, 2.74}) {
+      const FloatPlane in = RandomBytes(s, random);
+      const std::vector<uint8_t> bytes(in.values.begin(), in.values.end());
+      EXPECT_EQ(FirstDifference(GaussianSmoothVector(bytes.data(), s.w, s.h, sigma), GaussianSmoothScalar(in, sigma)), -1)
+          << Name(s) << ", sigma " << sigma;
+    }
+}
+
 // The row sums with AVX (where this processor has it) against SSE2 alone,
-// for every remainder of the eight- and four-lane blocks.
+// for every remainder of the blocks of eight and four vectors and of four lanes.
 TEST(Kernels, RowSumsEqualWithEitherVectorWidth) {
   std::mt19937 random(15);
   std::uniform_real_distribution<float> value(0.0f, 255.0f);
   for (double sigma : {0.0, 1.22, 2.74, 7.0}) {
     const std::vector<float> k = GaussianKernel(sigma);
     const int32_t taps = int32_t(k.size());
-    for (int32_t width = 1; width <= 80; ++width) {
+    for (int32_t width = 1; width <= 140; ++width) {
       std::vector<std::vector<float>> rows(static_cast<size_t>(taps), std::vector<float>(static_cast<size_t>(width)));
       std::vector<const float*> pointers;
       for (auto& row : rows) {
@@ -111,6 +125,26 @@ TEST(Kernels, RegionContrastEqualsTheScalarPass) {
                 -1)
           << Name(s, count);
     }
+}
+
+TEST(Kernels, RidgesEqualTheScalarPass) {
+  std::mt19937 random(17);
+  // Few strength levels, so that ties with the pixels ahead and behind are
+  // common, some of them zero or negative; gradients in every direction,
+  // some exactly on the slopes between the lattice directions.
+  std::uniform_int_distribution<int32_t> level(-1, 4), component(-3, 3), kind(0, 3);
+  for (const Size& s : kSizes) {
+    FloatPlane strength(s.w, s.h);
+    Gradient fine{FloatPlane(s.w, s.h), FloatPlane(s.w, s.h), FloatPlane(s.w, s.h)};
+    for (size_t i = 0; i < strength.values.size(); ++i) {
+      strength.values[i] = float(level(random));
+      const float gx = float(component(random));
+      fine.gx.values[i] = gx;
+      const int32_t k = kind(random);
+      fine.gy.values[i] = k == 0 ? kRidgeFlat * gx : k == 1 ? -kRidgeSteep * gx : float(component(random));
+    }
+    EXPECT_EQ(FirstDifference(RidgesSse2(strength, fine), RidgesScalar(strength, fine)), -1) << Name(s);
+  }
 }
 
 TEST(Kernels, CrackResponsesEqualTheScalarPass) {
