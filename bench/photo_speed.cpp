@@ -13,9 +13,10 @@
 //                       [--synthetic-only]
 //
 // --against DIR: the build in DIR beside this one, on the team pens'
-// strokes (direct and greyEdges), each of its calls right after this one's
-// with the same path: two more columns, its time over this build's (median
-// of the per-call ratios).
+// strokes (direct and greyEdges), each of its calls next to this one's with
+// the same path, before it on every other stroke: two more columns, its
+// time over this build's (median of the per-call ratios); and on the
+// synthetic scenes, a line of its medians.
 // --quick: one scene a family, fewer synthetic calls, no worst case;
 // --worst-case: only the worst case (and the synthetic references);
 // --synthetic-only: the synthetic scenes alone, 21 rounds.
