@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace boundary {
@@ -66,8 +67,6 @@ class Pieces {
         for (int32_t a = above; a < aboveEnd && index_[size_t(a)] <= right; ++a) Join(s, a);
       }
     }
-    size_.assign(index_.size(), 0);
-    for (size_t s = 0; s < index_.size(); ++s) ++size_[size_t(Root(int32_t(s)))];
   }
 
   // The piece of set pixel (x, y), -1 for a pixel that is not set.
@@ -76,8 +75,12 @@ class Pieces {
     const auto at = std::lower_bound(begin, end, y * width_ + x);
     return at == end || *at != y * width_ + x ? -1 : Root(int32_t(at - index_.begin()));
   }
-  // The number of pixels of a piece.
-  int32_t Size(int32_t piece) const { return size_[size_t(piece)]; }
+  // The number of pixels of each piece, by the piece's number.
+  std::vector<int32_t> Sizes() {
+    std::vector<int32_t> sizes(index_.size(), 0);
+    for (size_t s = 0; s < index_.size(); ++s) ++sizes[size_t(Root(int32_t(s)))];
+    return sizes;
+  }
 
  private:
   int32_t Root(int32_t s) {
@@ -90,7 +93,7 @@ class Pieces {
   }
 
   int32_t width_;
-  std::vector<int32_t> rowStart_, index_, parent_, size_;
+  std::vector<int32_t> rowStart_, index_, parent_;
 };
 
 bool On(const BytePlane& plane, int32_t x, int32_t y) { return plane.Inside(x, y) && plane.At(x, y) != 0; }
@@ -174,6 +177,13 @@ constexpr RingTable MakeRingTable() {
 
 constexpr RingTable kRings = MakeRingTable();
 
+// The least float f with f >= v: a float s is at least v exactly when s >= f
+// (NaN neither), so that a plane of floats is compared in floats.
+float LeastFloatAtOrAbove(double v) {
+  const float f = float(v);
+  return double(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
+
 }  // namespace
 
 BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const Thresholds& t, int32_t minimumLength) {
@@ -185,35 +195,58 @@ BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const
   // the low one, the floods are the pieces of the kept map, and a piece
   // too short is taken out again at once.
   const bool floodsArePieces = t.high >= t.low;
-  std::vector<int32_t> stack, piece;
-  ForEachOn(ridges, [&](int32_t, int32_t, size_t seed) {
-    if (kept.values[seed] || strength.values[seed] < t.high) return;
-    kept.values[seed] = 1;
-    stack.assign(1, int32_t(seed));
+  struct Pixel {
+    int32_t x, y;
+  };
+  // The planes through plain pointers: the byte stores would otherwise make
+  // the compiler read the vectors' own pointers again after each one.
+  const uint8_t* const ridge = ridges.values.data();
+  const float* const s = strength.values.data();
+  uint8_t* const keep = kept.values.data();
+  const float low = LeastFloatAtOrAbove(t.low);
+  std::vector<Pixel> stack(64);
+  std::vector<size_t> piece;
+  ForEachOn(ridges, [&](int32_t seedX, int32_t seedY, size_t seed) {
+    if (keep[seed] || s[seed] < t.high) return;
+    keep[seed] = 1;
+    stack[0] = {seedX, seedY};
+    size_t top = 1;
     piece.clear();
-    while (!stack.empty()) {
-      const int32_t i = stack.back();
-      stack.pop_back();
+    while (top > 0) {
+      const Pixel p = stack[--top];
+      const size_t i = ridges.Index(p.x, p.y);
       piece.push_back(i);
-      const int32_t x = i % w, y = i / w;
-      const bool inner = x > 0 && y > 0 && x + 1 < w && y + 1 < h;
+      if (top + 8 > stack.size()) stack.resize(2 * stack.size());
+      if (p.x > 0 && p.y > 0 && p.x + 1 < w && p.y + 1 < h) {
+#pragma GCC unroll 8
+        for (int32_t k = 0; k < 8; ++k) {
+          const size_t n = size_t(ptrdiff_t(i) + offsets[k]);
+          if (ridge[n] && !keep[n] && s[n] >= low) {
+            keep[n] = 1;
+            stack[top++] = {p.x + kNeighbourX[k], p.y + kNeighbourY[k]};
+          }
+        }
+        continue;
+      }
       for (int32_t k = 0; k < 8; ++k) {
-        if (!inner && !ridges.Inside(x + kNeighbourX[k], y + kNeighbourY[k])) continue;
-        const size_t n = size_t(i + offsets[k]);
-        if (ridges.values[n] && !kept.values[n] && strength.values[n] >= t.low) {
-          kept.values[n] = 1;
-          stack.push_back(int32_t(n));
+        const int32_t nx = p.x + kNeighbourX[k], ny = p.y + kNeighbourY[k];
+        if (!ridges.Inside(nx, ny)) continue;
+        const size_t n = ridges.Index(nx, ny);
+        if (ridge[n] && !keep[n] && s[n] >= low) {
+          keep[n] = 1;
+          stack[top++] = {nx, ny};
         }
       }
     }
     if (floodsArePieces && int32_t(piece.size()) < minimumLength)
-      for (int32_t i : piece) kept.values[size_t(i)] = 0;
+      for (size_t i : piece) kept.values[i] = 0;
   });
   if (floodsArePieces || minimumLength <= 1) return kept;
   Pieces pieces(kept);
+  const std::vector<int32_t> sizes = pieces.Sizes();
   BytePlane out = kept;
   ForEachOn(kept, [&](int32_t x, int32_t y, size_t i) {
-    if (pieces.Size(pieces.PieceAt(x, y)) < minimumLength) out.values[i] = 0;
+    if (sizes[size_t(pieces.PieceAt(x, y))] < minimumLength) out.values[i] = 0;
   });
   return out;
 }
@@ -413,10 +446,11 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
       pixels.push_back(int32_t(chains.Index(cx, cy)));
       sum += strength.At(cx, cy);
       while (int32_t(pixels.size() - b.first) < sample) {
+        // The first neighbour round the ring that is set and not yet walked.
         int32_t next = -1;
-        for (int32_t j = 0; j < 8 && next < 0; ++j) {
-          const int32_t nx = cx + kNeighbourX[j], ny = cy + kNeighbourY[j];
-          if (On(chains, nx, ny) && !visited(nx, ny)) next = j;
+        for (uint32_t around = Ring(chains, cx, cy); around != 0 && next < 0; around &= around - 1) {
+          const int32_t j = __builtin_ctz(around);
+          if (!visited(cx + kNeighbourX[j], cy + kNeighbourY[j])) next = j;
         }
         if (next < 0) break;
         cx += kNeighbourX[next], cy += kNeighbourY[next];
