@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,44 +10,15 @@
 namespace boundary {
 namespace {
 
-// Every pass here works on the chain pixels, a few per cent of the plane:
-// they are found a word of eight bytes at a time, and each pass touches
-// little else.
-
-// The high bit of every byte of `word` that is not zero.
-inline uint64_t SetBytes(uint64_t word) {
-  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
-  return (((word & kLow7) + kLow7) | word) & ~kLow7;
-}
-
-// f(x, y, index) for every set pixel of `plane`, in raster order.
-template <class F>
-void ForEachOn(const BytePlane& plane, F&& f) {
-  const int32_t w = plane.width;
-  for (int32_t y = 0; y < plane.height; ++y) {
-    const uint8_t* row = plane.Row(y);
-    const size_t first = plane.Index(0, y);
-    int32_t x = 0;
-    for (; x + 8 <= w; x += 8) {
-      uint64_t word;
-      std::memcpy(&word, row + x, sizeof word);
-      if constexpr (std::endian::native != std::endian::little) word = __builtin_bswap64(word);
-      for (uint64_t set = SetBytes(word); set != 0; set &= set - 1) {
-        const int32_t j = x + (__builtin_ctzll(set) >> 3);
-        f(j, y, first + size_t(j));
-      }
-    }
-    for (; x < w; ++x)
-      if (row[x]) f(x, y, first + size_t(x));
-  }
-}
+// Every pass here works on the chain pixels, a few per cent of the plane
+// (ForEachSet), and touches little else.
 
 // The set pixels of a plane in raster order, and the 8-connected pieces
 // they form: a union over each pixel's neighbours on the left and above.
 class Pieces {
  public:
   explicit Pieces(const BytePlane& on) : width_(on.width), rowStart_(size_t(std::max(on.height, 0)) + 1, 0) {
-    ForEachOn(on, [&](int32_t, int32_t y, size_t i) {
+    ForEachSet(on, [&](int32_t, int32_t y, size_t i) {
       index_.push_back(int32_t(i));
       ++rowStart_[size_t(y) + 1];
     });
@@ -206,7 +176,7 @@ BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const
   const float low = LeastFloatAtOrAbove(t.low);
   std::vector<Pixel> stack(64);
   std::vector<size_t> piece;
-  ForEachOn(ridges, [&](int32_t seedX, int32_t seedY, size_t seed) {
+  ForEachSet(ridges, [&](int32_t seedX, int32_t seedY, size_t seed) {
     if (keep[seed] || s[seed] < t.high) return;
     keep[seed] = 1;
     stack[0] = {seedX, seedY};
@@ -245,7 +215,7 @@ BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const
   Pieces pieces(kept);
   const std::vector<int32_t> sizes = pieces.Sizes();
   BytePlane out = kept;
-  ForEachOn(kept, [&](int32_t x, int32_t y, size_t i) {
+  ForEachSet(kept, [&](int32_t x, int32_t y, size_t i) {
     if (sizes[size_t(pieces.PieceAt(x, y))] < minimumLength) out.values[i] = 0;
   });
   return out;
@@ -255,7 +225,7 @@ BytePlane ThinChains(const BytePlane& chains) {
   BytePlane out = chains;
   // One sweep in raster order over the pixels set on the way in, each read
   // against the pixels the sweep has left.
-  ForEachOn(chains, [&](int32_t x, int32_t y, size_t i) {
+  ForEachSet(chains, [&](int32_t x, int32_t y, size_t i) {
     if (kRings.thickens[Ring(out, x, y)]) out.values[i] = 0;
   });
   return out;
@@ -264,7 +234,7 @@ BytePlane ThinChains(const BytePlane& chains) {
 BytePlane ExtendChainEnds(const BytePlane& chains, const FloatPlane& strength, int32_t reach, double floor) {
   BytePlane out = chains;
   std::vector<size_t> walked;
-  ForEachOn(chains, [&](int32_t x, int32_t y, size_t) {
+  ForEachSet(chains, [&](int32_t x, int32_t y, size_t) {
     const uint32_t ring = Ring(chains, x, y);
     if (!IsEnd(ring)) return;
     // The way the chain points: from its one neighbour through the end.
@@ -353,7 +323,7 @@ BytePlane WidenAlongStrength(const BytePlane& chains, const FloatPlane& strength
   const int32_t w = chains.width, h = chains.height;
   const ptrdiff_t offsets[8] = {1, w + 1, w, w - 1, -1, -w - 1, -w, -w + 1};
   std::vector<Grown> front, next;
-  ForEachOn(chains, [&](int32_t x, int32_t y, size_t i) { front.push_back({x, y, strength.values[i]}); });
+  ForEachSet(chains, [&](int32_t x, int32_t y, size_t i) { front.push_back({x, y, strength.values[i]}); });
   for (int32_t ring = 0; ring < radius && !front.empty(); ++ring) {
     next.clear();
     for (const Grown& g : front) {
@@ -393,7 +363,7 @@ BytePlane CloseGaps(const BytePlane& chains, int32_t reach) {
   if (reach <= 0) return out;
   Pieces pieces(chains);
   const int32_t w = chains.width, h = chains.height, far = (reach + 1) * (reach + 1) * 2;
-  ForEachOn(chains, [&](int32_t x, int32_t y, size_t) {
+  ForEachSet(chains, [&](int32_t x, int32_t y, size_t) {
     const uint32_t ring = Ring(chains, x, y);
     if (!IsEnd(ring)) return;
     const int32_t k = __builtin_ctz(ring);
@@ -427,7 +397,7 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
   };
   std::vector<Branch> branches;
   std::vector<int32_t> pixels;
-  ForEachOn(chains, [&](int32_t x, int32_t y, size_t) {
+  ForEachSet(chains, [&](int32_t x, int32_t y, size_t) {
     const uint32_t ring = Ring(chains, x, y);
     if (kRings.branches[ring] < 3) return;
     branches.clear();
