@@ -28,6 +28,7 @@
 #include "responses.h"
 #include "ridges.h"
 #include "smoothing.h"
+#include "strong_chains.h"
 #include "thresholds.h"
 #include "tuning.h"
 #include "zembor_edge.h"
@@ -193,8 +194,8 @@ void BoundaryPasses(const std::vector<const uint8_t*>& planes, int32_t side, con
   timer.Lap("7_ridges");
   const Thresholds t = ChooseThresholds(strength, ridges, noise * NoiseResponse(tuning.fineSigma), tuning);
   timer.Lap("8_thresholds");
-  const BytePlane edges = ChainMap(strength, ridges, t, tuning);
-  benchmark::DoNotOptimize(edges.values.data());
+  const ChainPlanes chains = ChainMap(strength, ridges, t, tuning);
+  benchmark::DoNotOptimize(chains.map.values.data());
   timer.Lap("9_chains");
   // The responses with the scale that follows the texture, its gain included.
   const double scale = tuning.responseScaleOfHigh * t.high;
@@ -205,6 +206,9 @@ void BoundaryPasses(const std::vector<const uint8_t*>& planes, int32_t side, con
                                           : CrackResponses(smoothed, tuning.fineSigma, fine, strength, scale, localGain);
   benchmark::DoNotOptimize(responses.a.values.data());
   timer.Lap("10_responses");
+  const ResponsePlanes strong = StrongAlongChains(responses, chains.chains, fine, tuning.strongChainMargin);
+  benchmark::DoNotOptimize(strong.a.values.data());
+  timer.Lap("11_strong_chains");
 }
 
 // Arguments: side, channels, scalar (1: the scalar passes).

@@ -10,13 +10,15 @@
 //
 //   morvend_photo_speed [--scenes N] [--families TEXT] [--photos DIR]
 //                       [--library DIR] [--against DIR] [--quick] [--worst-case]
+//                       [--synthetic-only]
 //
 // --against DIR: the build in DIR beside this one, on the team pens'
 // strokes (direct and greyEdges), each of its calls right after this one's
 // with the same path: two more columns, its time over this build's (median
 // of the per-call ratios).
 // --quick: one scene a family, fewer synthetic calls, no worst case;
-// --worst-case: only the worst case (and the synthetic references).
+// --worst-case: only the worst case (and the synthetic references);
+// --synthetic-only: the synthetic scenes alone, 21 rounds.
 // Each of the four pens (team or one thread, direct or greyEdges) is its own
 // copy of the modules, so that each remembers only its own strokes, and all
 // four follow the same strokes: a stroke of a family starts at the end of
@@ -26,6 +28,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -59,6 +62,7 @@ struct Settings {
   std::string against;  // another build's module folder, timed beside on the team pens' strokes
   bool quick = false;
   bool worstOnly = false;
+  bool syntheticOnly = false;
 };
 Settings settings;
 
@@ -218,34 +222,78 @@ Figures Trace(const host::MemoryImage& image, IntPoint first, const std::vector<
 }
 
 // The synthetic speed scenes, timed between the families: the references of
-// the ratios.
-struct Synthetic {
-  explicit Synthetic(const std::string& folder)
+// the ratios. With --against, that build's calls follow each of this
+// build's on the same scene.
+struct SyntheticScenes {
+  explicit SyntheticScenes(const std::string& folder)
       : s400(SpeedScene(LayoutFor(400).image, LayoutFor(400).image, 3), folder),
         s800(SpeedScene(LayoutFor(800).image, LayoutFor(800).image, 3), folder),
         s1600(SpeedScene(LayoutFor(1600).image, LayoutFor(1600).image, 3), folder) {}
-
   WholeCall s400, s800, s1600;
-  std::vector<double> direct400, grey400, direct800, grey800, direct1600, one800;
+};
+
+// The calls timed: 400 direct and grey, 800 direct, one thread and grey,
+// 1600 direct.
+enum SyntheticCall : size_t { k400, k400Grey, k800, k800One, k800Grey, k1600, kSyntheticCalls };
+
+struct Synthetic {
+  Synthetic(const std::string& folder, const std::string& against) : own(folder) {
+    if (!against.empty()) other = std::make_unique<SyntheticScenes>(against);
+  }
+
+  SyntheticScenes own;
+  std::unique_ptr<SyntheticScenes> other;
+  std::array<std::vector<double>, kSyntheticCalls> ms, otherMs;
+
+  static double Timed(WholeCall& call, int32_t roi, bool grey, bool oneThread) {
+    PathVector path;
+    const SmearParams params = SpeedStroke(roi, grey);
+    const int saved = omp_get_max_threads();
+    if (oneThread) omp_set_num_threads(1);
+    const double time = Milliseconds([&] { call.Call(params, path); });
+    omp_set_num_threads(saved);
+    return time;
+  }
 
   void Time(int32_t rounds) {
-    const auto timed = [](WholeCall& call, int32_t roi, bool grey, bool oneThread) {
-      PathVector path;
-      const SmearParams params = SpeedStroke(roi, grey);
-      const int saved = omp_get_max_threads();
-      if (oneThread) omp_set_num_threads(1);
-      const double ms = Milliseconds([&] { call.Call(params, path); });
-      omp_set_num_threads(saved);
-      return ms;
+    struct Spec {
+      SyntheticCall which;
+      WholeCall SyntheticScenes::*scene;
+      int32_t roi;
+      bool grey, oneThread;
     };
-    for (int32_t r = 0; r < rounds; ++r) {
-      direct400.push_back(timed(s400, 400, false, false));
-      grey400.push_back(timed(s400, 400, true, false));
-      direct800.push_back(timed(s800, 800, false, false));
-      one800.push_back(timed(s800, 800, false, true));
-      grey800.push_back(timed(s800, 800, true, false));
-      direct1600.push_back(timed(s1600, 1600, false, false));
-    }
+    constexpr Spec kCalls[] = {{k400, &SyntheticScenes::s400, 400, false, false},
+                               {k400Grey, &SyntheticScenes::s400, 400, true, false},
+                               {k800, &SyntheticScenes::s800, 800, false, false},
+                               {k800One, &SyntheticScenes::s800, 800, false, true},
+                               {k800Grey, &SyntheticScenes::s800, 800, true, false},
+                               {k1600, &SyntheticScenes::s1600, 1600, false, false}};
+    for (int32_t r = 0; r < rounds; ++r)
+      for (const Spec& c : kCalls) {
+        ms[c.which].push_back(Timed(own.*c.scene, c.roi, c.grey, c.oneThread));
+        if (other) otherMs[c.which].push_back(Timed((*other).*c.scene, c.roi, c.grey, c.oneThread));
+      }
+  }
+
+  double Median(SyntheticCall c) const { return bench::Median(ms[c]); }
+  double OtherMedian(SyntheticCall c) const { return bench::Median(otherMs[c]); }
+
+  // The chosen region and the graph of each scene's stroke, direct and grey.
+  std::string Ground(const std::string& folder) {
+    std::string text;
+    const auto probe = [&](WholeCall& call, int32_t roi, bool grey) {
+      const StageProbe p = ProbeStages(call.image, SpeedStroke(roi, grey), PathVector{}, folder);
+      char line[96];
+      std::snprintf(line, sizeof line, "%s%d%s region %.0f k, nodes %.0f k", text.empty() ? "" : "; ", roi,
+                    grey ? " greyEdges" : "", double(p.regionPixels) / 1000, double(p.graphNodes) / 1000);
+      text += line;
+    };
+    probe(own.s400, 400, false);
+    probe(own.s400, 400, true);
+    probe(own.s800, 800, false);
+    probe(own.s800, 800, true);
+    probe(own.s1600, 1600, false);
+    return text;
   }
 };
 
@@ -303,13 +351,13 @@ int Run() {
   if (!settings.against.empty()) {
     for (const std::string& folder : PenFolders(2, settings.against, "against")) folders.push_back(folder);
   }
-  Synthetic synthetic(folders[4]);
+  Synthetic synthetic(folders[4], settings.against.empty() ? std::string() : PenFolders(1, settings.against, "synthetic")[0]);
   const int32_t rounds = settings.quick ? 3 : 7;
-  synthetic.Time(rounds);
+  synthetic.Time(settings.syntheticOnly ? 3 * rounds : rounds);
   std::vector<std::pair<std::string, Figures>> rows;
   Figures realTexture;
   for (const Family& family : RealFamilies()) {
-    if (!family.realTexture || settings.worstOnly || family.name.find(settings.families) == std::string::npos) continue;
+    if (!family.realTexture || settings.worstOnly || settings.syntheticOnly || family.name.find(settings.families) == std::string::npos) continue;
     Figures f;
     for (int32_t i = 0; i < settings.scenes; ++i) {
       const RealScene scene = MakeScene(family, i);
@@ -321,7 +369,7 @@ int Run() {
     synthetic.Time(rounds);
   }
   Figures photos;
-  if (settings.families.empty() && !settings.worstOnly) {
+  if (settings.families.empty() && !settings.worstOnly && !settings.syntheticOnly) {
     for (const StrokedPhotograph& p : LoadStrokedPhotographs(settings.photos)) {
       // As the tool replays a stroke file: each stroke from its own start.
       std::vector<IntPoint> starts, targets;
@@ -333,12 +381,12 @@ int Run() {
     synthetic.Time(rounds);
   }
   std::vector<std::pair<std::string, Figures>> worst;
-  if (settings.families.empty() && !settings.quick) {
+  if (settings.families.empty() && !settings.quick && !settings.syntheticOnly) {
     for (const WorstCase& w : kWorstCases) worst.emplace_back(w.name, TraceWorstCase(w, folders));
     synthetic.Time(rounds);
   }
 
-  const double s800 = Median(synthetic.direct800);
+  const double s800 = synthetic.Median(k800);
   std::printf("Per call, milliseconds; %u cores; the pens of a row follow the same strokes.\n\n",
               std::max(1u, std::thread::hardware_concurrency()));
   std::printf("| family | calls (delivered) | team median | team p95 | one median | one p95 | grey team median | "
@@ -355,10 +403,21 @@ int Run() {
   std::printf("\nSynthetic speed scenes (three channels, medians of %zu calls spread over the run): 400 %.1f ms, "
               "greyEdges %.1f ms (%.2f x); 800 %.1f ms (one thread %.1f ms, %.2f x), greyEdges %.1f ms (%.2f x); "
               "1600 %.1f ms (%.2f x the 800 call).\n",
-              synthetic.direct800.size(), Median(synthetic.direct400), Median(synthetic.grey400),
-              Median(synthetic.grey400) / Median(synthetic.direct400), s800, Median(synthetic.one800),
-              Median(synthetic.one800) / s800, Median(synthetic.grey800), Median(synthetic.grey800) / s800,
-              Median(synthetic.direct1600), Median(synthetic.direct1600) / s800);
+              synthetic.ms[k800].size(), synthetic.Median(k400), synthetic.Median(k400Grey),
+              synthetic.Median(k400Grey) / synthetic.Median(k400), s800, synthetic.Median(k800One),
+              synthetic.Median(k800One) / s800, synthetic.Median(k800Grey), synthetic.Median(k800Grey) / s800,
+              synthetic.Median(k1600), synthetic.Median(k1600) / s800);
+  if (synthetic.other) {
+    std::printf("Against %s, the same calls interleaved: 400 %.1f ms (%.2f x this build), greyEdges %.1f ms (%.2f x); "
+                "800 %.1f ms (%.2f x), one thread %.1f ms (%.2f x), greyEdges %.1f ms (%.2f x); 1600 %.1f ms (%.2f x).\n",
+                settings.against.c_str(), synthetic.OtherMedian(k400), synthetic.OtherMedian(k400) / synthetic.Median(k400),
+                synthetic.OtherMedian(k400Grey), synthetic.OtherMedian(k400Grey) / synthetic.Median(k400Grey),
+                synthetic.OtherMedian(k800), synthetic.OtherMedian(k800) / s800, synthetic.OtherMedian(k800One),
+                synthetic.OtherMedian(k800One) / synthetic.Median(k800One), synthetic.OtherMedian(k800Grey),
+                synthetic.OtherMedian(k800Grey) / synthetic.Median(k800Grey), synthetic.OtherMedian(k1600),
+                synthetic.OtherMedian(k1600) / synthetic.Median(k1600));
+  }
+  std::printf("Synthetic scenes' ground: %s.\n", synthetic.Ground(folders[4]).c_str());
   std::filesystem::remove_all(std::filesystem::path(folders[0]).parent_path());
   return 0;
 }
@@ -378,8 +437,9 @@ int main(int argc, char** argv) {
     else if (arg == "--against" && hasValue) settings.against = argv[++i];
     else if (arg == "--quick") settings.quick = true;
     else if (arg == "--worst-case") settings.worstOnly = true;
+    else if (arg == "--synthetic-only") settings.syntheticOnly = true;
     else {
-      std::fprintf(stderr, "usage: %s [--scenes N] [--families TEXT] [--photos DIR] [--library DIR] [--against DIR] [--quick] [--worst-case]\n",
+      std::fprintf(stderr, "usage: %s [--scenes N] [--families TEXT] [--photos DIR] [--library DIR] [--against DIR] [--quick] [--worst-case] [--synthetic-only]\n",
                    argv[0]);
       return 2;
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace boundary {
@@ -441,13 +442,15 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
   return out;
 }
 
-BytePlane ChainMap(const FloatPlane& strength, const BytePlane& ridges, const Thresholds& t, const Tuning& tuning) {
+ChainPlanes ChainMap(const FloatPlane& strength, const BytePlane& ridges, const Thresholds& t, const Tuning& tuning) {
   // One plane at a time: each pass's output goes as soon as the next is done.
   BytePlane map = TraceChains(strength, ridges, t, tuning.minimumChainLength);
   map = ExtendChainEnds(ThinChains(map), strength, tuning.extendReach, tuning.extendFloorShareOfLow * t.low);
   map = CloseGaps(ThinChains(map), tuning.gapReach);
   map = DetachWeakBranches(ThinChains(map), strength, tuning.detachShare, tuning.detachLength, tuning.branchSample);
-  return WidenAlongStrength(map, strength, tuning.bandRadius, tuning.bandShareOfLow * t.low, tuning.bandShareOfChain);
+  BytePlane widened =
+      WidenAlongStrength(map, strength, tuning.bandRadius, tuning.bandShareOfLow * t.low, tuning.bandShareOfChain);
+  return {std::move(map), std::move(widened)};
 }
 
 }  // namespace boundary

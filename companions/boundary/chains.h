@@ -56,7 +56,11 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
 // TraceChains, ThinChains, ExtendChainEnds, ThinChains, CloseGaps,
 // ThinChains, DetachWeakBranches and WidenAlongStrength, with the tuning's
 // settings (the reaches and floors of `t.low`).
-BytePlane ChainMap(const FloatPlane& strength, const BytePlane& ridges, const Thresholds& t, const Tuning& tuning);
+// `chains`: the one-pixel chains the bands grow from; `map`: the edge map.
+struct ChainPlanes {
+  BytePlane chains, map;
+};
+ChainPlanes ChainMap(const FloatPlane& strength, const BytePlane& ridges, const Thresholds& t, const Tuning& tuning);
 
 }  // namespace boundary
 

@@ -2,6 +2,7 @@
 // own output (boundary_detector.h says what each one is for).
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include "boundary_detector.h"
@@ -12,6 +13,7 @@
 #include "responses.h"
 #include "ridges.h"
 #include "smoothing.h"
+#include "strong_chains.h"
 #include "thresholds.h"
 #include "tuning.h"
 #include "zembor_edge.h"
@@ -32,11 +34,15 @@ DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t 
   out.strength = BoundaryStrength(fine, RegionContrast(smoothed, fine, tuning), surround, tuning);
   const BytePlane ridges = Ridges(out.strength, fine);
   out.thresholds = ChooseThresholds(out.strength, ridges, noise * NoiseResponse(tuning.fineSigma), tuning);
-  out.edges = ChainMap(out.strength, ridges, out.thresholds, tuning);
+  ChainPlanes chains = ChainMap(out.strength, ridges, out.thresholds, tuning);
+  out.edges = std::move(chains.map);
   const double scale = tuning.responseScaleOfHigh * out.thresholds.high;
   const bool local = tuning.responseLocalGain > 0;
   const FloatPlane gain = local ? TextureScaleGain(surround, scale, tuning) : FloatPlane();
-  out.responses = CrackResponses(smoothed, tuning.fineSigma, fine, out.strength, scale, local ? &gain : nullptr);
+  const ResponsePlanes responses =
+      CrackResponses(smoothed, tuning.fineSigma, fine, out.strength, scale, local ? &gain : nullptr);
+  out.responses = tuning.strongChainMargin >= 0 ? StrongAlongChains(responses, chains.chains, fine, tuning.strongChainMargin)
+                                                : responses;
   return out;
 }
 

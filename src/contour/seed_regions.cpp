@@ -8,6 +8,7 @@
 
 #include "contour/nearest_pixels.h"
 #include "contour/search_window.h"
+#include "edges/edge_map.h"
 
 namespace morvend {
 namespace {
@@ -68,8 +69,9 @@ inline uint64_t UnclaimedBytes(const uint8_t* row, int32_t i, int32_t count, int
 
 // Runs of a thin edge are a pixel or two long: a call of memset would cost
 // more than the bytes.
+constexpr int32_t kLongestByteLoop = 32;
 inline void FillBytes(uint8_t* bytes, uint8_t value, int32_t count) {
-  if (count > 32) {
+  if (count > kLongestByteLoop) {
     std::memset(bytes, value, size_t(count));
     return;
   }
@@ -77,6 +79,7 @@ inline void FillBytes(uint8_t* bytes, uint8_t value, int32_t count) {
 }
 
 constexpr size_t kFirstPixelChunk = 4096;
+constexpr size_t kFirstRingCells = 1024;  // a power of two
 constexpr size_t kReservedPixels = size_t(1) << 22;  // 64 MiB of Point2d
 constexpr size_t kFirstStackCells = size_t(1) << 16;
 
@@ -203,7 +206,7 @@ void LabelRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& l
   // size holds them (only the wave front is pending at a time), kept in
   // locals over the vector's storage, as the byte stores would otherwise
   // force reloads of its pointers.
-  if (spans.size() < 1024) spans.resize(1024);
+  if (spans.size() < kFirstRingCells) spans.resize(kFirstRingCells);
   uint64_t* ring = spans.data();
   size_t mask = spans.size() - 1, head = 0, tail = 0;
   const auto push = [&](int32_t x, int32_t y) {
@@ -274,7 +277,7 @@ int32_t CollectSeedRegions(const SmearContext& context, const ByteImage& edgeMap
     const uint8_t* edgeRow = edgeMap.rows[y];
     const uint8_t* markRow = visited.rows[y];
     for (int32_t x = window.x0; x < window.x1; ++x) {
-      if (edgeRow[x] != 255 || markRow[x] != 0) continue;
+      if (edgeRow[x] != kEdgePixel || markRow[x] != 0) continue;
       ++labelCount;
       regions.seeds.push_back(IntPoint{x, y});
       LabelRegion(IntPoint{x, y}, regions.bounds, visited, labels, uint8_t(labelCount),

@@ -30,21 +30,8 @@ struct GridCell {
   float weight;  // number of splatted pixels
 };
 
-// Leaves new elements uninitialised: every cell is written by the loop that
-// first touches it, spread over the threads instead of one serial clear.
-template <typename T>
-struct UninitialisedAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UninitialisedAllocator<U>;
-  };
-  UninitialisedAllocator() = default;
-  template <typename U>
-  UninitialisedAllocator(const UninitialisedAllocator<U>&) {}
-  template <typename U>
-  void construct(U*) {}
-};
-
+// Uninitialised cells: every cell is written by the loop that first
+// touches it, spread over the threads instead of one serial clear.
 using GridCells = std::vector<GridCell, UninitialisedAllocator<GridCell>>;
 
 // Cell (gx, gy, gz) is element (gx * sizeY + gy) * sizeZ + gz. The cells

@@ -65,8 +65,8 @@ EdgeDetectParams StageDetectParams() {
   params.highFraction = 0.5;
   params.minimumChainLength = -1;
   params.smoothingRadius = -1;
-  params.backgroundValue = 0;
-  params.edgeValue = 255;
+  params.backgroundValue = kNoEdgePixel;
+  params.edgeValue = kEdgePixel;
   params.lowThreshold = 25;
   params.highThreshold = 200;
   return params;

@@ -8,11 +8,15 @@
 
 namespace morvend {
 
+// The edge map's two values, as the stage asks them of the detector.
+constexpr uint8_t kNoEdgePixel = 0;
+constexpr uint8_t kEdgePixel = 255;
+
 // The detector's three ROI images, as views of the stage images that hold
 // them: contour following may dilate the edge map in place, the route reads
 // the two response planes.
 struct EdgeImages {
-  ByteImage edgeMap;     // 0, or 255 at edge pixels
+  ByteImage edgeMap;     // kNoEdgePixel, or kEdgePixel at edge pixels
   ByteImage edgeImageA;  // the response large across a horizontal boundary
   ByteImage edgeImageB;  // the response large across a vertical one
 };

@@ -74,18 +74,22 @@ void RoundCapped(const float* values, float scale, size_t count, float* out) {
 }
 
 // Copies from a plane of `rows` rows of `length` floats into the transposed
-// plane (`length` rows of `rows` floats), in square tiles so that neither
-// side is walked with a stride of a whole plane for long, and with SSE2 in
-// blocks of 4 x 4.
+// plane (`length` rows of `rows` floats), each value through `op` on its
+// way, in square tiles so that neither side is walked with a stride of a
+// whole plane for long, and with SSE2 in blocks of 4 x 4. `op` maps one
+// float (and, with SSE2, four lanes alike) to what is stored.
 constexpr int32_t kTile = 32;
 
-inline void TransposeScalar(const float* in, size_t inStride, float* out, size_t outStride,
-                            int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
+template <typename Op>
+inline void TransposeScalar(const float* in, size_t inStride, float* out, size_t outStride, int32_t r0,
+                            int32_t r1, int32_t c0, int32_t c1, const Op& op) {
   for (int32_t c = c0; c < c1; ++c)
-    for (int32_t r = r0; r < r1; ++r) out[size_t(c) * outStride + size_t(r)] = in[size_t(r) * inStride + size_t(c)];
+    for (int32_t r = r0; r < r1; ++r)
+      out[size_t(c) * outStride + size_t(r)] = op.One(in[size_t(r) * inStride + size_t(c)]);
 }
 
-void Transpose(const float* in, int32_t rows, int32_t length, float* out) {
+template <typename Op>
+void Transpose(const float* in, int32_t rows, int32_t length, float* out, const Op& op) {
   const size_t inStride = size_t(length), outStride = size_t(rows);
   for (int32_t r0 = 0; r0 < rows; r0 += kTile) {
     const int32_t r1 = std::min(r0 + kTile, rows);
@@ -96,8 +100,8 @@ void Transpose(const float* in, int32_t rows, int32_t length, float* out) {
       for (int32_t r = r0; r < r4; r += 4)
         for (int32_t c = c0; c < c4; c += 4) {
           const float* from = in + size_t(r) * inStride + size_t(c);
-          __m128 a = _mm_loadu_ps(from), b = _mm_loadu_ps(from + inStride);
-          __m128 d = _mm_loadu_ps(from + 2 * inStride), e = _mm_loadu_ps(from + 3 * inStride);
+          __m128 a = op.Four(_mm_loadu_ps(from)), b = op.Four(_mm_loadu_ps(from + inStride));
+          __m128 d = op.Four(_mm_loadu_ps(from + 2 * inStride)), e = op.Four(_mm_loadu_ps(from + 3 * inStride));
           _MM_TRANSPOSE4_PS(a, b, d, e);
           float* to = out + size_t(c) * outStride + size_t(r);
           _mm_storeu_ps(to, a);
@@ -105,14 +109,44 @@ void Transpose(const float* in, int32_t rows, int32_t length, float* out) {
           _mm_storeu_ps(to + 2 * outStride, d);
           _mm_storeu_ps(to + 3 * outStride, e);
         }
-      TransposeScalar(in, inStride, out, outStride, r4, r1, c0, c1);  // rows left over
-      TransposeScalar(in, inStride, out, outStride, r0, r4, c4, c1);  // columns left over
+      TransposeScalar(in, inStride, out, outStride, r4, r1, c0, c1, op);  // rows left over
+      TransposeScalar(in, inStride, out, outStride, r0, r4, c4, c1, op);  // columns left over
 #else
-      TransposeScalar(in, inStride, out, outStride, r0, r1, c0, c1);
+      TransposeScalar(in, inStride, out, outStride, r0, r1, c0, c1, op);
 #endif
     }
   }
 }
+
+// value / 255, the intensity 0 ... 1 of a grey level 0 ... 255.
+struct Normalise {
+  float One(float v) const { return v / 255.0f; }
+#if defined(__SSE2__)
+  __m128 Four(__m128 v) const { return _mm_div_ps(v, _mm_set1_ps(255.0f)); }
+#endif
+};
+
+// min(255, RoundHalfUp(255 * value)): a filtered intensity back as a grey
+// level, as RoundCapped works it out, four at a time where the truncation
+// is the floor.
+struct GreyLevelOf {
+  float One(float v) const {
+    const float r = RoundHalfUp(255.0f * v);
+    return r >= 255.0f ? 255.0f : r;
+  }
+#if defined(__SSE2__)
+  __m128 Four(__m128 v) const {
+    const __m128 g = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(255.0f), v), _mm_set1_ps(0.5f));
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(g, _mm_setzero_ps()), _mm_set1_ps(kBelowTwoTo31));
+    if (_mm_movemask_ps(_mm_cmpneq_ps(clamped, g)) == 0)
+      return _mm_min_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(clamped)), _mm_set1_ps(255.0f));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, v);
+    for (float& lane : lanes) lane = One(lane);
+    return _mm_load_ps(lanes);
+  }
+#endif
+};
 
 // min(255, floor(v + 0.5)) of `count` values as bytes; the values are
 // RoundCapped's, whole numbers 0 ... 255, or lower only past its exact path.
@@ -140,6 +174,7 @@ void GridSmoother::GiveBackPlanes() {
   input_.clear();
   output_.clear();
   loaded_ = false;
+  smoothed_ = false;
 }
 
 bool GridSmoother::Load(uint8_t* const* rows, int32_t width, int32_t height) {
@@ -162,38 +197,38 @@ bool GridSmoother::Load(uint8_t* const* rows, int32_t width, int32_t height) {
 
 void GridSmoother::Smooth(float spaceSampling, float rangeSampling) {
   if (!loaded_) return;
-  float* in = input_.data();
-  const size_t area = size_t(area_);
-  for (size_t i = 0; i < area; ++i) in[i] /= 255.0f;
-
   // Two planes carry the whole run, so that no third one is taken fresh from
   // the heap: the output plane, not written before the end, holds the
-  // column-order copy; the filter writes into the input plane, no longer
-  // read; the rounding runs in place there, over contiguous values; the
-  // last copy turns it into rows in the output plane.
+  // column-order copy of the intensities (each value over 255 on its way);
+  // the filter writes into the input plane, no longer read; the way back
+  // into rows in the output plane rounds each value to a grey level.
   FloatImage source, filtered;
   source.width = width_;
   source.height = height_;
   source.values.swap(output_);
-  Transpose(in, height_, width_, source.values.data());
+  Transpose(input_.data(), height_, width_, source.values.data(), Normalise{});
   filtered.values.swap(input_);
   BilateralFilter(source, spaceSampling, rangeSampling, filtered);
   output_.swap(source.values);
   input_.swap(filtered.values);
-
-  float* rounded = input_.data();
-  RoundCapped(rounded, 255.0f, area, rounded);
-  Transpose(rounded, width_, height_, output_.data());
+  Transpose(input_.data(), width_, height_, output_.data(), GreyLevelOf{});
+  smoothed_ = true;
 }
 
 void GridSmoother::Store(const ByteImage& destination) const {
   if (!destination.Exists() || !loaded_) return;
   const float* out = output_.data();
-  std::vector<float> row(static_cast<size_t>(width_));
+  // After Smooth the plane holds whole numbers up to 255 (lower only past
+  // the rounding's exact path), which min(255, floor(v + 0.5)) leaves as
+  // they are: only a plane not smoothed needs the rounding.
+  std::vector<float> row(smoothed_ ? 0 : static_cast<size_t>(width_));
   for (int32_t y = 0; y < height_; ++y) {
-    // min(255, floor(v + 0.5)) is RoundCapped with scale 1.
-    RoundCapped(out + size_t(y) * size_t(width_), 1.0f, row.size(), row.data());
-    StoreBytes(row.data(), row.size(), destination.rows[y]);
+    const float* values = out + size_t(y) * size_t(width_);
+    if (!smoothed_) {
+      RoundCapped(values, 1.0f, row.size(), row.data());
+      values = row.data();
+    }
+    StoreBytes(values, size_t(width_), destination.rows[y]);
   }
 }
 

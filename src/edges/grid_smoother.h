@@ -43,6 +43,7 @@ class GridSmoother {
   int32_t height_ = 0;
   int32_t area_ = 0;
   bool loaded_ = false;
+  bool smoothed_ = false;  // the output plane holds Smooth's grey levels
   Plane input_;   // row order
   Plane output_;  // row order
 };

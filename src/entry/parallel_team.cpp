@@ -33,6 +33,7 @@ constexpr size_t kSamples = 3;
 // host's threads, which the loop's own time does not show. On an idle
 // machine the grid's team of 8 takes about a fifth of one thread's time.
 constexpr double kLargerTeamMargin = 0.25;
+constexpr double kShortestRunSeconds = 1e-9;
 
 struct SizeSamples {
   std::array<double, kSamples> secondsPerItem{};
@@ -125,7 +126,8 @@ TeamRun::~TeamRun() {
   if (!timed_) return;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin_).count();
   // A clock that did not advance says nothing; keep the estimates positive.
-  Record(Histories()[size_t(loop_)], IndexOfSize(threads_), std::max(seconds, 1e-9) / double(work_));
+  Record(Histories()[size_t(loop_)], IndexOfSize(threads_),
+         std::max(seconds, kShortestRunSeconds) / double(work_));
 }
 
 ForcedTeamSize::ForcedTeamSize(int32_t threads) : saved_(forcedTeamSize) { forcedTeamSize = std::max(threads, 0); }

@@ -10,6 +10,12 @@ namespace {
 
 constexpr double kCornerTurn = 0.75;  // radians; exactly 0.75 is a corner
 constexpr int32_t kOffsetRoom = 10;
+// An arm may stray window / 6 pixels from its line; corners closer than the
+// suppression radius, 4 up to a window of 10 and 3/10 of it above, compete.
+constexpr double kWindowPerArmTolerance = 6.0;
+constexpr int32_t kSmallWindow = 10;
+constexpr int32_t kSmallWindowSuppression = 4;
+constexpr int64_t kSuppressionTenths = 3;
 
 bool IsZero(Point2d v) { return v.x == 0.0 && v.y == 0.0; }
 
@@ -31,10 +37,12 @@ void ConfigureCornerDetector(CornerDetector& detector, int32_t window, size_t po
     detector.offsetX.resize(room);
     detector.offsetY.resize(room);
   }
-  detector.armTolerance = double(window) / 6.0;
+  detector.armTolerance = double(window) / kWindowPerArmTolerance;
   // floor(0.3 n) in double precision is floor(3n / 10); the integer form keeps
   // x87 extended precision (20 * 0.3 just below 6) from changing it.
-  detector.suppressionRadius = window <= 10 ? 4 : int32_t(int64_t(window) * 3 / 10);
+  detector.suppressionRadius = window <= kSmallWindow
+                                   ? kSmallWindowSuppression
+                                   : int32_t(int64_t(window) * kSuppressionTenths / 10);
 }
 
 namespace {

@@ -14,7 +14,7 @@ double Distance(Point2d a, Point2d b) { return std::hypot(a.x - b.x, a.y - b.y);
 // Half the previous stroke's length. The record is outside input, so the
 // difference is taken in double: INT32_MIN to INT32_MAX must not overflow.
 double WalkBackLength(const platform::NativePath& strokeFilePath) {
-  int32_t record[4] = {0, 0, 0, 0};
+  int32_t record[kStrokeRecordValues] = {0, 0, 0, 0};
   RecallStroke(strokeFilePath, record);
   const double dx = double(record[2]) - double(record[0]);
   const double dy = double(record[3]) - double(record[1]);

@@ -13,7 +13,7 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 struct StrokeValues {
-  int32_t values[4];
+  int32_t values[kStrokeRecordValues];
 };
 
 StrokeValues HostStroke(const SmearContext& context) {
@@ -38,9 +38,10 @@ RememberedStroke& Memory() {
 bool WriteStrokeRecord(const SmearContext& context) {
   const StrokeValues stroke = HostStroke(context);
   unsigned char bytes[kStrokeRecordBytes];
-  for (size_t i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < kStrokeRecordValues; ++i) {
     const uint32_t bits = static_cast<uint32_t>(stroke.values[i]);
-    for (size_t b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
+    for (size_t b = 0; b < kStrokeValueBytes; ++b)
+      bytes[kStrokeValueBytes * i + b] = static_cast<unsigned char>(bits >> (8 * b));
   }
 
   File file(platform::OpenFile(context.strokeFilePath, "wb"));
@@ -50,17 +51,17 @@ bool WriteStrokeRecord(const SmearContext& context) {
   return written && closed;
 }
 
-void ReadStrokeRecord(const platform::NativePath& path, int32_t out[4]) {
+void ReadStrokeRecord(const platform::NativePath& path, int32_t out[kStrokeRecordValues]) {
   File file(platform::OpenFile(path, "rb"));
   if (!file) return;
   unsigned char bytes[kStrokeRecordBytes];
   const size_t count = std::fread(bytes, 1, kStrokeRecordBytes, file.get());
   // Only the bytes that were read replace the matching bytes of out.
-  for (size_t i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < kStrokeRecordValues; ++i) {
     uint32_t bits = static_cast<uint32_t>(out[i]);
-    for (size_t b = 0; b < 4 && 4 * i + b < count; ++b) {
+    for (size_t b = 0; b < kStrokeValueBytes && kStrokeValueBytes * i + b < count; ++b) {
       bits &= ~(uint32_t(0xFF) << (8 * b));
-      bits |= uint32_t(bytes[4 * i + b]) << (8 * b);
+      bits |= uint32_t(bytes[kStrokeValueBytes * i + b]) << (8 * b);
     }
     out[i] = static_cast<int32_t>(bits);
   }
@@ -79,13 +80,13 @@ void RememberDeliveredStroke(const SmearContext& context) {
   memory.known = true;
 }
 
-void RecallStroke(const platform::NativePath& path, int32_t out[4]) {
+void RecallStroke(const platform::NativePath& path, int32_t out[kStrokeRecordValues]) {
   const RememberedStroke& memory = Memory();
   if (!memory.known || memory.path != path) {
     ReadStrokeRecord(path, out);
     return;
   }
-  std::copy(memory.stroke.values, memory.stroke.values + 4, out);
+  std::copy(memory.stroke.values, memory.stroke.values + kStrokeRecordValues, out);
 }
 
 }  // namespace morvend

@@ -15,21 +15,23 @@
 
 namespace morvend {
 
-constexpr size_t kStrokeRecordBytes = 16;
+constexpr size_t kStrokeRecordValues = 4;  // start x, start y, end x, end y
+constexpr size_t kStrokeValueBytes = 4;    // little-endian int32
+constexpr size_t kStrokeRecordBytes = kStrokeRecordValues * kStrokeValueBytes;
 
 // Writes the stroke to the file as the host passed it. False when the file
 // cannot be opened or written.
 bool WriteStrokeRecord(const SmearContext& context);
 // Fills out from the file; values whose bytes are missing (no file, a short
 // file) stay as they were, so a caller that zeroes out reads zeros.
-void ReadStrokeRecord(const platform::NativePath& path, int32_t out[4]);
+void ReadStrokeRecord(const platform::NativePath& path, int32_t out[kStrokeRecordValues]);
 
 // For a call that delivered its path: keeps the stroke in memory for the
 // record at `strokeFilePath`, and writes the file when the folder allows.
 void RememberDeliveredStroke(const SmearContext& context);
 // The last delivered stroke for the record at `path`: from memory when this
 // process delivered one there, else from the file (as ReadStrokeRecord).
-void RecallStroke(const platform::NativePath& path, int32_t out[4]);
+void RecallStroke(const platform::NativePath& path, int32_t out[kStrokeRecordValues]);
 
 }  // namespace morvend
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "entry/bezier_chain.h"
 #include "merge/vector_angle.h"
 #include "output/library_calls.h"
 
@@ -17,9 +18,12 @@ double AngleAt(Point2d o, Point2d a, Point2d b) {
   return AngleBetween({a.x - o.x, a.y - o.y}, {b.x - o.x, b.y - o.y});
 }
 
+// The smooth link: two segments that share their middle point.
+constexpr size_t kLinkPoints = 2 * kSegmentPoints - 1;
+
 // Two whole halves around a shared middle point: 7, 13, 19, ... points.
 bool IsLink(const std::vector<Point2d>& link) {
-  return link.size() >= 7 && (link.size() - 1) % 6 == 0;
+  return link.size() >= kLinkPoints && (link.size() - 1) % (kLinkPoints - 1) == 0;
 }
 
 void Snap(std::vector<Point2d>& chain) { chain.back() = chain.front(); }
@@ -28,7 +32,7 @@ void Snap(std::vector<Point2d>& chain) { chain.back() = chain.front(); }
 
 void CloseChain(const SmearContext& context, std::vector<Point2d>& chain) {
   const size_t n = chain.size();
-  if (n < 4) return;
+  if (n < kSegmentPoints) return;
   // A NaN angle fails this test on purpose: a zero-length handle gives no
   // evidence of a corner, so the smooth link is tried.
   if (AngleAt(chain[0], chain[1], chain[n - 3]) < kCornerAngle || n < kMinimumLinkedChain) {
@@ -46,9 +50,9 @@ void CloseChain(const SmearContext& context, std::vector<Point2d>& chain) {
   // second half reversed closes it, both ending on the shared middle point.
   const size_t middle = link.size() / 2;
   std::vector<Point2d> closed;
-  closed.reserve(n + link.size() - 7);
+  closed.reserve(n + link.size() - kLinkPoints);
   closed.insert(closed.end(), link.rend() - middle - 1, link.rend());
-  closed.insert(closed.end(), chain.begin() + 4, chain.end() - 4);
+  closed.insert(closed.end(), chain.begin() + kSegmentPoints, chain.end() - kSegmentPoints);
   closed.insert(closed.end(), link.rbegin(), link.rend() - middle);
   chain.swap(closed);
 }

@@ -12,6 +12,9 @@ namespace morvend {
 namespace {
 
 constexpr double kNearCorner = 5.0;  // pixels on each axis, exclusive
+// SplitBezier's points 1 to 5 are read: two handles, the cut anchor and two
+// handles.
+constexpr size_t kSplitPointsRead = 6;
 
 bool IsNear(Point2d a, Point2d b) {
   return std::abs(a.x - b.x) < kNearCorner && std::abs(a.y - b.y) < kNearCorner;
@@ -63,7 +66,7 @@ void SplitLastSegment(const SmearContext& context, std::vector<Point2d>& chain) 
   const size_t n = chain.size();
   std::vector<Point2d> segment(chain.end() - kSegmentPoints, chain.end());
   std::vector<Point2d> halves;
-  if (!TrySplitBezier(context, segment, halves) || halves.size() < 6) return;
+  if (!TrySplitBezier(context, segment, halves) || halves.size() < kSplitPointsRead) return;
   chain[n - 3] = halves[1];
   chain[n - 2] = halves[5];
   chain.insert(chain.begin() + (n - 2), halves.begin() + 2, halves.begin() + 5);

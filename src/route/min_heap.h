@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "entry/working_memory.h"
+
 namespace morvend {
 
 struct QueueEntry {
@@ -30,7 +32,8 @@ struct NodeQueue {
   // most once, so room for every node plus that slot never runs out. The
   // slots are not cleared up front: a search over a large graph reaches a
   // small part of it, and only the slots it uses are ever written.
-  std::unique_ptr<QueueEntry[]> entries;
+  // Kept between calls (working_memory.h).
+  KeptVector<std::vector<QueueEntry, UninitialisedAllocator<QueueEntry>>> entries;
   size_t size = 0;
   NodeBits queued;  // per node: pushed and not yet popped
 };
@@ -40,20 +43,20 @@ constexpr QueueEntry kPastTheHeap{-1, std::numeric_limits<float>::infinity()};
 // Empties the queue and makes room for every node up front, so that pushes
 // never reallocate.
 inline void ResetQueue(NodeQueue& queue, int32_t nodeCount) {
-  queue.entries.reset(new QueueEntry[size_t(nodeCount) + 1]);
-  queue.entries[0] = kPastTheHeap;
+  queue.entries = decltype(queue.entries)(KeptBuffer::kSearchQueue, size_t(nodeCount) + 1);
+  (*queue.entries)[0] = kPastTheHeap;
   queue.size = 0;
   queue.queued.Reset(size_t(nodeCount));
 }
 
 inline bool InQueue(const NodeQueue& queue, int32_t node) { return queue.queued.Test(size_t(node)); }
 inline bool QueueIsEmpty(const NodeQueue& queue) { return queue.size == 0; }
-inline int32_t MinNode(const NodeQueue& queue) { return queue.entries[0].node; }
+inline int32_t MinNode(const NodeQueue& queue) { return (*queue.entries)[0].node; }
 
 // The entry moves up while its key is strictly below its parent's.
 inline void PushNode(NodeQueue& queue, int32_t node, float key) {
   queue.queued.Set(size_t(node));
-  QueueEntry* heap = queue.entries.get();
+  QueueEntry* heap = queue.entries->data();
   size_t i = queue.size++;
   heap[queue.size] = kPastTheHeap;
   while (i > 0) {
@@ -73,7 +76,7 @@ inline void PushNode(NodeQueue& queue, int32_t node, float key) {
 // own. Keys grow along the path, so this puts every entry where the
 // level-by-level descent would, with fewer mispredicted branches.
 inline void PopMin(NodeQueue& queue) {
-  QueueEntry* heap = queue.entries.get();
+  QueueEntry* heap = queue.entries->data();
   queue.queued.Clear(size_t(heap[0].node));
   const size_t size = --queue.size;
   const QueueEntry moving = heap[size];

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "entry/parallel_team.h"
+#include "entry/working_memory.h"
 
 namespace morvend {
 namespace {
@@ -228,8 +229,10 @@ int32_t LinkNodes(PathSearch& search, const std::vector<Point2d>& corners,
   // thread (and far more when the machine is busy): the team follows the
   // work and what teams paid before. The result is the same for any team
   // (the terminal lists are sorted below).
-  std::unique_ptr<CornerTerms[]> terms(new CornerTerms[size_t(std::max(cornerCount, 1))]);
-  const LinkInputs shared{cornerIndex.rows, contourPixels.rows, search.start, search.end, costs, terms.get()};
+  KeptVector<std::vector<CornerTerms, UninitialisedAllocator<CornerTerms>>> keptTerms(
+      KeptBuffer::kCornerTerms, size_t(std::max(cornerCount, 1)));
+  CornerTerms* terms = keptTerms->data();
+  const LinkInputs shared{cornerIndex.rows, contourPixels.rows, search.start, search.end, costs, terms};
   const TeamRun team(ParallelLoop::kNodeLinking, cornerCount);
 #pragma omp parallel num_threads(team.Threads())
   {
@@ -292,15 +295,16 @@ int32_t BuildGraph(PathSearch& search) {
     std::memset(&contourPixels.get().At(box.x0, y), 0, columns);
   }
 
-  std::vector<Point2d> corners;
-  CollectCorners(search, cornerIndex.get(), contourPixels.get(), corners);
+  // Reserved by CollectCorners: room for four corners a contour point.
+  KeptVector<std::vector<Point2d>> corners(KeptBuffer::kGraphCorners, 4 * search.contourPoints->size(), true);
+  CollectCorners(search, cornerIndex.get(), contourPixels.get(), *corners);
   // Each link is costed as it is found, from images only: a crack costs the
   // same both ways, and working it out at both ends costs less than reading
   // the other end's node (far away in a large table) to share it.
   ScopedByteImage magnitude(search.allocator);
   CostField costs{};
   if (!PrepareCostField(search, magnitude, costs)) return kMorvendAllocatorRefused;
-  return LinkNodes(search, corners, cornerIndex.get(), contourPixels.get(), costs);
+  return LinkNodes(search, *corners, cornerIndex.get(), contourPixels.get(), costs);
 }
 
 }  // namespace morvend

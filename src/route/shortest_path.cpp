@@ -21,13 +21,13 @@ inline void PrefetchNode(const SearchNode& node) {
 void SearchFromStart(const NodeTable& nodes, SearchState& state, SearchExtent extent) {
   const auto count = size_t(nodes.count);
   state.count = count;
-  state.labels.reset(new NodeLabel[count == 0 ? 1 : count]);
+  state.labels = decltype(state.labels)(KeptBuffer::kSearchLabels, count == 0 ? 1 : count);
   state.reached.Reset(count);
   state.settled.Reset(count);
   if (count == 0) return;
   NodeQueue queue;
   ResetQueue(queue, nodes.count);
-  NodeLabel* labels = state.labels.get();
+  NodeLabel* labels = state.labels->data();
   // A node is reached when it first gets a distance below 1e9: from then on
   // its label is kept up to date.
   const auto reach = [&](size_t v, float d, int32_t from) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "entry/working_memory.h"
 #include "route/min_heap.h"
 
 #include "route/path_search.h"
@@ -24,15 +25,16 @@ struct NodeLabel {
 };
 
 struct SearchState {
-  std::unique_ptr<NodeLabel[]> labels;  // valid where reached
+  // Kept between calls (working_memory.h), as the queue's entries.
+  KeptVector<std::vector<NodeLabel, UninitialisedAllocator<NodeLabel>>> labels;  // valid where reached
   NodeBits reached;
   NodeBits settled;
   size_t count = 0;
 
   // Best cost from the start; 1e9 when unreached.
-  float Distance(size_t i) const { return reached.Test(i) ? labels[i].distance : kClosedCost; }
+  float Distance(size_t i) const { return reached.Test(i) ? (*labels)[i].distance : kClosedCost; }
   // -1 when unreached.
-  int32_t Predecessor(size_t i) const { return reached.Test(i) ? labels[i].predecessor : -1; }
+  int32_t Predecessor(size_t i) const { return reached.Test(i) ? (*labels)[i].predecessor : -1; }
 };
 
 enum class SearchExtent {

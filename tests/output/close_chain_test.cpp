@@ -43,7 +43,11 @@ TEST_F(CloseChainTest, OpeningTestSnapsOnlyBelow135Degrees) {
   };
   const std::vector<Case> cases{
       {"90 degrees", {10, 0}, {0, 10}, false},
+      // Just below 3π/4, where a smaller opening angle would already link.
+      {"about 129.8 degrees", {1, 0}, {-5, 6}, false},
+      {"about 134.0 degrees", {1, 0}, {-29, 30}, false},
       {"exactly 135 degrees", {1, 0}, {-1, 1}, true},
+      {"about 136.0 degrees", {1, 0}, {-30, 29}, true},
       {"zero-length first handle", {0, 0}, {-10, 5}, true},
       // Both ends leave the same way: a cusp, however the cosine rounds.
       {"same direction, exact cosine", {-1, -1}, {-3, -3}, false},

@@ -10,22 +10,32 @@
 namespace morvend {
 namespace {
 
-TEST(CrackCost, StrongWeakAndClosedCracks) {
+// Cracks of a stroke from S = (0, 0) to E = (8, 0), |S - E| = 8, each cost
+// worked out by hand. The magnitudes are those of the two responses.
+TEST(CrackCost, HandWorkedCracks) {
   struct Case {
     const char* what;
-    CrackSample crack;
-    float threshold, separation, cost;
+    CrackSample crack;  // magnitude, along, across, distStart, distEnd
+    float threshold;
+    float cost;
   } cases[] = {
-      {"strong on the segment", {200, 255, 55, 3, 4}, 100, 7, 67.5f},
-      {"weak on the segment", {20, 255, 55, 3, 4}, 100, 7, 1575.0f},
-      {"at the threshold is strong", {200, 255, 55, 3, 4}, 200, 7, 67.5f},
-      {"no response closes", {0, 255, 55, 3, 4}, 100, 7, 1e9f},
-      {"no response anywhere: open", {0, 255, 55, 3, 4}, 0, 7, 0.2f * 200 + 0.5f * 255},
-      {"detour term", {200, 255, 55, 3, 4}, 100, 5, 0.3f * 2 + 67.5f},
-      {"partial along response", {200, 51, 55, 3, 4}, 100, 7, 0.2f * 200 + 0.5f * 215},
+      // 0.2 (255 - 0) + 0.5 (255 - 200 * 200 / 255) = 51 + 49.0686
+      {"along a strong boundary, on the segment", {200, 200, 0, 3, 5}, 85.1f, 100.0686f},
+      // 0.2 (255 - 200) + 0.5 (255 - 0) = 11 + 127.5
+      {"across the same boundary", {200, 0, 200, 3, 5}, 85.1f, 138.5f},
+      // Its corner (4, 3) lies 5 from S and from E: 2 pixels of detour, 0.6.
+      {"across it, off the segment", {200, 0, 200, 5, 5}, 85.1f, 139.1f},
+      // 10 (51 + 0.5 (255 - 60 * 60 / 255)) = 10 (51 + 120.4412)
+      {"along a weak boundary", {60, 60, 0, 3, 5}, 100.0f, 1714.412f},
+      // 51 + 0.5 (255 - 100 * 100 / 255) = 51 + 107.8922
+      {"at the threshold is strong", {100, 100, 0, 3, 5}, 100.0f, 158.8922f},
+      // No response while the region's strongest crack has one.
+      {"no response is closed", {0, 0, 0, 3, 5}, 50.0f, kClosedCost},
+      // Nothing in the region responds: 51 + 127.5, open.
+      {"no response anywhere is open", {0, 0, 0, 3, 5}, 0.0f, 178.5f},
   };
   for (const Case& k : cases) {
-    EXPECT_NEAR(CrackCost(k.crack, k.threshold, k.separation), k.cost, 1e-3) << k.what;
+    EXPECT_NEAR(CrackCost(k.crack, k.threshold, 8.0f), k.cost, 1e-3) << k.what;
   }
 }
 
@@ -86,10 +96,10 @@ TEST_F(CrackGraph, ResponsesAreReadAlongAndAcrossTheCrack) {
   contour = {{5, 5}};
   ASSERT_EQ(Build({5, 5}, {25, 5}), kMorvendOk);
   const int32_t anchor = NodeAt(5, 5);
-  // Anchor (5, 5) lies on the segment S-E: no detour term.
-  const float horizontal = 0.2f * 255 + 0.5f * (255 - 200 * float(200 / 255.0));
-  EXPECT_NEAR(CostTo(Node(anchor), NodeAt(6, 5)), horizontal, 1e-3);
-  EXPECT_NEAR(CostTo(Node(anchor), NodeAt(5, 6)), 0.2f * 55 + 0.5f * 255, 1e-3);
+  // Anchor (5, 5) lies on the segment S-E: no detour, the costs of the
+  // first two hand-worked cracks above.
+  EXPECT_NEAR(CostTo(Node(anchor), NodeAt(6, 5)), 100.0686f, 1e-3);
+  EXPECT_NEAR(CostTo(Node(anchor), NodeAt(5, 6)), 138.5f, 1e-3);
 }
 
 TEST_F(CrackGraph, LinkCostsDoNotDependOnTheDirection) {
