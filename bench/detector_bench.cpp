@@ -28,6 +28,7 @@
 #include "responses.h"
 #include "ridges.h"
 #include "smoothing.h"
+#include "strong_chains.h"
 #include "thresholds.h"
 #include "tuning.h"
 #include "zembor_edge.h"
@@ -181,32 +182,33 @@ void BoundaryPasses(const std::vector<const uint8_t*>& planes, int32_t side, con
   const Gradient fine =
       scalar ? ColourGradientScalar(smoothed, tuning.fineSigma) : ColourGradient(smoothed, tuning.fineSigma);
   timer.Lap("3_gradient");
-  const FloatPlane contrast =
+  FloatPlane contrast =
       scalar ? RegionContrastScalar(smoothed, fine, tuning) : RegionContrast(smoothed, fine, tuning);
   timer.Lap("4_contrast");
   const FloatPlane surround = scalar ? SurroundEnergyScalar(fine, tuning) : SurroundEnergy(fine, tuning);
   timer.Lap("5_surround");
   const FloatPlane strength = BoundaryStrength(fine, contrast, surround, tuning);
+  contrast = FloatPlane();  // let go after its last pass, as Detect does
   timer.Lap("6_strength");
-  const BytePlane ridges = Ridges(strength, fine);
+  const BytePlane ridges = scalar ? RidgesScalar(strength, fine) : Ridges(strength, fine);
   timer.Lap("7_ridges");
   const Thresholds t = ChooseThresholds(strength, ridges, noise * NoiseResponse(tuning.fineSigma), tuning);
   timer.Lap("8_thresholds");
-  const BytePlane traced = TraceChains(strength, ridges, t, tuning.minimumChainLength);
-  const BytePlane extended =
-      ExtendChainEnds(ThinChains(traced), strength, tuning.extendReach, tuning.extendFloorShareOfLow * t.low);
-  const BytePlane joined = CloseGaps(ThinChains(extended), tuning.gapReach);
-  const BytePlane detached =
-      DetachWeakBranches(ThinChains(joined), strength, tuning.detachShare, tuning.detachLength, tuning.branchSample);
-  const BytePlane edges = WidenAlongStrength(detached, strength, tuning.bandRadius, tuning.bandShareOfLow * t.low,
-                                             tuning.bandShareOfChain);
-  benchmark::DoNotOptimize(edges.values.data());
+  const ChainPlanes chains = ChainMap(strength, ridges, t, tuning);
+  benchmark::DoNotOptimize(chains.map.values.data());
   timer.Lap("9_chains");
+  // The responses with the scale that follows the texture, its gain included.
   const double scale = tuning.responseScaleOfHigh * t.high;
-  const ResponsePlanes responses = scalar ? CrackResponsesScalar(smoothed, tuning.fineSigma, fine, strength, scale)
-                                          : CrackResponses(smoothed, tuning.fineSigma, fine, strength, scale);
+  const bool local = tuning.responseLocalGain > 0;
+  const FloatPlane gain = local ? TextureScaleGain(surround, scale, tuning) : FloatPlane();
+  const FloatPlane* const localGain = local ? &gain : nullptr;
+  const ResponsePlanes responses = scalar ? CrackResponsesScalar(smoothed, tuning.fineSigma, fine, strength, scale, localGain)
+                                          : CrackResponses(smoothed, tuning.fineSigma, fine, strength, scale, localGain);
   benchmark::DoNotOptimize(responses.a.values.data());
   timer.Lap("10_responses");
+  const ResponsePlanes strong = StrongAlongChains(responses, chains.chains, fine, tuning.strongChainMargin);
+  benchmark::DoNotOptimize(strong.a.values.data());
+  timer.Lap("11_strong_chains");
 }
 
 // Arguments: side, channels, scalar (1: the scalar passes).

@@ -25,7 +25,7 @@
 // compares the folders side by side (rows A, B, ...) on the same scenes and
 // strokes; --jobs runs that many scenes at once, each in its own process
 // (calls of one module must not overlap in a process); --verbose lists
-// failed strokes on standard error; --dump DIR writes the first scene of
+// failed strokes on standard error; --dump DIR writes every scene of
 // every family as a PNG with the strokes Morvend was given, its true outline
 // as text, and overlays of both paths (true outline green, Morvend of the
 // first --library red, the peer yellow), each alone and both side by side at
@@ -353,7 +353,7 @@ SceneResult RunScene(const Family& family, int32_t index) {
   RealScene scene = MakeScene(family, index);
   const StrokePlan plan = PlanStrokes(scene.shape.outline, scene.seed + 5);
   const std::vector<Point2d> outline = Densified(scene.shape.outline, kOutlineSpacing);
-  const bool dump = !settings.dumpFolder.empty() && index == 0;
+  const bool dump = !settings.dumpFolder.empty();
   SceneResult result;
   result.libraries.resize(settings.libraries.size());
   std::vector<Issued> issued[kHands];
@@ -392,7 +392,7 @@ SceneResult RunScene(const Family& family, int32_t index) {
 #endif
   if (dump)
     for (int32_t h = 0; h < kHands; ++h)
-      Dump(FileName(family.name + "-" + HandName(kHandOrder[h])), scene.image, scene.shape, issued[h], ours[h],
+      Dump(FileName(family.name + "-" + std::to_string(index) + "-" + HandName(kHandOrder[h])), scene.image, scene.shape, issued[h], ours[h],
            theirs[h]);
   return result;
 }

@@ -4,6 +4,7 @@
 
 #include "plane.h"
 #include "thresholds.h"
+#include "tuning.h"
 
 namespace boundary {
 
@@ -50,6 +51,16 @@ BytePlane CloseGaps(const BytePlane& chains, int32_t reach);
 // into it.
 BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength, double share, int32_t length,
                              int32_t sample);
+
+// The detector's chain passes in turn, each on the one before's output:
+// TraceChains, ThinChains, ExtendChainEnds, ThinChains, CloseGaps,
+// ThinChains, DetachWeakBranches and WidenAlongStrength, with the tuning's
+// settings (the reaches and floors of `t.low`).
+// `chains`: the one-pixel chains the bands grow from; `map`: the edge map.
+struct ChainPlanes {
+  BytePlane chains, map;
+};
+ChainPlanes ChainMap(const FloatPlane& strength, const BytePlane& ridges, const Thresholds& t, const Tuning& tuning);
 
 }  // namespace boundary
 

@@ -2,6 +2,7 @@
 // own output (boundary_detector.h says what each one is for).
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include "boundary_detector.h"
@@ -12,6 +13,7 @@
 #include "responses.h"
 #include "ridges.h"
 #include "smoothing.h"
+#include "strong_chains.h"
 #include "thresholds.h"
 #include "tuning.h"
 #include "zembor_edge.h"
@@ -26,23 +28,21 @@ DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t 
   for (int32_t c = 0; c < planeCount; ++c)
     smoothed.push_back(GaussianSmoothBytes(planes[c], width, height, tuning.fineSigma));
   const Gradient fine = ColourGradient(smoothed, tuning.fineSigma);
-  const FloatPlane contrast = RegionContrast(smoothed, fine, tuning);
+  // Each plane is let go once the last pass that reads it is done, so that
+  // the passes after it take its memory rather than fresh pages.
   const FloatPlane surround = SurroundEnergy(fine, tuning);
-  out.strength = BoundaryStrength(fine, contrast, surround, tuning);
+  out.strength = BoundaryStrength(fine, RegionContrast(smoothed, fine, tuning), surround, tuning);
   const BytePlane ridges = Ridges(out.strength, fine);
   out.thresholds = ChooseThresholds(out.strength, ridges, noise * NoiseResponse(tuning.fineSigma), tuning);
-  const BytePlane traced = TraceChains(out.strength, ridges, out.thresholds, tuning.minimumChainLength);
-  const BytePlane extended = ExtendChainEnds(ThinChains(traced), out.strength, tuning.extendReach,
-                                             tuning.extendFloorShareOfLow * out.thresholds.low);
-  const BytePlane joined = CloseGaps(ThinChains(extended), tuning.gapReach);
-  const BytePlane detached = DetachWeakBranches(ThinChains(joined), out.strength, tuning.detachShare,
-                                                tuning.detachLength, tuning.branchSample);
-  out.edges = WidenAlongStrength(detached, out.strength, tuning.bandRadius, tuning.bandShareOfLow * out.thresholds.low,
-                                 tuning.bandShareOfChain);
+  ChainPlanes chains = ChainMap(out.strength, ridges, out.thresholds, tuning);
+  out.edges = std::move(chains.map);
   const double scale = tuning.responseScaleOfHigh * out.thresholds.high;
   const bool local = tuning.responseLocalGain > 0;
   const FloatPlane gain = local ? TextureScaleGain(surround, scale, tuning) : FloatPlane();
-  out.responses = CrackResponses(smoothed, tuning.fineSigma, fine, out.strength, scale, local ? &gain : nullptr);
+  const ResponsePlanes responses =
+      CrackResponses(smoothed, tuning.fineSigma, fine, out.strength, scale, local ? &gain : nullptr);
+  out.responses = tuning.strongChainMargin >= 0 ? StrongAlongChains(responses, chains.chains, fine, tuning.strongChainMargin)
+                                                : responses;
   return out;
 }
 

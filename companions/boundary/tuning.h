@@ -87,6 +87,10 @@ struct Tuning {
   // anchors per 100 px against 7.8, 11 % of calls ending off the outline
   // against 15 %. 0 turns it off.
   double responseLocalGain = 1.0, responseLocalFloor = 0.3;
+  // The kept chains read strong to the path costs (strong_chains.h): at
+  // least the strong level plus this margin, which covers the path stage's
+  // rounding. Below 0 they keep their responses.
+  int32_t strongChainMargin = 1;
   // Edge map values.
   uint8_t backgroundValue = 0, edgeValue = 255;
 };

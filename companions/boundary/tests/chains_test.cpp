@@ -42,6 +42,11 @@ TEST(TraceChains, KeepsWeakRidgesJoinedToStrongOnesAndDropsTheRest) {
   // A pixel below the low threshold breaks the chain.
   strength.At(6, 2) = 3;
   EXPECT_EQ(Rows(TraceChains(strength, ridges, {4, 10}, 1))[2], "..........");
+  // A low threshold between two floats: a pixel just under it breaks the
+  // chain, one at it does not.
+  strength.At(6, 2) = 4;
+  EXPECT_EQ(Rows(TraceChains(strength, ridges, {4.000000001, 10}, 1))[2], "..........");
+  EXPECT_EQ(Rows(TraceChains(strength, ridges, {3.999999999, 10}, 1))[2], "......###.");
 }
 
 TEST(ThinChains, RemovesCornerPixelsOfDiagonalStepsAndKeepsLinesAndEnds) {
@@ -111,21 +116,31 @@ TEST(WidenAlongStrength, BandsTheChainThroughStrongPixelsOnlyAndBridgesItsBreaks
   const BytePlane chains = test::MapOf({
       "..........",
       "..........",
-      ".###..###.",
+      ".##....##.",
       "..........",
       "..........",
   });
   FloatPlane strength(10, 5, 0.0f);
   for (int32_t x = 1; x < 9; ++x) strength.At(x, 2) = strength.At(x, 3) = 5;  // the boundary, broken in the map
   strength.At(1, 0) = 5;                                                       // out of reach
-  EXPECT_EQ(Rows(WidenAlongStrength(chains, strength, 2, 2.0, 0.5)), Rows({
-                                                                  "..........",
-                                                                  "..........",
-                                                                  ".########.",
-                                                                  ".########.",
-                                                                  "..........",
-                                                              }));
-  EXPECT_EQ(Rows(WidenAlongStrength(chains, strength, 2, 6.0, 0.5)), Rows(chains));
+  struct Case {
+    int32_t radius;
+    double floor, shareOfChain;
+    std::vector<const char*> after;
+  };
+  // With a share of the chain's strength and without one (one bar for all).
+  const Case cases[] = {
+      {2, 2.0, 0.5, {"..........", "..........", ".########.", ".########.", ".........."}},
+      {2, 2.0, 0.0, {"..........", "..........", ".########.", ".########.", ".........."}},
+      {1, 2.0, 0.5, {"..........", "..........", ".###..###.", ".###..###.", ".........."}},
+      {1, 2.0, 0.0, {"..........", "..........", ".###..###.", ".###..###.", ".........."}},
+      {2, 6.0, 0.5, {"..........", "..........", ".##....##.", "..........", ".........."}},
+      {2, 6.0, 0.0, {"..........", "..........", ".##....##.", "..........", ".........."}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(Rows(WidenAlongStrength(chains, strength, cases[i].radius, cases[i].floor, cases[i].shareOfChain)),
+              Rows(cases[i].after))
+        << "case " << i;
   // A flank that falls to a third of the chain's strength stays out.
   FloatPlane flank = strength;
   for (int32_t x = 1; x < 9; ++x) flank.At(x, 3) = 1.5;

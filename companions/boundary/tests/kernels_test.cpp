@@ -11,6 +11,8 @@
 #include "gradient_kernels.h"
 #include "region_scale.h"
 #include "responses.h"
+#include "ridges.h"
+#include "ridges_kernels.h"
 #include "responses_kernels.h"
 #include "smoothing.h"
 #include "smoothing_kernels.h"
@@ -123,6 +125,26 @@ TEST(Kernels, RegionContrastEqualsTheScalarPass) {
                 -1)
           << Name(s, count);
     }
+}
+
+TEST(Kernels, RidgesEqualTheScalarPass) {
+  std::mt19937 random(17);
+  // Few strength levels, so that ties with the pixels ahead and behind are
+  // common, some of them zero or negative; gradients in every direction,
+  // some exactly on the slopes between the lattice directions.
+  std::uniform_int_distribution<int32_t> level(-1, 4), component(-3, 3), kind(0, 3);
+  for (const Size& s : kSizes) {
+    FloatPlane strength(s.w, s.h);
+    Gradient fine{FloatPlane(s.w, s.h), FloatPlane(s.w, s.h), FloatPlane(s.w, s.h)};
+    for (size_t i = 0; i < strength.values.size(); ++i) {
+      strength.values[i] = float(level(random));
+      const float gx = float(component(random));
+      fine.gx.values[i] = gx;
+      const int32_t k = kind(random);
+      fine.gy.values[i] = k == 0 ? kRidgeFlat * gx : k == 1 ? -kRidgeSteep * gx : float(component(random));
+    }
+    EXPECT_EQ(FirstDifference(RidgesSse2(strength, fine), RidgesScalar(strength, fine)), -1) << Name(s);
+  }
 }
 
 TEST(Kernels, CrackResponsesEqualTheScalarPass) {

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "scenes.h"
+#include "strong_chains.h"
+#include "zembor_edge.h"
+
+namespace boundary {
+namespace {
+
+// Responses of (a, b) everywhere, one pixel of (255, 0) as the planes'
+// largest, and a fine gradient of (gx, gy) everywhere.
+struct Fixture {
+  ResponsePlanes responses;
+  Gradient fine;
+  Fixture(int32_t w, int32_t h, uint8_t a, uint8_t b, float gx, float gy)
+      : responses{BytePlane(w, h, a), BytePlane(w, h, b)},
+        fine{FloatPlane(w, h, gx), FloatPlane(w, h, gy), FloatPlane(w, h, std::hypot(gx, gy))} {
+    responses.a.At(0, 0) = 255, responses.b.At(0, 0) = 0;
+  }
+};
+
+int32_t StrongLevel() { return int32_t(std::ceil(255.0f / kStrongCrackRatio)); }
+
+bool ReadsStrong(const ResponsePlanes& r, int32_t x, int32_t y) {
+  return PathMagnitude(r.a.At(x, y), r.b.At(x, y)) >= StrongLevel();
+}
+
+TEST(StrongAlongChains, AFaintDiagonalChainReadsStrongAlongACrackPathAndNothingElseChanges) {
+  const BytePlane chains = test::MapOf({
+      "..........",
+      ".#........",
+      "..#.......",
+      "...#......",
+      "....##....",
+      "......#...",
+      "..........",
+  });
+  const Fixture f(10, 7, 20, 20, 1.0f, 1.0f);
+  const ResponsePlanes out = StrongAlongChains(f.responses, chains, f.fine, 1);
+  int32_t lifted = 0;
+  for (int32_t y = 0; y < 7; ++y)
+    for (int32_t x = 0; x < 10; ++x) {
+      if (chains.At(x, y)) {
+        EXPECT_TRUE(ReadsStrong(out, x, y)) << x << "," << y;
+      }
+      if (out.a.At(x, y) != f.responses.a.At(x, y)) {
+        ++lifted;
+        EXPECT_EQ(out.a.At(x, y), out.b.At(x, y)) << "a gradient at 45 degrees keeps A equal to B";
+      }
+    }
+  // Six chain pixels and one corner for each of the four diagonal steps:
+  // every step of the chain can then be walked along strong pixels' cracks.
+  EXPECT_EQ(lifted, 6 + 4);
+  for (const auto& [x, y] : {std::pair{2, 1}, std::pair{3, 2}, std::pair{4, 3}, std::pair{6, 4}})
+    EXPECT_TRUE(ReadsStrong(out, x, y) || ReadsStrong(out, x - 1, y + 1)) << x << "," << y;
+  // Off the chains the responses stay as they were.
+  EXPECT_EQ(out.a.At(8, 1), 20);
+  EXPECT_EQ(out.a.At(0, 0), 255);
+}
+
+TEST(StrongAlongChains, KeepsTheBoundarysDirectionAndLeavesStrongPixelsAlone) {
+  const BytePlane chains = test::MapOf({
+      "......",
+      ".####.",
+      "......",
+  });
+  Fixture f(6, 3, 0, 0, 0.0f, 2.0f);  // a horizontal boundary: the vertical derivative
+  f.responses.a.At(2, 1) = 200;
+  const ResponsePlanes out = StrongAlongChains(f.responses, chains, f.fine, 1);
+  for (const int32_t x : {1, 3, 4}) {
+    EXPECT_EQ(out.a.At(x, 1), StrongLevel() + 1) << x;
+    EXPECT_EQ(out.b.At(x, 1), 0) << x;
+  }
+  EXPECT_EQ(out.a.At(2, 1), 200);
+}
+
+TEST(StrongAlongChains, PlanesWithoutResponseStayEmpty) {
+  const BytePlane chains = test::MapOf({"####"});
+  const ResponsePlanes empty{BytePlane(4, 1), BytePlane(4, 1)};
+  const Gradient fine{FloatPlane(4, 1), FloatPlane(4, 1), FloatPlane(4, 1)};
+  const ResponsePlanes out = StrongAlongChains(empty, chains, fine, 1);
+  for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(PathMagnitude(out.a.At(x, 0), out.b.At(x, 0)), 0);
+}
+
+}  // namespace
+}  // namespace boundary
