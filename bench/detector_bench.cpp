@@ -218,7 +218,8 @@ void BoundaryPasses(const std::vector<const uint8_t*>& planes, int32_t side, con
   using namespace boundary;
   const int32_t count = int32_t(planes.size());
   timer.last = Clock::now();
-  const double noise = EstimateNoise(planes.data(), count, side, side);
+  const double noise = scalar ? EstimateNoiseScalar(planes.data(), count, side, side)
+                              : EstimateNoise(planes.data(), count, side, side);
   timer.Lap("1_noise");
   std::vector<FloatPlane> smoothed;
   for (const uint8_t* p : planes)
