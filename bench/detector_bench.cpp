@@ -3,13 +3,15 @@
 // turn (the order alternating) on the same planes, so that a busy machine
 // slows both alike; the counters are the medians of each and their ratio.
 // MORVEND_BENCH_DETECTOR=name=folder adds a third module (another build's,
-// to time a change before and after in one run).
+// to time a change before and after in one run, and to compare their
+// outputs' digests).
 // Then the boundary detector's passes one by one, in the order its Detect
 // runs them, each pass's median time a counter.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -155,6 +157,50 @@ void SideBySideArguments(benchmark::internal::Benchmark* b) {
 BENCHMARK_CAPTURE(BM_DetectorsSideBySide, baboon, "baboon.jpg")->Apply(SideBySideArguments);
 BENCHMARK_CAPTURE(BM_DetectorsSideBySide, fruits, "fruits.jpg")->Apply(SideBySideArguments);
 
+// A digest guard for speed work, with MORVEND_BENCH_DIGESTS set: FNV-1a
+// over each module's edge map and both response planes, every photograph
+// below at this side and channel count, in the label (name=digest). Equal
+// digests are equal outputs, so that a build before a change
+// (MORVEND_BENCH_DETECTOR=before=folder) and after it show in one run that
+// the change left them as they were.
+// Arguments: side (odd ones too), channels.
+void BM_DetectorDigests(benchmark::State& state) {
+  static const char* const kPhotos[] = {"baboon.jpg", "fruits.jpg", "building.jpg", "astronaut.png", "coffee.png"};
+  const int32_t side = int32_t(state.range(0)), channels = int32_t(state.range(1));
+  const std::vector<DetectorModule>& detectors = Detectors();
+  for (const DetectorModule& d : detectors)
+    if (d.detect == nullptr) return state.SkipWithError("detector module not found");
+  std::vector<uint64_t> digests(detectors.size(), 14695981039346656037ull);
+  for (auto _ : state)
+    for (const char* photo : kPhotos) {
+      std::vector<std::vector<uint8_t>> planes = PhotoPlanes(photo, side);
+      if (planes.empty()) return state.SkipWithError("photograph not installed");
+      DetectorCall call(planes, channels, side);
+      for (size_t d = 0; d < detectors.size(); ++d) {
+        if (call.Run(detectors[d].detect) < 0) return state.SkipWithError("detector failed");
+        for (const std::vector<uint8_t>* out : {&call.map, &call.a, &call.b})
+          for (uint8_t byte : *out) digests[d] = (digests[d] ^ byte) * 1099511628211ull;
+      }
+    }
+  std::string label;
+  for (size_t d = 0; d < detectors.size(); ++d) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digests[d]));
+    label += std::string(d ? " " : "") + detectors[d].name + "=" + hex;
+  }
+  state.SetLabel(label);
+}
+// Only with MORVEND_BENCH_DIGESTS set: it times nothing.
+const bool kDigestsRegistered = [] {
+  if (std::getenv("MORVEND_BENCH_DIGESTS") != nullptr)
+    benchmark::RegisterBenchmark("BM_DetectorDigests", BM_DetectorDigests)
+        ->ArgNames({"side", "channels"})
+        ->ArgsProduct({{800, 401, 157}, {3, 1}})
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
+
 // The boundary detector's passes in the order of its Detect, each timed.
 struct PassTimer {
   std::map<std::string, std::vector<double>> ms;
@@ -172,7 +218,8 @@ void BoundaryPasses(const std::vector<const uint8_t*>& planes, int32_t side, con
   using namespace boundary;
   const int32_t count = int32_t(planes.size());
   timer.last = Clock::now();
-  const double noise = EstimateNoise(planes.data(), count, side, side);
+  const double noise = scalar ? EstimateNoiseScalar(planes.data(), count, side, side)
+                              : EstimateNoise(planes.data(), count, side, side);
   timer.Lap("1_noise");
   std::vector<FloatPlane> smoothed;
   for (const uint8_t* p : planes)

@@ -2,53 +2,24 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
 namespace boundary {
 namespace {
 
-// Every pass here works on the chain pixels, a few per cent of the plane:
-// they are found a word of eight bytes at a time, and each pass touches
-// little else.
-
-// The high bit of every byte of `word` that is not zero.
-inline uint64_t SetBytes(uint64_t word) {
-  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
-  return (((word & kLow7) + kLow7) | word) & ~kLow7;
-}
-
-// f(x, y, index) for every set pixel of `plane`, in raster order.
-template <class F>
-void ForEachOn(const BytePlane& plane, F&& f) {
-  const int32_t w = plane.width;
-  for (int32_t y = 0; y < plane.height; ++y) {
-    const uint8_t* row = plane.Row(y);
-    const size_t first = plane.Index(0, y);
-    int32_t x = 0;
-    for (; x + 8 <= w; x += 8) {
-      uint64_t word;
-      std::memcpy(&word, row + x, sizeof word);
-      if constexpr (std::endian::native != std::endian::little) word = __builtin_bswap64(word);
-      for (uint64_t set = SetBytes(word); set != 0; set &= set - 1) {
-        const int32_t j = x + (__builtin_ctzll(set) >> 3);
-        f(j, y, first + size_t(j));
-      }
-    }
-    for (; x < w; ++x)
-      if (row[x]) f(x, y, first + size_t(x));
-  }
-}
+// Every pass here works on the chain pixels, a few per cent of the plane
+// (ForEachSet), and touches little else.
 
 // The set pixels of a plane in raster order, and the 8-connected pieces
 // they form: a union over each pixel's neighbours on the left and above.
 class Pieces {
  public:
   explicit Pieces(const BytePlane& on) : width_(on.width), rowStart_(size_t(std::max(on.height, 0)) + 1, 0) {
-    ForEachOn(on, [&](int32_t, int32_t y, size_t i) {
+    ForEachSet(on, [&](int32_t, int32_t y, size_t i) {
       index_.push_back(int32_t(i));
       ++rowStart_[size_t(y) + 1];
     });
@@ -67,8 +38,6 @@ class Pieces {
         for (int32_t a = above; a < aboveEnd && index_[size_t(a)] <= right; ++a) Join(s, a);
       }
     }
-    size_.assign(index_.size(), 0);
-    for (size_t s = 0; s < index_.size(); ++s) ++size_[size_t(Root(int32_t(s)))];
   }
 
   // The piece of set pixel (x, y), -1 for a pixel that is not set.
@@ -77,8 +46,12 @@ class Pieces {
     const auto at = std::lower_bound(begin, end, y * width_ + x);
     return at == end || *at != y * width_ + x ? -1 : Root(int32_t(at - index_.begin()));
   }
-  // The number of pixels of a piece.
-  int32_t Size(int32_t piece) const { return size_[size_t(piece)]; }
+  // The number of pixels of each piece, by the piece's number.
+  std::vector<int32_t> Sizes() {
+    std::vector<int32_t> sizes(index_.size(), 0);
+    for (size_t s = 0; s < index_.size(); ++s) ++sizes[size_t(Root(int32_t(s)))];
+    return sizes;
+  }
 
  private:
   int32_t Root(int32_t s) {
@@ -91,7 +64,7 @@ class Pieces {
   }
 
   int32_t width_;
-  std::vector<int32_t> rowStart_, index_, parent_, size_;
+  std::vector<int32_t> rowStart_, index_, parent_;
 };
 
 bool On(const BytePlane& plane, int32_t x, int32_t y) { return plane.Inside(x, y) && plane.At(x, y) != 0; }
@@ -175,6 +148,13 @@ constexpr RingTable MakeRingTable() {
 
 constexpr RingTable kRings = MakeRingTable();
 
+// The least float f with f >= v: a float s is at least v exactly when s >= f
+// (NaN neither), so that a plane of floats is compared in floats.
+float LeastFloatAtOrAbove(double v) {
+  const float f = float(v);
+  return double(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
+
 }  // namespace
 
 BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const Thresholds& t, int32_t minimumLength) {
@@ -186,35 +166,58 @@ BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const
   // the low one, the floods are the pieces of the kept map, and a piece
   // too short is taken out again at once.
   const bool floodsArePieces = t.high >= t.low;
-  std::vector<int32_t> stack, piece;
-  ForEachOn(ridges, [&](int32_t, int32_t, size_t seed) {
-    if (kept.values[seed] || strength.values[seed] < t.high) return;
-    kept.values[seed] = 1;
-    stack.assign(1, int32_t(seed));
+  struct Pixel {
+    int32_t x, y;
+  };
+  // The planes through plain pointers: the byte stores would otherwise make
+  // the compiler read the vectors' own pointers again after each one.
+  const uint8_t* const ridge = ridges.values.data();
+  const float* const s = strength.values.data();
+  uint8_t* const keep = kept.values.data();
+  const float low = LeastFloatAtOrAbove(t.low);
+  std::vector<Pixel> stack(64);
+  std::vector<size_t> piece;
+  ForEachSet(ridges, [&](int32_t seedX, int32_t seedY, size_t seed) {
+    if (keep[seed] || s[seed] < t.high) return;
+    keep[seed] = 1;
+    stack[0] = {seedX, seedY};
+    size_t top = 1;
     piece.clear();
-    while (!stack.empty()) {
-      const int32_t i = stack.back();
-      stack.pop_back();
+    while (top > 0) {
+      const Pixel p = stack[--top];
+      const size_t i = ridges.Index(p.x, p.y);
       piece.push_back(i);
-      const int32_t x = i % w, y = i / w;
-      const bool inner = x > 0 && y > 0 && x + 1 < w && y + 1 < h;
+      if (top + 8 > stack.size()) stack.resize(2 * stack.size());
+      if (p.x > 0 && p.y > 0 && p.x + 1 < w && p.y + 1 < h) {
+#pragma GCC unroll 8
+        for (int32_t k = 0; k < 8; ++k) {
+          const size_t n = size_t(ptrdiff_t(i) + offsets[k]);
+          if (ridge[n] && !keep[n] && s[n] >= low) {
+            keep[n] = 1;
+            stack[top++] = {p.x + kNeighbourX[k], p.y + kNeighbourY[k]};
+          }
+        }
+        continue;
+      }
       for (int32_t k = 0; k < 8; ++k) {
-        if (!inner && !ridges.Inside(x + kNeighbourX[k], y + kNeighbourY[k])) continue;
-        const size_t n = size_t(i + offsets[k]);
-        if (ridges.values[n] && !kept.values[n] && strength.values[n] >= t.low) {
-          kept.values[n] = 1;
-          stack.push_back(int32_t(n));
+        const int32_t nx = p.x + kNeighbourX[k], ny = p.y + kNeighbourY[k];
+        if (!ridges.Inside(nx, ny)) continue;
+        const size_t n = ridges.Index(nx, ny);
+        if (ridge[n] && !keep[n] && s[n] >= low) {
+          keep[n] = 1;
+          stack[top++] = {nx, ny};
         }
       }
     }
     if (floodsArePieces && int32_t(piece.size()) < minimumLength)
-      for (int32_t i : piece) kept.values[size_t(i)] = 0;
+      for (size_t i : piece) kept.values[i] = 0;
   });
   if (floodsArePieces || minimumLength <= 1) return kept;
   Pieces pieces(kept);
+  const std::vector<int32_t> sizes = pieces.Sizes();
   BytePlane out = kept;
-  ForEachOn(kept, [&](int32_t x, int32_t y, size_t i) {
-    if (pieces.Size(pieces.PieceAt(x, y)) < minimumLength) out.values[i] = 0;
+  ForEachSet(kept, [&](int32_t x, int32_t y, size_t i) {
+    if (sizes[size_t(pieces.PieceAt(x, y))] < minimumLength) out.values[i] = 0;
   });
   return out;
 }
@@ -223,7 +226,7 @@ BytePlane ThinChains(const BytePlane& chains) {
   BytePlane out = chains;
   // One sweep in raster order over the pixels set on the way in, each read
   // against the pixels the sweep has left.
-  ForEachOn(chains, [&](int32_t x, int32_t y, size_t i) {
+  ForEachSet(chains, [&](int32_t x, int32_t y, size_t i) {
     if (kRings.thickens[Ring(out, x, y)]) out.values[i] = 0;
   });
   return out;
@@ -232,7 +235,7 @@ BytePlane ThinChains(const BytePlane& chains) {
 BytePlane ExtendChainEnds(const BytePlane& chains, const FloatPlane& strength, int32_t reach, double floor) {
   BytePlane out = chains;
   std::vector<size_t> walked;
-  ForEachOn(chains, [&](int32_t x, int32_t y, size_t) {
+  ForEachSet(chains, [&](int32_t x, int32_t y, size_t) {
     const uint32_t ring = Ring(chains, x, y);
     if (!IsEnd(ring)) return;
     // The way the chain points: from its one neighbour through the end.
@@ -321,7 +324,7 @@ BytePlane WidenAlongStrength(const BytePlane& chains, const FloatPlane& strength
   const int32_t w = chains.width, h = chains.height;
   const ptrdiff_t offsets[8] = {1, w + 1, w, w - 1, -1, -w - 1, -w, -w + 1};
   std::vector<Grown> front, next;
-  ForEachOn(chains, [&](int32_t x, int32_t y, size_t i) { front.push_back({x, y, strength.values[i]}); });
+  ForEachSet(chains, [&](int32_t x, int32_t y, size_t i) { front.push_back({x, y, strength.values[i]}); });
   for (int32_t ring = 0; ring < radius && !front.empty(); ++ring) {
     next.clear();
     for (const Grown& g : front) {
@@ -361,7 +364,7 @@ BytePlane CloseGaps(const BytePlane& chains, int32_t reach) {
   if (reach <= 0) return out;
   Pieces pieces(chains);
   const int32_t w = chains.width, h = chains.height, far = (reach + 1) * (reach + 1) * 2;
-  ForEachOn(chains, [&](int32_t x, int32_t y, size_t) {
+  ForEachSet(chains, [&](int32_t x, int32_t y, size_t) {
     const uint32_t ring = Ring(chains, x, y);
     if (!IsEnd(ring)) return;
     const int32_t k = __builtin_ctz(ring);
@@ -395,7 +398,7 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
   };
   std::vector<Branch> branches;
   std::vector<int32_t> pixels;
-  ForEachOn(chains, [&](int32_t x, int32_t y, size_t) {
+  ForEachSet(chains, [&](int32_t x, int32_t y, size_t) {
     const uint32_t ring = Ring(chains, x, y);
     if (kRings.branches[ring] < 3) return;
     branches.clear();
@@ -414,10 +417,11 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
       pixels.push_back(int32_t(chains.Index(cx, cy)));
       sum += strength.At(cx, cy);
       while (int32_t(pixels.size() - b.first) < sample) {
+        // The first neighbour round the ring that is set and not yet walked.
         int32_t next = -1;
-        for (int32_t j = 0; j < 8 && next < 0; ++j) {
-          const int32_t nx = cx + kNeighbourX[j], ny = cy + kNeighbourY[j];
-          if (On(chains, nx, ny) && !visited(nx, ny)) next = j;
+        for (uint32_t around = Ring(chains, cx, cy); around != 0 && next < 0; around &= around - 1) {
+          const int32_t j = __builtin_ctz(around);
+          if (!visited(cx + kNeighbourX[j], cy + kNeighbourY[j])) next = j;
         }
         if (next < 0) break;
         cx += kNeighbourX[next], cy += kNeighbourY[next];

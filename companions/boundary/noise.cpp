@@ -5,23 +5,21 @@
 #include <cstdlib>
 #include <vector>
 
+#include "kernels.h"
+#include "noise_kernels.h"
+
 namespace boundary {
 namespace {
 
 constexpr double kResidualNorm = 6.0, kMedianOfAbsNormal = 0.6745;
-constexpr int32_t kRowStep = 3, kColumnStep = 2, kLargestResidual = 16 * 255;
 
-double PlaneNoise(const uint8_t* p, int32_t width, int32_t height) {
+using Counter = void (*)(const uint8_t*, int32_t, int32_t, uint32_t*);
+
+double PlaneNoise(const uint8_t* p, int32_t width, int32_t height, Counter count) {
   std::vector<uint32_t> histogram(kLargestResidual + 1, 0);
+  count(p, width, height, histogram.data());
   uint64_t samples = 0;
-  const ptrdiff_t w = width;
-  for (int32_t y = 1; y + 1 < height; y += kRowStep)
-    for (int32_t x = 1; x + 1 < width; x += kColumnStep) {
-      const uint8_t* q = p + y * w + x;
-      const int32_t sides = q[-1] + q[1] + q[-w] + q[w], corners = q[-w - 1] + q[-w + 1] + q[w - 1] + q[w + 1];
-      ++histogram[size_t(std::abs(4 * q[0] - 2 * sides + corners))];
-      ++samples;
-    }
+  for (uint32_t n : histogram) samples += n;
   if (samples == 0) return 0;
   uint64_t below = 0;
   int32_t median = 0;
@@ -29,12 +27,34 @@ double PlaneNoise(const uint8_t* p, int32_t width, int32_t height) {
   return median / kMedianOfAbsNormal / kResidualNorm;
 }
 
+double Noise(const uint8_t* const* planes, int32_t planeCount, int32_t width, int32_t height, Counter count) {
+  double noise = 0;
+  for (int32_t c = 0; c < planeCount; ++c) noise = std::max(noise, PlaneNoise(planes[c], width, height, count));
+  return noise;
+}
+
 }  // namespace
 
+void CountResiduals(const uint8_t* p, int32_t width, int32_t height, uint32_t* histogram) {
+  const ptrdiff_t w = width;
+  for (int32_t y = 1; y + 1 < height; y += kResidualRowStep)
+    for (int32_t x = 1; x + 1 < width; x += kResidualColumnStep) {
+      const uint8_t* q = p + y * w + x;
+      const int32_t sides = q[-1] + q[1] + q[-w] + q[w], corners = q[-w - 1] + q[-w + 1] + q[w - 1] + q[w + 1];
+      ++histogram[size_t(std::abs(4 * q[0] - 2 * sides + corners))];
+    }
+}
+
 double EstimateNoise(const uint8_t* const* planes, int32_t planeCount, int32_t width, int32_t height) {
-  double noise = 0;
-  for (int32_t c = 0; c < planeCount; ++c) noise = std::max(noise, PlaneNoise(planes[c], width, height));
-  return noise;
+#if BOUNDARY_VECTOR_KERNELS
+  return Noise(planes, planeCount, width, height, CountResidualsSse2);
+#else
+  return Noise(planes, planeCount, width, height, CountResiduals);
+#endif
+}
+
+double EstimateNoiseScalar(const uint8_t* const* planes, int32_t planeCount, int32_t width, int32_t height) {
+  return Noise(planes, planeCount, width, height, CountResiduals);
 }
 
 }  // namespace boundary

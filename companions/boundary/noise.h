@@ -10,8 +10,19 @@ namespace boundary {
 // of |4 I - 2 (side neighbours) + (corner neighbours)| (zero on any linear
 // ramp, norm 6) over every third row and second column, the largest over
 // the planes. Edges and texture are a minority of pixels and leave the
-// median near the noise.
+// median near the noise. EstimateNoiseScalar is the definition, counting
+// the residuals with CountResiduals; EstimateNoise counts them with the
+// vector kernel (noise_kernels.h), which counts the same.
 double EstimateNoise(const uint8_t* const* planes, int32_t planeCount, int32_t width, int32_t height);
+double EstimateNoiseScalar(const uint8_t* const* planes, int32_t planeCount, int32_t width, int32_t height);
+
+// The residual's largest value, and the rows and columns it is read on.
+constexpr int32_t kLargestResidual = 16 * 255, kResidualRowStep = 3, kResidualColumnStep = 2;
+
+// The residuals of one plane of width x height bytes added to `histogram`
+// (kLargestResidual + 1 counts), at x = 1, 3, ... and y = 1, 4, ..., inside
+// the outermost rows and columns.
+void CountResiduals(const uint8_t* plane, int32_t width, int32_t height, uint32_t* histogram);
 
 }  // namespace boundary
 

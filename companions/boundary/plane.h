@@ -2,8 +2,10 @@
 #ifndef BOUNDARY_PLANE_H
 #define BOUNDARY_PLANE_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace boundary {
@@ -30,6 +32,33 @@ using BytePlane = Plane<uint8_t>;
 // The eight neighbours, clockwise from the right.
 constexpr int32_t kNeighbourX[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 constexpr int32_t kNeighbourY[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+
+// f(x, y, index) for every pixel of `plane` that is not zero, in raster
+// order. The planes of chains and ridges are mostly zeros: they are read a
+// word of eight bytes at a time, and only the set bytes of a word visited.
+template <class T, class F>
+void ForEachSet(const Plane<T>& plane, F&& f) {
+  static_assert(sizeof(T) == 1, "a plane of bytes");
+  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+  const int32_t w = plane.width;
+  for (int32_t y = 0; y < plane.height; ++y) {
+    const T* row = plane.Row(y);
+    const size_t first = plane.Index(0, y);
+    int32_t x = 0;
+    for (; x + 8 <= w; x += 8) {
+      uint64_t word;
+      std::memcpy(&word, row + x, sizeof word);
+      if constexpr (std::endian::native != std::endian::little) word = __builtin_bswap64(word);
+      // The high bit of every byte that is not zero.
+      for (uint64_t set = (((word & kLow7) + kLow7) | word) & ~kLow7; set != 0; set &= set - 1) {
+        const int32_t j = x + (__builtin_ctzll(set) >> 3);
+        f(j, y, first + size_t(j));
+      }
+    }
+    for (; x < w; ++x)
+      if (row[x]) f(x, y, first + size_t(x));
+  }
+}
 
 }  // namespace boundary
 

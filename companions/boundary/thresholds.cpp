@@ -15,8 +15,10 @@ Thresholds ChooseThresholds(const FloatPlane& strength, const BytePlane& ridges,
   const double lowFloor = std::max(kLeastLow, tuning.lowFloorGradients * noiseGradient);
   const double highFloor = std::max(kLeastHigh, tuning.highFloorGradients * noiseGradient);
   std::vector<float> values;
-  for (size_t i = 0; i < ridges.values.size(); ++i)
-    if (ridges.values[i] && strength.values[i] >= lowFloor) values.push_back(strength.values[i]);
+  const float* const s = strength.values.data();
+  ForEachSet(ridges, [&](int32_t, int32_t, size_t i) {
+    if (s[i] >= lowFloor) values.push_back(s[i]);
+  });
   Thresholds t{lowFloor, highFloor};
   if (values.empty()) return t;
   if (tuning.relativeThresholds) {

@@ -42,6 +42,11 @@ TEST(TraceChains, KeepsWeakRidgesJoinedToStrongOnesAndDropsTheRest) {
   // A pixel below the low threshold breaks the chain.
   strength.At(6, 2) = 3;
   EXPECT_EQ(Rows(TraceChains(strength, ridges, {4, 10}, 1))[2], "..........");
+  // A low threshold between two floats: a pixel just under it breaks the
+  // chain, one at it does not.
+  strength.At(6, 2) = 4;
+  EXPECT_EQ(Rows(TraceChains(strength, ridges, {4.000000001, 10}, 1))[2], "..........");
+  EXPECT_EQ(Rows(TraceChains(strength, ridges, {3.999999999, 10}, 1))[2], "......###.");
 }
 
 TEST(ThinChains, RemovesCornerPixelsOfDiagonalStepsAndKeepsLinesAndEnds) {

@@ -9,6 +9,8 @@
 
 #include "gradient.h"
 #include "gradient_kernels.h"
+#include "noise.h"
+#include "noise_kernels.h"
 #include "region_scale.h"
 #include "responses.h"
 #include "ridges.h"
@@ -125,6 +127,30 @@ TEST(Kernels, RegionContrastEqualsTheScalarPass) {
                 -1)
           << Name(s, count);
     }
+}
+
+TEST(Kernels, NoiseResidualsCountAsTheScalarPass) {
+  std::mt19937 random(18);
+  for (const Size& s : kSizes) {
+    const FloatPlane levels = RandomBytes(s, random);
+    const std::vector<uint8_t> bytes(levels.values.begin(), levels.values.end());
+    std::vector<uint32_t> fast(kLargestResidual + 1, 0), scalar(fast);
+    CountResidualsSse2(bytes.data(), s.w, s.h, fast.data());
+    CountResiduals(bytes.data(), s.w, s.h, scalar.data());
+    EXPECT_EQ(fast, scalar) << Name(s);
+  }
+  // The largest residuals either way, +-2040: a checkerboard, each sample
+  // and its corners at one level, its sides at the other.
+  for (uint8_t centre : {uint8_t(255), uint8_t(0)}) {
+    BytePlane plane(40, 3);
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < 40; ++x) plane.At(x, y) = (x + y) % 2 == 0 ? centre : uint8_t(255 - centre);
+    std::vector<uint32_t> fast(kLargestResidual + 1, 0), scalar(fast);
+    CountResidualsSse2(plane.values.data(), 40, 3, fast.data());
+    CountResiduals(plane.values.data(), 40, 3, scalar.data());
+    EXPECT_EQ(fast, scalar) << "centre " << int(centre);
+    EXPECT_EQ(fast[2040], 19u) << "centre " << int(centre);
+  }
 }
 
 TEST(Kernels, RidgesEqualTheScalarPass) {
