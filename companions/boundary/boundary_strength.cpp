@@ -50,6 +50,7 @@ FloatPlane BoundaryStrength(const Gradient& fine, const FloatPlane& located, con
       const float m = fine.magnitude.values[i];
       if (m <= 0) continue;
       const float here = located.values[i];
+      if (here <= 0) continue;  // nothing to take the surround from
       // The quieter of the two sides: a boundary beside a plain region is
       // not weakened by the texture on its other side; texture is busy on
       // both.
