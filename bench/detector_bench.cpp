@@ -23,6 +23,7 @@
 #include "edges/edge_map.h"
 #include "gradient.h"
 #include "image_io.h"
+#include "map_closing.h"
 #include "module_loader.h"
 #include "noise.h"
 #include "real_scenes.h"
@@ -242,7 +243,7 @@ void BoundaryPasses(const std::vector<const uint8_t*>& planes, int32_t side, con
   timer.Lap("7_ridges");
   const Thresholds t = ChooseThresholds(strength, ridges, noise * NoiseResponse(tuning.fineSigma), tuning);
   timer.Lap("8_thresholds");
-  const ChainPlanes chains = ChainMap(strength, BandStrength(strength, located, tuning), ridges, t, tuning);
+  const ChainPlanes chains = ChainMap(strength, ridges, t, tuning);
   benchmark::DoNotOptimize(chains.map.values.data());
   timer.Lap("9_chains");
   // The responses with the scale that follows the texture, its gain included.
@@ -254,9 +255,12 @@ void BoundaryPasses(const std::vector<const uint8_t*>& planes, int32_t side, con
                                           : CrackResponses(smoothed, tuning.fineSigma, fine, strength, scale, localGain);
   benchmark::DoNotOptimize(responses.a.values.data());
   timer.Lap("10_responses");
-  const ResponsePlanes strong = StrongAlongChains(responses, chains.chains, fine, tuning.strongChainMargin);
+  const ResponsePlanes strong = OpenEverywhere(StrongAlongChains(responses, chains.chains, fine, tuning.strongChainMargin));
   benchmark::DoNotOptimize(strong.a.values.data());
   timer.Lap("11_strong_chains");
+  const BytePlane closed = CloseSmallGaps(chains.map, tuning.mapClosingRadius);
+  benchmark::DoNotOptimize(closed.values.data());
+  timer.Lap("12_map_closing");
 }
 
 // Arguments: side, channels, scalar (1: the scalar passes).

@@ -8,8 +8,8 @@
 //   4. RegionContrast: the gradient at the region scale, along the fine
 //      gradient's direction (texture averages out there, boundaries stay);
 //   5. SurroundEnergy: the mean fine gradient round each pixel;
-//   6. BoundaryStrength: region contrast located at the fine edge, less a
-//      share of the surround's energy;
+//   6. LocatedContrast and BoundaryStrength: region contrast located at the
+//      fine edge, less a share of the surround's energy;
 //   7. Ridges: its maxima across the edge;
 //   8. ChooseThresholds: hysteresis thresholds from the region's own
 //      strengths, above floors from the noise;
@@ -18,7 +18,11 @@
 //      ends carried along the strength's ridge to the next chain, small
 //      gaps at bends and junctions closed;
 //  11. DetachWeakBranches: texture hanging off a boundary cut loose;
-//  12. CrackResponses: the two response planes for the path costs.
+//  12. WidenAlongStrength: bands round the chains where strength stays;
+//  13. CloseSmallGaps: the map's gaps of a few pixels closed;
+//  14. CrackResponses: the two response planes for the path costs;
+//  15. StrongAlongChains and OpenEverywhere: the kept chains strong to the
+//      path costs, and no pixel without a response.
 // Every constant lives in Tuning (tuning.h). Nothing depends on the size of
 // the image beyond its pixels: the detector knows nothing of the pen.
 #ifndef BOUNDARY_BOUNDARY_DETECTOR_H

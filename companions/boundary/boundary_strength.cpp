@@ -41,13 +41,6 @@ FloatPlane LocatedContrast(const Gradient& fine, const FloatPlane& contrast, con
   return out;
 }
 
-FloatPlane BandStrength(const FloatPlane& strength, const FloatPlane& located, const Tuning& tuning) {
-  FloatPlane out(strength.width, strength.height);
-  const float share = float(tuning.bandContrastShare);
-  for (size_t i = 0; i < out.values.size(); ++i) out.values[i] = std::max(strength.values[i], share * located.values[i]);
-  return out;
-}
-
 FloatPlane BoundaryStrength(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
                             const Tuning& tuning) {
   const int32_t w = located.width, h = located.height;

@@ -28,12 +28,6 @@ FloatPlane LocatedContrast(const Gradient& fine, const FloatPlane& contrast, con
 FloatPlane BoundaryStrength(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
                             const Tuning& tuning);
 
-// What the chains' bands grow through: the strength, or bandContrastShare
-// of the located contrast where that is more. Suppression cuts an outline
-// where it crosses a strong edge (both sides of the crossing are busy, so
-// neither is quiet), and its chain breaks there; the located contrast
-// still holds across, and the band carries the outline over the crossing.
-FloatPlane BandStrength(const FloatPlane& strength, const FloatPlane& located, const Tuning& tuning);
 
 }  // namespace boundary
 

@@ -9,6 +9,7 @@
 #include "boundary_strength.h"
 #include "chains.h"
 #include "gradient.h"
+#include "map_closing.h"
 #include "noise.h"
 #include "responses.h"
 #include "ridges.h"
@@ -35,15 +36,17 @@ DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t 
   out.strength = BoundaryStrength(fine, located, surround, tuning);
   const BytePlane ridges = Ridges(out.strength, fine);
   out.thresholds = ChooseThresholds(out.strength, ridges, noise * NoiseResponse(tuning.fineSigma), tuning);
-  ChainPlanes chains = ChainMap(out.strength, BandStrength(out.strength, located, tuning), ridges, out.thresholds, tuning);
-  out.edges = std::move(chains.map);
+  ChainPlanes chains = ChainMap(out.strength, ridges, out.thresholds, tuning);
+  out.edges = CloseSmallGaps(chains.map, tuning.mapClosingRadius);
+  chains.map = BytePlane();
   const double scale = tuning.responseScaleOfHigh * out.thresholds.high;
   const bool local = tuning.responseLocalGain > 0;
   const FloatPlane gain = local ? TextureScaleGain(surround, scale, tuning) : FloatPlane();
   const ResponsePlanes responses =
       CrackResponses(smoothed, tuning.fineSigma, fine, out.strength, scale, local ? &gain : nullptr);
-  out.responses = tuning.strongChainMargin >= 0 ? StrongAlongChains(responses, chains.chains, fine, tuning.strongChainMargin)
-                                                : responses;
+  out.responses = OpenEverywhere(tuning.strongChainMargin >= 0
+                                     ? StrongAlongChains(responses, chains.chains, fine, tuning.strongChainMargin)
+                                     : responses);
   return out;
 }
 

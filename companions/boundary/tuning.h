@@ -67,14 +67,15 @@ struct Tuning {
   int32_t bandRadius = 3;
   double bandShareOfLow = 0.5;
   double bandShareOfChain = 0.0;
-  // The bands also grow through this share of the located contrast, before
-  // suppression (BandStrength): an outline that crosses a strong edge stays
-  // in one piece across it. Measured on the photographs against none (4
-  // scenes a family): held-out success 100 % against 87 %, mean distance
-  // 5.6 against 7.8 px (tuning 3.8 against 5.1), coverage 0.737 against
-  // 0.701; the chosen region grows from 0.30 to 0.46 of the ROI. 0.15 kept
-  // most of the regions' size and little of the gain.
-  double bandContrastShare = 0.3;
+  // Gaps in the map up to twice this wide are closed (CloseSmallGaps), and
+  // every pixel keeps the least response (OpenEverywhere). Measured on the
+  // photographs' tuning families (8 scenes each) against neither: mean
+  // distance 2.19 against 3.75 px (the live wire 2.52), coverage 0.859
+  // against 0.848; the chosen region grows from 0.46 to 0.50 of the ROI,
+  // and 13.3 % of calls end off the outline against 13.8 %. Growing the
+  // bands through a share of the located contrast as well (to carry them
+  // across strong edges) added nothing beside it and grew the region.
+  int32_t mapClosingRadius = 2;
   // Chain ends are joined across gaps up to this long (pixels).
   int32_t gapReach = 2;
   // At a junction, a branch whose strength is below this share of the
