@@ -13,9 +13,10 @@
 //                       [--synthetic-only]
 //
 // --against DIR: the build in DIR beside this one, on the team pens'
-// strokes (direct and greyEdges), each of its calls right after this one's
-// with the same path: two more columns, its time over this build's (median
-// of the per-call ratios).
+// strokes (direct and greyEdges), each of its calls next to this one's with
+// the same path, before it on every other stroke: two more columns, its
+// time over this build's (median of the per-call ratios); and on the
+// synthetic scenes, a line of its medians.
 // --quick: one scene a family, fewer synthetic calls, no worst case;
 // --worst-case: only the worst case (and the synthetic references);
 // --synthetic-only: the synthetic scenes alone, 21 rounds.
@@ -195,17 +196,23 @@ Figures Trace(const host::MemoryImage& image, IntPoint first, const std::vector<
         (pen->grey ? f.greyNodes : f.nodes).push_back(double(probe.graphNodes));
       }
       int32_t code = 0;
+      Pen* other = pen == &team ? otherTeam.get() : pen == &greyTeam ? otherGrey.get() : nullptr;
       const std::vector<Point2d> chainBefore = pen->chain;
       const std::optional<LastStroke> lastBefore = pen->last;
+      // The other build's call on the same path as this one's, first on
+      // every other stroke: a call that follows another finds the runtime's
+      // workers still awake.
+      const auto callOther = [&] {
+        other->chain = chainBefore;
+        other->last = lastBefore;
+        int32_t otherCode = 0;
+        return other->Stroke(params, otherCode);
+      };
+      const bool otherFirst = other != nullptr && k % 2 == 1;
+      const double otherFirstMs = otherFirst ? callOther() : 0.0;
       const double ms = pen->Stroke(params, code);
       (pen == &team ? f.team : pen == &one ? f.one : pen == &greyTeam ? f.greyTeam : f.greyOne).push_back(ms);
-      Pen* other = pen == &team ? otherTeam.get() : pen == &greyTeam ? otherGrey.get() : nullptr;
-      if (other != nullptr) {
-        int32_t otherCode = 0;
-        other->chain = chainBefore;  // as this build's pen had it before its call
-        other->last = lastBefore;
-        (pen->grey ? f.beforeGrey : f.beforeTeam).push_back(other->Stroke(params, otherCode) / ms);
-      }
+      if (other != nullptr) (pen->grey ? f.beforeGrey : f.beforeTeam).push_back((otherFirst ? otherFirstMs : callOther()) / ms);
       if (pen == &team) {
         ++f.calls;
         f.delivered += code == kMorvendOk;
@@ -244,6 +251,7 @@ struct Synthetic {
   SyntheticScenes own;
   std::unique_ptr<SyntheticScenes> other;
   std::array<std::vector<double>, kSyntheticCalls> ms, otherMs;
+  int32_t round = 0;
 
   static double Timed(WholeCall& call, int32_t roi, bool grey, bool oneThread) {
     PathVector path;
@@ -268,10 +276,13 @@ struct Synthetic {
                                {k800One, &SyntheticScenes::s800, 800, false, true},
                                {k800Grey, &SyntheticScenes::s800, 800, true, false},
                                {k1600, &SyntheticScenes::s1600, 1600, false, false}};
-    for (int32_t r = 0; r < rounds; ++r)
+    // The other build first on every other round: the call that follows
+    // another finds the runtime's workers still awake.
+    for (int32_t r = 0; r < rounds; ++r, ++round)
       for (const Spec& c : kCalls) {
+        if (other && round % 2 == 1) otherMs[c.which].push_back(Timed((*other).*c.scene, c.roi, c.grey, c.oneThread));
         ms[c.which].push_back(Timed(own.*c.scene, c.roi, c.grey, c.oneThread));
-        if (other) otherMs[c.which].push_back(Timed((*other).*c.scene, c.roi, c.grey, c.oneThread));
+        if (other && round % 2 == 0) otherMs[c.which].push_back(Timed((*other).*c.scene, c.roi, c.grey, c.oneThread));
       }
   }
 

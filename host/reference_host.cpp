@@ -77,6 +77,9 @@ size_t SizeClass(size_t bytes) {
 // requests down to half its size.
 constexpr size_t kHeadroom = 8;
 
+// What is kept never exceeds this many times the most ever live at once.
+constexpr uint64_t kKeptPerLive = 2;
+
 void PoisonKept(void* block, size_t bytes) {
 #if MORVEND_HOST_ASAN
   ASAN_POISON_MEMORY_REGION(block, bytes);
@@ -140,7 +143,9 @@ void CountingAllocator::Free(void* block) {
 }
 
 void CountingAllocator::Release(void* block, size_t capacity) {
-  const uint64_t bound = std::min(keepLimit_, mostLiveCapacity_);
+  // Room for the blocks of two calls of different kinds (a small stroke and
+  // a large one, one direct and one on grey edges) taking turns.
+  const uint64_t bound = std::min(keepLimit_, kKeptPerLive * mostLiveCapacity_);
   if (capacity > bound) {
     std::free(block);
     return;

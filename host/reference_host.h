@@ -49,13 +49,15 @@ class MemoryImage final : public ImageSource {
 // (counting from 1) and reports what was not given back.
 //
 // Like an editor's own allocator, it keeps freed blocks and hands them out
-// again: a pen call asks for blocks of the same few sizes as the call before
-// it, and a block taken fresh from the system costs a page fault for every
-// page it touches (for a large region that was a fifth of the call). Kept
-// blocks are not live: the accounting, the refusals and the leak report
-// count only what the library holds. What is kept never exceeds the most
-// that was ever live at once, nor the keep limit (a block freed when that is
-// reached takes the place of smaller kept ones); it goes back to the system
+// again: a pen call asks for blocks of the same few sizes as a recent call,
+// and a block taken fresh from the system costs a page fault for every page
+// it touches (for a large region that was a fifth of the call). Kept blocks
+// are not live: the accounting, the refusals and the leak report count only
+// what the library holds. What is kept never exceeds twice the most that was
+// ever live at once (the blocks of two kinds of call that take turns, such
+// as a stroke on the colour channels and one on grey edges), nor the keep
+// limit (a block freed when that is reached takes the place of smaller kept
+// ones); it goes back to the system
 // when the allocator is destroyed. Under AddressSanitizer kept blocks are
 // poisoned, so that a use after free still shows.
 class CountingAllocator final : public HostAllocator {

@@ -21,24 +21,42 @@ float Sample(const FloatPlane& plane, float x, float y) {
 
 }  // namespace
 
-FloatPlane BoundaryStrength(const Gradient& fine, const FloatPlane& contrast, const FloatPlane& surround,
+FloatPlane LocatedContrast(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning) {
+  FloatPlane out(contrast.width, contrast.height);
+  const float gain = float(tuning.softGain);
+  for (size_t i = 0; i < out.values.size(); ++i) {
+    const float m = fine.magnitude.values[i];
+    if (m > 0) out.values[i] = std::min(contrast.values[i], gain * m);
+  }
+  return out;
+}
+
+FloatPlane BandStrength(const FloatPlane& strength, const FloatPlane& located, const Tuning& tuning) {
+  FloatPlane out(strength.width, strength.height);
+  const float share = float(tuning.bandContrastShare);
+  for (size_t i = 0; i < out.values.size(); ++i) out.values[i] = std::max(strength.values[i], share * located.values[i]);
+  return out;
+}
+
+FloatPlane BoundaryStrength(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
                             const Tuning& tuning) {
-  const int32_t w = contrast.width, h = contrast.height;
+  const int32_t w = located.width, h = located.height;
   FloatPlane out(w, h);
-  const float gain = float(tuning.softGain), weight = float(tuning.surroundWeight);
+  const float weight = float(tuning.surroundWeight);
   const float reach = float(tuning.surroundOffset);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       const size_t i = out.Index(x, y);
       const float m = fine.magnitude.values[i];
       if (m <= 0) continue;
-      const float located = std::min(contrast.values[i], gain * m);
+      const float here = located.values[i];
+      if (here <= 0) continue;  // nothing to take the surround from
       // The quieter of the two sides: a boundary beside a plain region is
       // not weakened by the texture on its other side; texture is busy on
       // both.
       const float nx = fine.gx.values[i] / m * reach, ny = fine.gy.values[i] / m * reach;
       const float quiet = std::min(Sample(surround, float(x) + nx, float(y) + ny), Sample(surround, float(x) - nx, float(y) - ny));
-      out.values[i] = std::max(0.0f, located - weight * quiet);
+      out.values[i] = std::max(0.0f, here - weight * quiet);
     }
   return out;
 }

@@ -53,23 +53,31 @@ TEST(CountingAllocator, RefusalsAndTheLeakReportCountOnlyWhatTheCallerHolds) {
   EXPECT_NE(allocator.LeakReport().find("unknown"), std::string::npos);
 }
 
-TEST(CountingAllocator, KeepsNoMoreThanWasEverLiveAtOnceNorItsLimit) {
+TEST(CountingAllocator, KeepsNoMoreThanTwiceWhatWasEverLiveAtOnceNorItsLimit) {
   host::CountingAllocator allocator;
   std::vector<void*> blocks;
   for (int i = 0; i < 4; ++i) blocks.push_back(allocator.Allocate(10000));
   for (void* block : blocks) allocator.Free(block);
   EXPECT_EQ(allocator.KeptBlocks(), 4u);
-  // A larger block freed takes the place of the smaller kept ones: what is
-  // kept stays within the most ever live at once (rounded up to size
-  // classes, with their headroom: under a third more).
-  allocator.Free(allocator.Allocate(70000));
-  EXPECT_EQ(allocator.KeptBlocks(), 1u);
-  EXPECT_LE(allocator.KeptBytes(), allocator.PeakBytes() + allocator.PeakBytes() / 3);
-  void* again = allocator.Allocate(69000);
-  EXPECT_EQ(allocator.Reuses(), 1);
+  // Two kinds of call taking turns: a large one, then a small one that
+  // takes one of the same blocks and one of its own. The large call's block
+  // is still there for the next large call.
+  void* large = allocator.Allocate(70000);
+  void* image = allocator.Allocate(10000);
+  allocator.Free(large);
+  allocator.Free(image);
+  void* again = allocator.Allocate(10000);
+  void* own = allocator.Allocate(20000);
   allocator.Free(again);
+  allocator.Free(own);
+  const int64_t reuses = allocator.Reuses();
+  allocator.Free(allocator.Allocate(69000));
+  EXPECT_EQ(allocator.Reuses(), reuses + 1);
+  // Within twice the most ever live at once (rounded up to size classes,
+  // with their headroom: under a third more).
+  EXPECT_LE(allocator.KeptBytes(), 2 * (allocator.PeakBytes() + allocator.PeakBytes() / 3));
   allocator.SetKeepLimit(15000);
-  EXPECT_EQ(allocator.KeptBytes(), 0u);
+  EXPECT_LE(allocator.KeptBytes(), 15000u);
   allocator.Free(allocator.Allocate(10000));
   EXPECT_LE(allocator.KeptBytes(), 15000u);
   allocator.SetKeepLimit(0);

@@ -35,6 +35,32 @@ TEST_F(RunSearchTest, TheRouteFollowsTheEdgeBetweenTheAnchors) {
   }
 }
 
+// The corner list, the link terms, the labels and the heap are kept from
+// search to search: a search after a larger one on other ground finds the
+// same route as ever, and one of the same size reuses the same storage.
+TEST_F(RunSearchTest, WorkingBuffersKeptFromALargerSearchLeaveTheRouteAlone) {
+  using Labels = std::vector<NodeLabel, UninitialisedAllocator<NodeLabel>>;
+  MakeRoi(120, 60, 90, 30);
+  AddPixels(0, 0, 120, 60);
+  std::vector<Point2d> route;
+  ASSERT_EQ(Run({3, 50}, {110, 4}, route), kMorvendOk);
+  FreeNodeTable(search);
+  edgeA.Free(), edgeB.Free(), mask.Free();
+  contour.clear();
+  EXPECT_GT(KeptBytes<Labels>(KeptBuffer::kSearchLabels), 120u * 60u * sizeof(NodeLabel));
+
+  MakeEdgeAlongRow7();
+  ASSERT_EQ(Run({6, 7}, {48, 7}, route), kMorvendOk);
+  ASSERT_EQ(route.size(), 41u);
+  for (size_t i = 0; i < route.size(); ++i) EXPECT_EQ(route[i].x, 7.0 + double(i)) << i;
+  const std::vector<Point2d> first = route;
+  const NodeLabel* labels = SlotOf<Labels>(KeptBuffer::kSearchLabels).kept.data();
+  ASSERT_EQ(Run({6, 7}, {48, 7}, route), kMorvendOk);
+  ASSERT_EQ(route.size(), first.size());
+  for (size_t i = 0; i < route.size(); ++i) EXPECT_TRUE(route[i].x == first[i].x && route[i].y == first[i].y) << i;
+  EXPECT_EQ(SlotOf<Labels>(KeptBuffer::kSearchLabels).kept.data(), labels);
+}
+
 TEST_F(RunSearchTest, FindRouteGivesTheSearchsRouteAndFreesItsTable) {
   MakeEdgeAlongRow7();
   std::vector<Point2d> expected;
