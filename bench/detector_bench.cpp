@@ -234,14 +234,15 @@ void BoundaryPasses(const std::vector<const uint8_t*>& planes, int32_t side, con
   timer.Lap("4_contrast");
   const FloatPlane surround = scalar ? SurroundEnergyScalar(fine, tuning) : SurroundEnergy(fine, tuning);
   timer.Lap("5_surround");
-  const FloatPlane strength = BoundaryStrength(fine, contrast, surround, tuning);
+  const FloatPlane located = LocatedContrast(fine, contrast, tuning);
   contrast = FloatPlane();  // let go after its last pass, as Detect does
+  const FloatPlane strength = BoundaryStrength(fine, located, surround, tuning);
   timer.Lap("6_strength");
   const BytePlane ridges = scalar ? RidgesScalar(strength, fine) : Ridges(strength, fine);
   timer.Lap("7_ridges");
   const Thresholds t = ChooseThresholds(strength, ridges, noise * NoiseResponse(tuning.fineSigma), tuning);
   timer.Lap("8_thresholds");
-  const ChainPlanes chains = ChainMap(strength, ridges, t, tuning);
+  const ChainPlanes chains = ChainMap(strength, BandStrength(strength, located, tuning), ridges, t, tuning);
   benchmark::DoNotOptimize(chains.map.values.data());
   timer.Lap("9_chains");
   // The responses with the scale that follows the texture, its gain included.

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace boundary {
-
 namespace {
 
 // `plane` at (x, y), bilinear, the border repeating outwards.
@@ -19,26 +17,62 @@ float Sample(const FloatPlane& plane, float x, float y) {
   return top + fy * (bottom - top);
 }
 
+// The same where (x, y) and its right and lower neighbours lie inside the
+// plane, so that the clamps change nothing: the same arithmetic without them.
+float SampleInside(const FloatPlane& plane, float x, float y) {
+  const auto x0 = int32_t(x), y0 = int32_t(y);
+  const float fx = x - float(x0), fy = y - float(y0);
+  const float* row = plane.Row(y0) + x0;
+  const float* below = row + plane.width;
+  const float top = row[0] + fx * (row[1] - row[0]);
+  const float bottom = below[0] + fx * (below[1] - below[0]);
+  return top + fy * (bottom - top);
+}
+
 }  // namespace
 
-FloatPlane BoundaryStrength(const Gradient& fine, const FloatPlane& contrast, const FloatPlane& surround,
+FloatPlane LocatedContrast(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning) {
+  FloatPlane out(contrast.width, contrast.height);
+  const float gain = float(tuning.softGain);
+  for (size_t i = 0; i < out.values.size(); ++i) {
+    const float m = fine.magnitude.values[i];
+    if (m > 0) out.values[i] = std::min(contrast.values[i], gain * m);
+  }
+  return out;
+}
+
+FloatPlane BandStrength(const FloatPlane& strength, const FloatPlane& located, const Tuning& tuning) {
+  FloatPlane out(strength.width, strength.height);
+  const float share = float(tuning.bandContrastShare);
+  for (size_t i = 0; i < out.values.size(); ++i) out.values[i] = std::max(strength.values[i], share * located.values[i]);
+  return out;
+}
+
+FloatPlane BoundaryStrength(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
                             const Tuning& tuning) {
-  const int32_t w = contrast.width, h = contrast.height;
+  const int32_t w = located.width, h = located.height;
   FloatPlane out(w, h);
-  const float gain = float(tuning.softGain), weight = float(tuning.surroundWeight);
+  const float weight = float(tuning.surroundWeight);
   const float reach = float(tuning.surroundOffset);
+  // Pixels this far from every border sample without clamping (the offset
+  // is at most `reach`, its rounding included).
+  const auto margin = int32_t(std::ceil(reach)) + 2;
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
+      const bool inside = x >= margin && y >= margin && x + margin < w && y + margin < h;
       const size_t i = out.Index(x, y);
       const float m = fine.magnitude.values[i];
       if (m <= 0) continue;
-      const float located = std::min(contrast.values[i], gain * m);
+      const float here = located.values[i];
+      if (here <= 0) continue;  // nothing to take the surround from
       // The quieter of the two sides: a boundary beside a plain region is
       // not weakened by the texture on its other side; texture is busy on
       // both.
       const float nx = fine.gx.values[i] / m * reach, ny = fine.gy.values[i] / m * reach;
-      const float quiet = std::min(Sample(surround, float(x) + nx, float(y) + ny), Sample(surround, float(x) - nx, float(y) - ny));
-      out.values[i] = std::max(0.0f, located - weight * quiet);
+      const float quiet =
+          inside ? std::min(SampleInside(surround, float(x) + nx, float(y) + ny), SampleInside(surround, float(x) - nx, float(y) - ny))
+                 : std::min(Sample(surround, float(x) + nx, float(y) + ny), Sample(surround, float(x) - nx, float(y) - ny));
+      out.values[i] = std::max(0.0f, here - weight * quiet);
     }
   return out;
 }

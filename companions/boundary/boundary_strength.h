@@ -20,9 +20,20 @@
 
 namespace boundary {
 
-// max(0, min(contrast, softGain fine) - surroundWeight quieter surround).
-FloatPlane BoundaryStrength(const Gradient& fine, const FloatPlane& contrast, const FloatPlane& surround,
+// min(contrast, softGain fine): the region contrast, located at the fine
+// edge, before any suppression.
+FloatPlane LocatedContrast(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning);
+
+// max(0, located - surroundWeight quieter surround).
+FloatPlane BoundaryStrength(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
                             const Tuning& tuning);
+
+// What the chains' bands grow through: the strength, or bandContrastShare
+// of the located contrast where that is more. Suppression cuts an outline
+// where it crosses a strong edge (both sides of the crossing are busy, so
+// neither is quiet), and its chain breaks there; the located contrast
+// still holds across, and the band carries the outline over the crossing.
+FloatPlane BandStrength(const FloatPlane& strength, const FloatPlane& located, const Tuning& tuning);
 
 }  // namespace boundary
 

@@ -442,14 +442,15 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
   return out;
 }
 
-ChainPlanes ChainMap(const FloatPlane& strength, const BytePlane& ridges, const Thresholds& t, const Tuning& tuning) {
+ChainPlanes ChainMap(const FloatPlane& strength, const FloatPlane& bandStrength, const BytePlane& ridges,
+                     const Thresholds& t, const Tuning& tuning) {
   // One plane at a time: each pass's output goes as soon as the next is done.
   BytePlane map = TraceChains(strength, ridges, t, tuning.minimumChainLength);
   map = ExtendChainEnds(ThinChains(map), strength, tuning.extendReach, tuning.extendFloorShareOfLow * t.low);
   map = CloseGaps(ThinChains(map), tuning.gapReach);
   map = DetachWeakBranches(ThinChains(map), strength, tuning.detachShare, tuning.detachLength, tuning.branchSample);
   BytePlane widened =
-      WidenAlongStrength(map, strength, tuning.bandRadius, tuning.bandShareOfLow * t.low, tuning.bandShareOfChain);
+      WidenAlongStrength(map, bandStrength, tuning.bandRadius, tuning.bandShareOfLow * t.low, tuning.bandShareOfChain);
   return {std::move(map), std::move(widened)};
 }
 

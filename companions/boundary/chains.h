@@ -55,12 +55,14 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
 // The detector's chain passes in turn, each on the one before's output:
 // TraceChains, ThinChains, ExtendChainEnds, ThinChains, CloseGaps,
 // ThinChains, DetachWeakBranches and WidenAlongStrength, with the tuning's
-// settings (the reaches and floors of `t.low`).
+// settings (the reaches and floors of `t.low`); the bands grow through
+// `bandStrength`.
 // `chains`: the one-pixel chains the bands grow from; `map`: the edge map.
 struct ChainPlanes {
   BytePlane chains, map;
 };
-ChainPlanes ChainMap(const FloatPlane& strength, const BytePlane& ridges, const Thresholds& t, const Tuning& tuning);
+ChainPlanes ChainMap(const FloatPlane& strength, const FloatPlane& bandStrength, const BytePlane& ridges,
+                     const Thresholds& t, const Tuning& tuning);
 
 }  // namespace boundary
 

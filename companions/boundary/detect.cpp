@@ -31,10 +31,11 @@ DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t 
   // Each plane is let go once the last pass that reads it is done, so that
   // the passes after it take its memory rather than fresh pages.
   const FloatPlane surround = SurroundEnergy(fine, tuning);
-  out.strength = BoundaryStrength(fine, RegionContrast(smoothed, fine, tuning), surround, tuning);
+  const FloatPlane located = LocatedContrast(fine, RegionContrast(smoothed, fine, tuning), tuning);
+  out.strength = BoundaryStrength(fine, located, surround, tuning);
   const BytePlane ridges = Ridges(out.strength, fine);
   out.thresholds = ChooseThresholds(out.strength, ridges, noise * NoiseResponse(tuning.fineSigma), tuning);
-  ChainPlanes chains = ChainMap(out.strength, ridges, out.thresholds, tuning);
+  ChainPlanes chains = ChainMap(out.strength, BandStrength(out.strength, located, tuning), ridges, out.thresholds, tuning);
   out.edges = std::move(chains.map);
   const double scale = tuning.responseScaleOfHigh * out.thresholds.high;
   const bool local = tuning.responseLocalGain > 0;

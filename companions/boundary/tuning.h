@@ -67,6 +67,14 @@ struct Tuning {
   int32_t bandRadius = 3;
   double bandShareOfLow = 0.5;
   double bandShareOfChain = 0.0;
+  // The bands also grow through this share of the located contrast, before
+  // suppression (BandStrength): an outline that crosses a strong edge stays
+  // in one piece across it. Measured on the photographs against none (4
+  // scenes a family): held-out success 100 % against 87 %, mean distance
+  // 5.6 against 7.8 px (tuning 3.8 against 5.1), coverage 0.737 against
+  // 0.701; the chosen region grows from 0.30 to 0.46 of the ROI. 0.15 kept
+  // most of the regions' size and little of the gain.
+  double bandContrastShare = 0.3;
   // Chain ends are joined across gaps up to this long (pixels).
   int32_t gapReach = 2;
   // At a junction, a branch whose strength is below this share of the

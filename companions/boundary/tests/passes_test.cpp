@@ -30,7 +30,7 @@ Passes RunPasses(const std::vector<uint8_t>& bytes, const Tuning& tuning = {}) {
   p.fine = ColourGradient(p.smoothed, tuning.fineSigma);
   p.contrast = RegionContrast(p.smoothed, p.fine, tuning);
   p.surround = SurroundEnergy(p.fine, tuning);
-  p.strength = BoundaryStrength(p.fine, p.contrast, p.surround, tuning);
+  p.strength = BoundaryStrength(p.fine, LocatedContrast(p.fine, p.contrast, tuning), p.surround, tuning);
   return p;
 }
 
