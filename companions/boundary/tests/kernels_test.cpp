@@ -105,7 +105,7 @@ TEST(Kernels, RowSumsEqualWithEitherVectorWidth) {
 TEST(Kernels, GradientEqualsTheScalarPass) {
   std::mt19937 random(12);
   for (const Size& s : kSizes)
-    for (int32_t count : {1, 3}) {
+    for (int32_t count : {1, 2, 3}) {
       const std::vector<FloatPlane> planes = RandomPlanes(s, count, 1.22, random);
       const Gradient fast = ColourGradientSse2(planes, 1.22), scalar = ColourGradientScalar(planes, 1.22);
       EXPECT_EQ(FirstDifference(fast.gx, scalar.gx), -1) << Name(s, count);
@@ -118,7 +118,7 @@ TEST(Kernels, RegionContrastEqualsTheScalarPass) {
   std::mt19937 random(13);
   const Tuning tuning;
   for (const Size& s : kSizes)
-    for (int32_t count : {1, 3}) {
+    for (int32_t count : {1, 2, 3}) {
       const std::vector<FloatPlane> planes = RandomPlanes(s, count, tuning.fineSigma, random);
       Gradient fine = ColourGradientScalar(planes, tuning.fineSigma);
       // Some pixels without a fine gradient, whose contrast stays 0.
