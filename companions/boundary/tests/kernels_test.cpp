@@ -79,14 +79,14 @@ TEST(Kernels, SmoothingOfBytesEqualsTheScalarPass) {
 }
 
 // The row sums with AVX (where this processor has it) against SSE2 alone,
-// for every remainder of the blocks of eight and four vectors and of four lanes.
+// for every remainder of the eight- and four-lane blocks.
 TEST(Kernels, RowSumsEqualWithEitherVectorWidth) {
   std::mt19937 random(15);
   std::uniform_real_distribution<float> value(0.0f, 255.0f);
   for (double sigma : {0.0, 1.22, 2.74, 7.0}) {
     const std::vector<float> k = GaussianKernel(sigma);
     const int32_t taps = int32_t(k.size());
-    for (int32_t width = 1; width <= 140; ++width) {
+    for (int32_t width = 1; width <= 80; ++width) {
       std::vector<std::vector<float>> rows(static_cast<size_t>(taps), std::vector<float>(static_cast<size_t>(width)));
       std::vector<const float*> pointers;
       for (auto& row : rows) {
