@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace boundary {
-
 namespace {
 
 // `plane` at (x, y), bilinear, the border repeating outwards.
@@ -16,6 +14,18 @@ float Sample(const FloatPlane& plane, float x, float y) {
   const float fx = x - float(x0), fy = y - float(y0);
   const float top = plane.At(x0, y0) + fx * (plane.At(x1, y0) - plane.At(x0, y0));
   const float bottom = plane.At(x0, y1) + fx * (plane.At(x1, y1) - plane.At(x0, y1));
+  return top + fy * (bottom - top);
+}
+
+// The same where (x, y) and its right and lower neighbours lie inside the
+// plane, so that the clamps change nothing: the same arithmetic without them.
+float SampleInside(const FloatPlane& plane, float x, float y) {
+  const auto x0 = int32_t(x), y0 = int32_t(y);
+  const float fx = x - float(x0), fy = y - float(y0);
+  const float* row = plane.Row(y0) + x0;
+  const float* below = row + plane.width;
+  const float top = row[0] + fx * (row[1] - row[0]);
+  const float bottom = below[0] + fx * (below[1] - below[0]);
   return top + fy * (bottom - top);
 }
 
@@ -44,8 +54,12 @@ FloatPlane BoundaryStrength(const Gradient& fine, const FloatPlane& located, con
   FloatPlane out(w, h);
   const float weight = float(tuning.surroundWeight);
   const float reach = float(tuning.surroundOffset);
+  // Pixels this far from every border sample without clamping (the offset
+  // is at most `reach`, its rounding included).
+  const auto margin = int32_t(std::ceil(reach)) + 2;
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
+      const bool inside = x >= margin && y >= margin && x + margin < w && y + margin < h;
       const size_t i = out.Index(x, y);
       const float m = fine.magnitude.values[i];
       if (m <= 0) continue;
@@ -55,7 +69,9 @@ FloatPlane BoundaryStrength(const Gradient& fine, const FloatPlane& located, con
       // not weakened by the texture on its other side; texture is busy on
       // both.
       const float nx = fine.gx.values[i] / m * reach, ny = fine.gy.values[i] / m * reach;
-      const float quiet = std::min(Sample(surround, float(x) + nx, float(y) + ny), Sample(surround, float(x) - nx, float(y) - ny));
+      const float quiet =
+          inside ? std::min(SampleInside(surround, float(x) + nx, float(y) + ny), SampleInside(surround, float(x) - nx, float(y) - ny))
+                 : std::min(Sample(surround, float(x) + nx, float(y) + ny), Sample(surround, float(x) - nx, float(y) - ny));
       out.values[i] = std::max(0.0f, here - weight * quiet);
     }
   return out;
