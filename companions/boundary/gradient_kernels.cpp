@@ -29,10 +29,17 @@ struct StrongestLanes {
   __m128 gx, gy, best;
 };
 
-StrongestLanes Strongest(const PlaneRows& rows, int32_t x, __m128 scale) {
+// The planes' count known at compile time for the usual one and three, so
+// that the loop over them unrolls.
+template <size_t kPlanes>
+StrongestLanes StrongestOf(const PlaneRows& rows, size_t planes, int32_t x, __m128 scale) {
   StrongestLanes s{_mm_setzero_ps(), _mm_setzero_ps(), _mm_set1_ps(-1.0f)};
-  for (size_t c = 0; c < rows.row.size(); ++c) {
-    const float *up = rows.up[c] + x, *row = rows.row[c] + x, *down = rows.down[c] + x;
+  const float* const* ups = rows.up.data();
+  const float* const* mids = rows.row.data();
+  const float* const* downs = rows.down.data();
+  const size_t count = kPlanes ? kPlanes : planes;
+  for (size_t c = 0; c < count; ++c) {
+    const float *up = ups[c] + x, *row = mids[c] + x, *down = downs[c] + x;
     const __m128 dx = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(row + 1), _mm_loadu_ps(row - 1)), scale);
     const __m128 dy = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(down), _mm_loadu_ps(up)), scale);
     const __m128 m2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
@@ -42,6 +49,13 @@ StrongestLanes Strongest(const PlaneRows& rows, int32_t x, __m128 scale) {
     s.gy = lanes::Select(larger, dy, s.gy);
   }
   return s;
+}
+
+StrongestLanes Strongest(const PlaneRows& rows, int32_t x, __m128 scale) {
+  const size_t planes = rows.row.size();
+  if (planes == 3) return StrongestOf<3>(rows, planes, x, scale);
+  if (planes == 1) return StrongestOf<1>(rows, planes, x, scale);
+  return StrongestOf<0>(rows, planes, x, scale);
 }
 
 // The same for one pixel: the scalar pass's arithmetic.

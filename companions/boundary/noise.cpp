@@ -38,11 +38,7 @@ double Noise(const uint8_t* const* planes, int32_t planeCount, int32_t width, in
 void CountResiduals(const uint8_t* p, int32_t width, int32_t height, uint32_t* histogram) {
   const ptrdiff_t w = width;
   for (int32_t y = 1; y + 1 < height; y += kResidualRowStep)
-    for (int32_t x = 1; x + 1 < width; x += kResidualColumnStep) {
-      const uint8_t* q = p + y * w + x;
-      const int32_t sides = q[-1] + q[1] + q[-w] + q[w], corners = q[-w - 1] + q[-w + 1] + q[w - 1] + q[w + 1];
-      ++histogram[size_t(std::abs(4 * q[0] - 2 * sides + corners))];
-    }
+    for (int32_t x = 1; x + 1 < width; x += kResidualColumnStep) ++histogram[size_t(Residual(p + y * w + x, w))];
 }
 
 double EstimateNoise(const uint8_t* const* planes, int32_t planeCount, int32_t width, int32_t height) {

@@ -2,7 +2,9 @@
 #ifndef BOUNDARY_NOISE_H
 #define BOUNDARY_NOISE_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace boundary {
 
@@ -18,6 +20,12 @@ double EstimateNoiseScalar(const uint8_t* const* planes, int32_t planeCount, int
 
 // The residual's largest value, and the rows and columns it is read on.
 constexpr int32_t kLargestResidual = 16 * 255, kResidualRowStep = 3, kResidualColumnStep = 2;
+
+// The residual at q, in a plane whose rows are w bytes apart.
+inline int32_t Residual(const uint8_t* q, ptrdiff_t w) {
+  const int32_t sides = q[-1] + q[1] + q[-w] + q[w], corners = q[-w - 1] + q[-w + 1] + q[w - 1] + q[w + 1];
+  return std::abs(4 * q[0] - 2 * sides + corners);
+}
 
 // The residuals of one plane of width x height bytes added to `histogram`
 // (kLargestResidual + 1 counts), at x = 1, 3, ... and y = 1, 4, ..., inside

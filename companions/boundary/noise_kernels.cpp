@@ -1,7 +1,6 @@
 #include "noise_kernels.h"
 
 #include <cstddef>
-#include <cstdlib>
 
 #include "noise.h"
 
@@ -41,11 +40,7 @@ void CountResidualsSse2(const uint8_t* p, int32_t width, int32_t height, uint32_
       _mm_store_si128(reinterpret_cast<__m128i*>(residuals), _mm_max_epi16(r, _mm_sub_epi16(_mm_setzero_si128(), r)));
       for (int16_t v : residuals) ++histogram[size_t(v)];
     }
-    for (; x + 1 < width; x += kResidualColumnStep) {
-      const uint8_t* q = row + x;
-      const int32_t sides = q[-1] + q[1] + q[-w] + q[w], corners = q[-w - 1] + q[-w + 1] + q[w - 1] + q[w + 1];
-      ++histogram[size_t(std::abs(4 * q[0] - 2 * sides + corners))];
-    }
+    for (; x + 1 < width; x += kResidualColumnStep) ++histogram[size_t(Residual(row + x, w))];
   }
 }
 

@@ -43,13 +43,13 @@ void WeightedSumsFrom(int32_t x, const float* const* rows, const float* k, int32
 }
 
 #ifdef BOUNDARY_AVX_ROWS
-// The same with eight lanes a vector on processors with AVX (the same
-// operations lane by lane: no fused multiply-add), kVectors vectors a block:
-// eight independent sums keep the adder busy through each one's latency.
-// Returns where the blocks end.
-template <int32_t kVectors>
+// The same with eight lanes a vector, 32 floats a block, on processors with
+// AVX (the same operations lane by lane: no fused multiply-add); returns
+// where the blocks end.
 __attribute__((target("avx"))) int32_t WeightedBlocksAvx(const float* const* rows, const float* k, int32_t taps,
-                                                         float* out, int32_t x, int32_t width) {
+                                                         float* out, int32_t width) {
+  constexpr int32_t kVectors = 4;
+  int32_t x = 0;
   for (; x + 8 * kVectors <= width; x += 8 * kVectors) {
     __m256 sum[kVectors];
     for (int32_t v = 0; v < kVectors; ++v) sum[v] = _mm256_setzero_ps();
@@ -76,10 +76,7 @@ void WeightedRowSum(const float* const* rows, const float* k, int32_t taps, floa
 #ifdef BOUNDARY_AVX_ROWS
   // The smoothing's row sums are most of the detector's arithmetic: twice
   // the lanes halve the wider kernels' time.
-  if (HasAvx()) {
-    const int32_t x = WeightedBlocksAvx<4>(rows, k, taps, out, WeightedBlocksAvx<8>(rows, k, taps, out, 0, width), width);
-    return WeightedSumsFrom(x, rows, k, taps, out, width);
-  }
+  if (HasAvx()) return WeightedSumsFrom(WeightedBlocksAvx(rows, k, taps, out, width), rows, k, taps, out, width);
 #endif
   WeightedSumsFrom(0, rows, k, taps, out, width);
 }

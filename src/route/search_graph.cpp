@@ -167,13 +167,13 @@ void CollectCorners(const PathSearch& search, IntImage& cornerIndex, ByteImage& 
   corners.clear();
   corners.reserve(4 * search.contourPoints->size());
   // A corner becomes node (corners so far) + 1 the first time it is seen.
-  const auto collect = [&](int32_t cx, int32_t cy) {
-    int32_t& slot = index[cy][cx];
+  const auto collectAt = [&](int32_t& slot, int32_t cx, int32_t cy) {
     if (slot == -1) {
       corners.push_back({double(cx), double(cy)});
       slot = int32_t(corners.size());
     }
   };
+  const auto collect = [&](int32_t cx, int32_t cy) { collectAt(index[cy][cx], cx, cy); };
   for (const Point2d& point : *search.contourPoints) {
     // Only pixels -1 to W-1 (H-1), that is coordinates above -2 and below W
     // (H) before truncation, have a corner inside; the test also keeps NaN
@@ -184,7 +184,22 @@ void CollectCorners(const PathSearch& search, IntImage& cornerIndex, ByteImage& 
     }
     const auto x = int32_t(point.x), y = int32_t(point.y);  // toward zero
     // The corners (x, y), (x + 1, y), (x + 1, y + 1), (x, y + 1) in this
-    // order; the last lattice row and column are never nodes.
+    // order; the last lattice row and column are never nodes. Mostly all
+    // four are inside and open: then the rows are read once for all four.
+    if (x >= 0 && y >= 0 && x + 1 < width && y + 1 < height) {
+      const uint8_t* maskTop = blocked[y] + x;
+      const uint8_t* maskBottom = blocked[y + 1] + x;
+      if ((maskTop[0] | maskTop[1] | maskBottom[0] | maskBottom[1]) == 0) {
+        pixels[y][x] = 1;
+        int32_t* top = index[y] + x;
+        int32_t* bottom = index[y + 1] + x;
+        collectAt(top[0], x, y);
+        collectAt(top[1], x + 1, y);
+        collectAt(bottom[1], x + 1, y + 1);
+        collectAt(bottom[0], x, y + 1);
+        continue;
+      }
+    }
     const bool leftIn = x >= 0, rightIn = x + 1 < width;
     const bool topIn = y >= 0, bottomIn = y + 1 < height;
     if (topIn) {

@@ -79,14 +79,14 @@ TEST(Kernels, SmoothingOfBytesEqualsTheScalarPass) {
 }
 
 // The row sums with AVX (where this processor has it) against SSE2 alone,
-// for every remainder of the blocks of eight and four vectors and of four lanes.
+// for every remainder of the eight- and four-lane blocks.
 TEST(Kernels, RowSumsEqualWithEitherVectorWidth) {
   std::mt19937 random(15);
   std::uniform_real_distribution<float> value(0.0f, 255.0f);
   for (double sigma : {0.0, 1.22, 2.74, 7.0}) {
     const std::vector<float> k = GaussianKernel(sigma);
     const int32_t taps = int32_t(k.size());
-    for (int32_t width = 1; width <= 140; ++width) {
+    for (int32_t width = 1; width <= 80; ++width) {
       std::vector<std::vector<float>> rows(static_cast<size_t>(taps), std::vector<float>(static_cast<size_t>(width)));
       std::vector<const float*> pointers;
       for (auto& row : rows) {
@@ -105,7 +105,7 @@ TEST(Kernels, RowSumsEqualWithEitherVectorWidth) {
 TEST(Kernels, GradientEqualsTheScalarPass) {
   std::mt19937 random(12);
   for (const Size& s : kSizes)
-    for (int32_t count : {1, 3}) {
+    for (int32_t count : {1, 2, 3}) {
       const std::vector<FloatPlane> planes = RandomPlanes(s, count, 1.22, random);
       const Gradient fast = ColourGradientSse2(planes, 1.22), scalar = ColourGradientScalar(planes, 1.22);
       EXPECT_EQ(FirstDifference(fast.gx, scalar.gx), -1) << Name(s, count);
@@ -118,7 +118,7 @@ TEST(Kernels, RegionContrastEqualsTheScalarPass) {
   std::mt19937 random(13);
   const Tuning tuning;
   for (const Size& s : kSizes)
-    for (int32_t count : {1, 3}) {
+    for (int32_t count : {1, 2, 3}) {
       const std::vector<FloatPlane> planes = RandomPlanes(s, count, tuning.fineSigma, random);
       Gradient fine = ColourGradientScalar(planes, tuning.fineSigma);
       // Some pixels without a fine gradient, whose contrast stays 0.
