@@ -7,17 +7,7 @@
 namespace boundary {
 namespace {
 
-std::vector<std::string> Rows(const BytePlane& map) {
-  std::vector<std::string> rows;
-  for (int32_t y = 0; y < map.height; ++y) {
-    std::string row;
-    for (int32_t x = 0; x < map.width; ++x) row += map.At(x, y) ? '#' : '.';
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-std::vector<std::string> Rows(const std::vector<const char*>& text) { return {text.begin(), text.end()}; }
+using test::Rows;
 
 TEST(TraceChains, KeepsWeakRidgesJoinedToStrongOnesAndDropsTheRest) {
   const BytePlane ridges = test::MapOf({

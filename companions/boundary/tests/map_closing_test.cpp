@@ -6,15 +6,7 @@
 namespace boundary {
 namespace {
 
-std::vector<std::string> Rows(const BytePlane& map) {
-  std::vector<std::string> rows;
-  for (int32_t y = 0; y < map.height; ++y) {
-    std::string row;
-    for (int32_t x = 0; x < map.width; ++x) row += map.At(x, y) ? '#' : '.';
-    rows.push_back(row);
-  }
-  return rows;
-}
+using test::Rows;
 
 TEST(CloseSmallGaps, JoinsPiecesUpToTwiceTheRadiusApartAndKeepsTheOuterExtent) {
   // Two pieces four pixels apart on the border row, two five apart below,
@@ -30,7 +22,7 @@ TEST(CloseSmallGaps, JoinsPiecesUpToTwiceTheRadiusApartAndKeepsTheOuterExtent) {
       "...####.....####....",
   });
   const std::vector<std::string> closed = Rows(CloseSmallGaps(map, 2));
-  const std::vector<std::string> expected = {
+  const std::vector<std::string> expected = Rows({
       "##############......",
       "##############......",
       "....................",
@@ -39,7 +31,7 @@ TEST(CloseSmallGaps, JoinsPiecesUpToTwiceTheRadiusApartAndKeepsTheOuterExtent) {
       "....................",
       "....................",
       "...####.....####....",
-  };
+  });
   EXPECT_EQ(closed, expected) << "a gap of four closes, one of five stays; nothing grows along the border";
   EXPECT_EQ(Rows(CloseSmallGaps(map, 0)), Rows(map));
 }

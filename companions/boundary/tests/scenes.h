@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "plane.h"
@@ -45,6 +46,18 @@ inline BytePlane MapOf(const std::vector<const char*>& rows) {
     for (int32_t x = 0; x < out.width; ++x) out.At(x, y) = rows[size_t(y)][x] == '#' ? 1 : 0;
   return out;
 }
+
+// A map as rows of text, '#' on and '.' off, and rows of text as such.
+inline std::vector<std::string> Rows(const BytePlane& map) {
+  std::vector<std::string> rows;
+  for (int32_t y = 0; y < map.height; ++y) {
+    std::string row;
+    for (int32_t x = 0; x < map.width; ++x) row += map.At(x, y) ? '#' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+inline std::vector<std::string> Rows(const std::vector<const char*>& text) { return {text.begin(), text.end()}; }
 
 }  // namespace boundary::test
 
