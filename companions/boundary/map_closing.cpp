@@ -9,23 +9,37 @@ namespace {
 // The largest (grow) or smallest (shrink) value over a square of `radius`
 // round each pixel, rows then columns, over the part of the square inside
 // the plane: the closing neither adds a band along the plane's borders nor
-// loses the gaps it closes there.
+// loses the gaps it closes there. The values are 0 and 1, so the largest is
+// an or and the smallest an and; what lies outside the plane is the value
+// that changes neither (0 for or, 1 for and).
 BytePlane SquareFilter(const BytePlane& in, int32_t radius, bool grow) {
   const int32_t w = in.width, h = in.height;
+  const uint8_t outside = grow ? 0 : 1;
   BytePlane rows(w, h), out(w, h);
-  auto pick = [grow](uint8_t a, uint8_t b) { return grow ? std::max(a, b) : std::min(a, b); };
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      uint8_t v = in.At(x, y);
-      for (int32_t nx = std::max(0, x - radius); nx <= std::min(w - 1, x + radius); ++nx) v = pick(v, in.At(nx, y));
-      rows.At(x, y) = v;
+  std::vector<uint8_t> padded(size_t(w) + 2 * size_t(radius), outside);
+  for (int32_t y = 0; y < h; ++y) {
+    std::copy(in.Row(y), in.Row(y) + w, padded.begin() + radius);
+    uint8_t* row = rows.Row(y);
+    std::copy(padded.begin(), padded.begin() + w, row);
+    for (int32_t d = 1; d <= 2 * radius; ++d) {
+      const uint8_t* shifted = padded.data() + d;
+      if (grow)
+        for (int32_t x = 0; x < w; ++x) row[x] |= shifted[x];
+      else
+        for (int32_t x = 0; x < w; ++x) row[x] &= shifted[x];
     }
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      uint8_t v = rows.At(x, y);
-      for (int32_t ny = std::max(0, y - radius); ny <= std::min(h - 1, y + radius); ++ny) v = pick(v, rows.At(x, ny));
-      out.At(x, y) = v;
+  }
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* row = out.Row(y);
+    std::copy(rows.Row(y), rows.Row(y) + w, row);
+    for (int32_t ny = std::max(0, y - radius); ny <= std::min(h - 1, y + radius); ++ny) {
+      const uint8_t* other = rows.Row(ny);
+      if (grow)
+        for (int32_t x = 0; x < w; ++x) row[x] |= other[x];
+      else
+        for (int32_t x = 0; x < w; ++x) row[x] &= other[x];
     }
+  }
   return out;
 }
 

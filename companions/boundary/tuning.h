@@ -60,13 +60,16 @@ struct Tuning {
   double extendFloorShareOfLow = 0.3;
   // The chains widen by up to this many pixels through pixels whose strength
   // is at least this share of the low threshold and this share of the chain
-  // pixel the band grows from (0: the low threshold's share alone). Measured
-  // on the photographs: 0.5 ends fewer calls off the outline (12 % against
-  // 15 %) but leaves the path farther from it on average (7.0 against 4.7
-  // px); 0.75 and more break chains again.
+  // pixel the band grows from (0: the low threshold's share alone): on the
+  // flanks of a clean edge the band then stays narrow, so the path's ends
+  // lie nearer the outline. Measured with the map's gaps closed (tuning
+  // families, 4 scenes each), against 0: calls ending off the outline 9.4 %
+  // against 11.5 %, the region 0.45 against 0.49 of the ROI, the mean
+  // distance 2.47 against 2.40 px; 0.5 and 0.7 end still fewer calls off
+  // (8.7 %, 7.6 %) but stray farther (2.69, 3.06 px).
   int32_t bandRadius = 3;
   double bandShareOfLow = 0.5;
-  double bandShareOfChain = 0.0;
+  double bandShareOfChain = 0.4;
   // Gaps in the map up to twice this wide are closed (CloseSmallGaps), and
   // every pixel keeps the least response (OpenEverywhere). Measured on the
   // photographs' tuning families (8 scenes each) against neither: mean
