@@ -55,13 +55,14 @@ DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t 
 extern "C" MORVEND_EXPORT int32_t Ix_ImageEdgesDetect(uint8_t** planes, int32_t channelCount, int32_t width,
                                                       int32_t height, uint8_t* edgeMap, uint8_t* edgeImageA,
                                                       uint8_t* edgeImageB, int32_t /*reserved8*/,
-                                                      HostAllocator* /*allocator*/, EdgeDetectParams* params,
+                                                      HostAllocator* allocator, EdgeDetectParams* params,
                                                       bool option, int32_t /*reserved12*/) {
   if (!DetectorArgumentsValid(planes, channelCount, width, height, edgeMap, edgeImageA, edgeImageB, params))
     return kZemborBadArgument;
   boundary::Tuning tuning;
   if (!boundary::TuningFrom(*params, option, tuning)) return kZemborBadRecord;
   try {
+    const boundary::PlaneMemoryScope memory(allocator);
     const int32_t planeCount = tuning.planeLimit == 0 ? channelCount : std::min(channelCount, tuning.planeLimit);
     const boundary::DetectorOutput out = boundary::Detect(planes, planeCount, width, height, tuning);
     for (size_t i = 0; i < out.edges.values.size(); ++i) {

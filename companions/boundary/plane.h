@@ -6,14 +6,71 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
 #include <vector>
 
+#include "morvend.h"
+
 namespace boundary {
+
+// Where the planes of one detection take their memory: the host's
+// allocator of the call, while a PlaneMemoryScope lasts on this thread, else
+// the library's heap. An editor's allocator keeps its blocks, so the some
+// thirty megabytes of planes a large call needs come back warm on the next
+// call instead of as fresh pages; and the detector keeps nothing itself.
+inline thread_local HostAllocator* tPlaneHost = nullptr;
+
+class PlaneMemoryScope {
+ public:
+  explicit PlaneMemoryScope(HostAllocator* host) : before_(tPlaneHost) { tPlaneHost = host; }
+  ~PlaneMemoryScope() { tPlaneHost = before_; }
+  PlaneMemoryScope(const PlaneMemoryScope&) = delete;
+  PlaneMemoryScope& operator=(const PlaneMemoryScope&) = delete;
+
+ private:
+  HostAllocator* before_;
+};
+
+// Each block remembers which heap it came from, so that it goes back there
+// whatever the scope is when it is freed.
+template <class T>
+struct PlaneAllocator {
+  using value_type = T;
+  PlaneAllocator() = default;
+  template <class U>
+  PlaneAllocator(const PlaneAllocator<U>&) {}
+
+  T* allocate(size_t n) {
+    static_assert(alignof(T) <= alignof(std::max_align_t), "host blocks are aligned for any scalar");
+    if (n > (std::numeric_limits<uint32_t>::max() - kHeader) / sizeof(T)) throw std::bad_alloc();
+    const size_t bytes = kHeader + n * sizeof(T);
+    HostAllocator* host = tPlaneHost;
+    void* block = host ? host->Allocate(uint32_t(bytes)) : ::operator new(bytes, std::nothrow);
+    if (block == nullptr) throw std::bad_alloc();
+    std::memcpy(block, &host, sizeof host);
+    return reinterpret_cast<T*>(static_cast<unsigned char*>(block) + kHeader);
+  }
+  void deallocate(T* values, size_t) {
+    void* block = reinterpret_cast<unsigned char*>(values) - kHeader;
+    HostAllocator* host = nullptr;
+    std::memcpy(&host, block, sizeof host);
+    if (host)
+      host->Free(block);
+    else
+      ::operator delete(block);
+  }
+  friend bool operator==(const PlaneAllocator&, const PlaneAllocator&) { return true; }
+
+ private:
+  static constexpr size_t kHeader = alignof(std::max_align_t);
+};
 
 template <class T>
 struct Plane {
   int32_t width = 0, height = 0;
-  std::vector<T> values;
+  std::vector<T, PlaneAllocator<T>> values;
 
   Plane() = default;
   Plane(int32_t w, int32_t h, T fill = T()) : width(w), height(h), values(size_t(w) * size_t(h), fill) {}

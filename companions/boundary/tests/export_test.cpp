@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "boundary_detector.h"
 #include "scenes.h"
@@ -18,11 +19,11 @@ EdgeDetectParams PenParams() { return EdgeDetectParams{0, 0.3, 0, 0.5, -1, -1, 0
 struct Detection {
   std::vector<uint8_t> map = std::vector<uint8_t>(size_t(kSide) * kSide, 7), a = map, b = map;
   int32_t result = -1;
-  Detection(std::vector<std::vector<uint8_t>>& planes, EdgeDetectParams params) {
+  Detection(std::vector<std::vector<uint8_t>>& planes, EdgeDetectParams params, HostAllocator* allocator = nullptr) {
     std::vector<uint8_t*> p;
     for (auto& plane : planes) p.push_back(plane.data());
     result = Ix_ImageEdgesDetect(p.data(), int32_t(p.size()), kSide, kSide, map.data(), a.data(), b.data(), 0,
-                                 nullptr, &params, false, 0);
+                                 allocator, &params, false, 0);
   }
   double Magnitude(int32_t x, int32_t y) const {
     const size_t i = size_t(y) * kSide + size_t(x);
@@ -106,6 +107,45 @@ TEST(Responses, TheScaleFollowsTheTextureRoundEachCrack) {
     } else {
       EXPECT_LT(faint, texture);
     }
+  }
+}
+
+// A host's allocator that counts its blocks and refuses the request numbered
+// `refuse` (0: none).
+class CountingHost : public HostAllocator {
+ public:
+  explicit CountingHost(int32_t refuse = 0) : refuse_(refuse) {}
+  void* Allocate(uint32_t bytes) override {
+    if (++requests == refuse_) return nullptr;
+    ++live;
+    return std::malloc(bytes);
+  }
+  void Free(void* block) override {
+    --live;
+    std::free(block);
+  }
+  int32_t requests = 0, live = 0;
+
+ private:
+  int32_t refuse_;
+};
+
+TEST(Export, TakesItsPlanesFromTheHostsAllocatorAndGivesThemAllBack) {
+  auto planes = Scene();
+  const Detection heap(planes, PenParams());
+  CountingHost host;
+  const Detection hosted(planes, PenParams(), &host);
+  EXPECT_EQ(hosted.result, kZemborOk);
+  EXPECT_GT(host.requests, 10);
+  EXPECT_EQ(host.live, 0);
+  EXPECT_EQ(hosted.map, heap.map);
+  EXPECT_EQ(hosted.a, heap.a);
+  EXPECT_EQ(hosted.b, heap.b);
+  // A refused block ends the detection with its code, every block given back.
+  for (const int32_t refuse : {1, host.requests / 2, host.requests}) {
+    CountingHost refusing(refuse);
+    EXPECT_EQ(Detection(planes, PenParams(), &refusing).result, kZemborNoMemory) << refuse;
+    EXPECT_EQ(refusing.live, 0) << refuse;
   }
 }
 
