@@ -38,8 +38,14 @@ class Decode {
     return DecodeStatus::kUndecodable;
   }
   // kDecoded when a picture of `header` may be made, with `picture` sized for it.
+  // width * height > maxPixels_, by division: two sides of up to 2^32 - 1
+  // overflow their product.
+  bool TooLarge(int64_t width, int64_t height) const {
+    return width > 0 && height > 0 && width > maxPixels_ / height;
+  }
+
   DecodeStatus Accept(const Header& header, Picture& picture) {
-    if (header.width * header.height > maxPixels_) {
+    if (TooLarge(header.width, header.height)) {
       error_ = "image " + name_ + " is " + std::to_string(header.width) + " x " + std::to_string(header.height) +
                " pixels, more than the " +
                (maxPixels_ % 1'000'000 == 0 ? std::to_string(maxPixels_ / 1'000'000) + " megapixels"
@@ -60,7 +66,7 @@ class Decode {
     // refused before libpng reads on to its pixels.
     if (bytes_.size() >= 24 && std::memcmp(&bytes_[12], "IHDR", 4) == 0) {
       const int64_t width = BigEndian32(&bytes_[16]), height = BigEndian32(&bytes_[20]);
-      if (width * height > maxPixels_) return Accept({width, height, 1}, picture);
+      if (TooLarge(width, height)) return Accept({width, height, 1}, picture);
     }
     png_image image;
     std::memset(&image, 0, sizeof image);

@@ -341,6 +341,7 @@ TEST_F(PenServerTest, BadInputGetsA4xxInWordsAndTheServerGoesOn) {
       {"truncated image", "PUT", "/api/image", DiscPng().substr(0, 40), {}, 400, "truncated"},
       {"empty image", "PUT", "/api/image", "", {}, 400, "empty"},
       {"over 100 megapixels", "PUT", "/api/image", PngHeader(12000, 9000), {}, 413, "100 megapixels"},
+      {"the largest size a header holds", "PUT", "/api/image", PngHeader(0xffffffffu, 0xffffffffu), {}, 413, "100 megapixels"},
       {"body over 64 MiB", "PUT", "/api/image", std::string(tool::kMaxBodyBytes + 1, 'x'), {}, 413, "64 MiB"},
       {"another host name", "GET", "/api/state", "", {{"Host", "attacker.example:" + std::to_string(port)}}, 403, "answers only to"},
       {"another site's page", "POST", "/api/undo", "", {{"Origin", "http://attacker.example"}}, 403, "other sites"},
