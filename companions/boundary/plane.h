@@ -20,12 +20,15 @@ namespace boundary {
 // the library's heap. An editor's allocator keeps its blocks, so the some
 // thirty megabytes of planes a large call needs come back warm on the next
 // call instead of as fresh pages; and the detector keeps nothing itself.
-inline thread_local HostAllocator* tPlaneHost = nullptr;
+// The thread's allocator lives in one translation unit (plane.cpp): an
+// inline thread_local is not one variable across a MinGW build's objects.
+HostAllocator* PlaneHost();
+void SetPlaneHost(HostAllocator* host);
 
 class PlaneMemoryScope {
  public:
-  explicit PlaneMemoryScope(HostAllocator* host) : before_(tPlaneHost) { tPlaneHost = host; }
-  ~PlaneMemoryScope() { tPlaneHost = before_; }
+  explicit PlaneMemoryScope(HostAllocator* host) : before_(PlaneHost()) { SetPlaneHost(host); }
+  ~PlaneMemoryScope() { SetPlaneHost(before_); }
   PlaneMemoryScope(const PlaneMemoryScope&) = delete;
   PlaneMemoryScope& operator=(const PlaneMemoryScope&) = delete;
 
@@ -43,10 +46,10 @@ struct PlaneAllocator {
   PlaneAllocator(const PlaneAllocator<U>&) {}
 
   T* allocate(size_t n) {
-    static_assert(alignof(T) <= alignof(std::max_align_t), "host blocks are aligned for any scalar");
+    static_assert(alignof(T) <= kHeader, "the values keep the block's alignment");
     if (n > (std::numeric_limits<uint32_t>::max() - kHeader) / sizeof(T)) throw std::bad_alloc();
     const size_t bytes = kHeader + n * sizeof(T);
-    HostAllocator* host = tPlaneHost;
+    HostAllocator* host = PlaneHost();
     void* block = host ? host->Allocate(uint32_t(bytes)) : ::operator new(bytes, std::nothrow);
     if (block == nullptr) throw std::bad_alloc();
     std::memcpy(block, &host, sizeof host);
@@ -64,7 +67,10 @@ struct PlaneAllocator {
   friend bool operator==(const PlaneAllocator&, const PlaneAllocator&) { return true; }
 
  private:
-  static constexpr size_t kHeader = alignof(std::max_align_t);
+  // A fixed size: alignof(std::max_align_t) differs between objects built
+  // with and without SSE on 32-bit x86, and a block must be read back with
+  // the header it was written with.
+  static constexpr size_t kHeader = 16;
 };
 
 template <class T>
