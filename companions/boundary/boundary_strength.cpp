@@ -54,10 +54,10 @@ FloatPlane BoundaryStrength(const Gradient& fine, const FloatPlane& located, con
     for (int32_t x = 0; x < w; ++x) {
       const bool inside = x >= margin && y >= margin && x + margin < w && y + margin < h;
       const size_t i = out.Index(x, y);
-      const float m = fine.magnitude.values[i];
-      if (m <= 0) continue;
+      // Located contrast is 0 wherever the fine gradient is, so `m` > 0 here.
       const float here = located.values[i];
-      if (here <= 0) continue;  // nothing to take the surround from
+      if (here <= 0) continue;
+      const float m = fine.magnitude.values[i];
       // The quieter of the two sides: a boundary beside a plain region is
       // not weakened by the texture on its other side; texture is busy on
       // both.

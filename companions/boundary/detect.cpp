@@ -42,11 +42,11 @@ DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t 
   const double scale = tuning.responseScaleOfHigh * out.thresholds.high;
   const bool local = tuning.responseLocalGain > 0;
   const FloatPlane gain = local ? TextureScaleGain(surround, scale, tuning) : FloatPlane();
-  const ResponsePlanes responses =
+  ResponsePlanes responses =
       CrackResponses(smoothed, tuning.fineSigma, fine, out.strength, scale, local ? &gain : nullptr);
-  out.responses = OpenEverywhere(tuning.strongChainMargin >= 0
-                                     ? StrongAlongChains(responses, chains.chains, fine, tuning.strongChainMargin)
-                                     : responses);
+  if (tuning.strongChainMargin >= 0)
+    responses = StrongAlongChains(std::move(responses), chains.chains, fine, tuning.strongChainMargin);
+  out.responses = OpenEverywhere(std::move(responses));
   return out;
 }
 

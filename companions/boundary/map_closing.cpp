@@ -46,17 +46,16 @@ BytePlane SquareFilter(const BytePlane& in, int32_t radius, bool grow) {
 }  // namespace
 
 BytePlane CloseSmallGaps(const BytePlane& map, int32_t radius) {
+  // A closing keeps every pixel it is given: each one's square lay wholly in
+  // the grown map.
   if (radius <= 0) return map;
-  BytePlane out = SquareFilter(SquareFilter(map, radius, true), radius, false);
-  for (size_t i = 0; i < out.values.size(); ++i) out.values[i] |= map.values[i];
-  return out;
+  return SquareFilter(SquareFilter(map, radius, true), radius, false);
 }
 
-ResponsePlanes OpenEverywhere(const ResponsePlanes& responses) {
-  ResponsePlanes out = responses;
-  for (size_t i = 0; i < out.a.values.size(); ++i)
-    if (out.a.values[i] == 0 && out.b.values[i] == 0) out.a.values[i] = out.b.values[i] = 1;
-  return out;
+ResponsePlanes OpenEverywhere(ResponsePlanes responses) {
+  for (size_t i = 0; i < responses.a.values.size(); ++i)
+    if (responses.a.values[i] == 0 && responses.b.values[i] == 0) responses.a.values[i] = responses.b.values[i] = 1;
+  return responses;
 }
 
 }  // namespace boundary

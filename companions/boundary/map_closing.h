@@ -18,7 +18,7 @@ BytePlane CloseSmallGaps(const BytePlane& map, int32_t radius);
 
 // Every pixel with at least the least response, so that the path may cross
 // any part of the map (at a weak crack's cost) rather than find it closed.
-ResponsePlanes OpenEverywhere(const ResponsePlanes& responses);
+ResponsePlanes OpenEverywhere(ResponsePlanes responses);
 
 }  // namespace boundary
 

@@ -36,22 +36,17 @@ std::vector<size_t> FourConnectedChains(const BytePlane& chains, const ResponseP
 
 }  // namespace
 
-int32_t PathMagnitude(uint8_t a, uint8_t b) {
-  const double m = std::sqrt(double(a) * a + double(b) * b);
-  return int32_t(std::min(255.0, m));
-}
-
-ResponsePlanes StrongAlongChains(const ResponsePlanes& responses, const BytePlane& chains, const Gradient& fine,
+ResponsePlanes StrongAlongChains(ResponsePlanes responses, const BytePlane& chains, const Gradient& fine,
                                  int32_t margin) {
   // Squared lengths in integers: trunc(sqrt(n)) >= k exactly when n >= k^2.
   int32_t largestSquared = 0;
   for (size_t i = 0; i < responses.a.values.size(); ++i) largestSquared = std::max(largestSquared, SquaredLength(responses, i));
   const int32_t largest = std::min(255, int32_t(std::sqrt(double(largestSquared))));
   const int32_t strong = std::min(largest, int32_t(std::ceil(float(largest) / kStrongCrackRatio)) + margin);
-  ResponsePlanes out = responses;
-  if (strong <= 0) return out;
+  if (strong <= 0) return responses;
+  // Every corner is chosen from the responses as they came, before any lift.
   for (const size_t i : FourConnectedChains(chains, responses)) {
-    if (SquaredLength(out, i) >= strong * strong) continue;
+    if (SquaredLength(responses, i) >= strong * strong) continue;
     // A is large across horizontal boundaries (the vertical derivative), B
     // across vertical ones; a pixel without a gradient splits evenly. Each
     // part rounded up, the pair is at least `strong` long.
@@ -61,10 +56,10 @@ ResponsePlanes StrongAlongChains(const ResponsePlanes& responses, const BytePlan
       shareA /= length, shareB /= length;
     else
       shareA = shareB = std::sqrt(0.5f);
-    out.a.values[i] = uint8_t(std::min(255.0f, std::ceil(float(strong) * shareA)));
-    out.b.values[i] = uint8_t(std::min(255.0f, std::ceil(float(strong) * shareB)));
+    responses.a.values[i] = uint8_t(std::min(255.0f, std::ceil(float(strong) * shareA)));
+    responses.b.values[i] = uint8_t(std::min(255.0f, std::ceil(float(strong) * shareB)));
   }
-  return out;
+  return responses;
 }
 
 }  // namespace boundary

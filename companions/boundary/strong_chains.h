@@ -16,13 +16,9 @@
 
 namespace boundary {
 
-// The magnitude the path stage reads at a pixel: sqrt(a^2 + b^2), at most 255,
-// truncated.
-int32_t PathMagnitude(uint8_t a, uint8_t b);
-
 // `chains`: 1 at chain pixels, one pixel wide. The least magnitude that
 // reads strong beside the planes' largest, plus `margin`.
-ResponsePlanes StrongAlongChains(const ResponsePlanes& responses, const BytePlane& chains, const Gradient& fine,
+ResponsePlanes StrongAlongChains(ResponsePlanes responses, const BytePlane& chains, const Gradient& fine,
                                  int32_t margin);
 
 }  // namespace boundary

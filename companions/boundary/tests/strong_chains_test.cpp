@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "scenes.h"
@@ -20,6 +21,12 @@ struct Fixture {
     responses.a.At(0, 0) = 255, responses.b.At(0, 0) = 0;
   }
 };
+
+// The magnitude the path stage reads at a pixel: sqrt(a^2 + b^2), at most
+// 255, truncated.
+int32_t PathMagnitude(uint8_t a, uint8_t b) {
+  return int32_t(std::min(255.0, std::sqrt(double(a) * a + double(b) * b)));
+}
 
 int32_t StrongLevel() { return int32_t(std::ceil(255.0f / kStrongCrackRatio)); }
 
