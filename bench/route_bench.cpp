@@ -1,4 +1,5 @@
-// Crack graph build and shortest-path search on a contour region of about
+// Crack graph build and shortest-path search, whole and as the pipeline runs
+// it (corners linked as the search reaches them), on a contour region of about
 // 20,000 pixels (a ring of radius 295 to 305.6) in an 800x800 ROI, and on a
 // region that fills a 512 x 512 ROI (texture joined to the outline, as on
 // photographs), in the order region growth lists its pixels.
@@ -10,6 +11,7 @@
 
 #include "entry/byte_image.h"
 #include "reference_host.h"
+#include "route/lattice_search.h"
 #include "route/path_search.h"
 #include "route/shortest_path.h"
 
@@ -107,6 +109,21 @@ void HostCases(benchmark::internal::Benchmark* b) {
   b->ArgNames({"pool", "full"});
 }
 BENCHMARK(BM_RouteGraphAndSearch)->Apply(HostCases)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The search the pipeline runs: corners linked as it reaches them.
+void BM_RouteLatticeSearch(benchmark::State& state) {
+  RingScene& s = Scene(state);
+  std::vector<Point2d> route;
+  for (auto _ : state) {
+    PathSearch search;
+    DescribeSearch(search, s.contour, s.roi, s.start, s.end, s.edgeA.get(), s.edgeB.get(), s.mask.get());
+    TakeAllocator(search, HostOf(s, state));
+    if (SearchLattice(search, route) != 0) state.SkipWithError("no route");
+  }
+  state.counters["contourPixels"] = double(s.contour.size());
+  state.counters["routeCorners"] = double(route.size());
+}
+BENCHMARK(BM_RouteLatticeSearch)->Apply(HostCases)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_RouteBuildGraph(benchmark::State& state) {
   RingScene& s = Scene(state);

@@ -6,12 +6,17 @@
 #ifndef MORVEND_ROUTE_CORNER_TERMS_H
 #define MORVEND_ROUTE_CORNER_TERMS_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
 #include "route/crack_costs.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace morvend {
 
@@ -60,25 +65,63 @@ inline bool HasLatticeCorner(Point2d point, int32_t width, int32_t height) {
   return point.x > -2.0 && point.x < double(width) && point.y > -2.0 && point.y < double(height);
 }
 
-// The smallest and largest pixel column and row of the contour points that
-// have a lattice corner; empty (max below min) without such points.
+// The pixel of a contour point, truncated toward zero, when it has a corner
+// on the lattice (HasLatticeCorner); false otherwise.
+inline bool PixelWithCorner(Point2d point, int32_t width, int32_t height, int32_t& x, int32_t& y) {
+#if defined(__SSE2__)
+  // Both coordinates in one conversion; NaN and values beyond the int32
+  // range become INT32_MIN. A coordinate is inside when it truncates to -1
+  // ... W - 1 (H - 1), which is where it lies above -2 and below W (H).
+  const __m128i pixel = _mm_cvttpd_epi32(_mm_loadu_pd(&point.x));
+  x = _mm_cvtsi128_si32(pixel);
+  y = _mm_cvtsi128_si32(_mm_srli_si128(pixel, 4));
+  return uint32_t(x) + 1u <= uint32_t(width) && uint32_t(y) + 1u <= uint32_t(height);
+#else
+  if (!HasLatticeCorner(point, width, height)) return false;
+  x = int32_t(point.x), y = int32_t(point.y);
+  return true;
+#endif
+}
+
+// Pixel columns and rows that hold every contour point with a lattice
+// corner, within -1 ... W - 1 and -1 ... H - 1; empty (max below min) when
+// no point has a number for both coordinates.
 struct PixelBounds {
   int32_t minX, minY, maxX, maxY;
   bool Empty() const { return maxX < minX; }
 };
 
+// The box of all the points, NaN left out, clamped to the pixels with
+// lattice corners: every point inside it that has one lies inside, and
+// clamping before the truncation keeps them there (truncation keeps order).
+// A point without a corner may widen the box, never narrow it.
 inline PixelBounds ContourPixelBounds(const std::vector<Point2d>& points, int32_t width,
                                       int32_t height) {
-  PixelBounds bounds{width, height, -2, -2};
+  double minX = std::numeric_limits<double>::infinity(), minY = minX;
+  double maxX = -minX, maxY = -minX;
+#if defined(__SSE2__)
+  // The second operand of min and max is taken when either is NaN.
+  __m128d low = _mm_set1_pd(minX), high = _mm_set1_pd(maxX);
   for (const Point2d& point : points) {
-    if (!HasLatticeCorner(point, width, height)) continue;
-    const auto x = int32_t(point.x), y = int32_t(point.y);
-    bounds.minX = x < bounds.minX ? x : bounds.minX;
-    bounds.maxX = x > bounds.maxX ? x : bounds.maxX;
-    bounds.minY = y < bounds.minY ? y : bounds.minY;
-    bounds.maxY = y > bounds.maxY ? y : bounds.maxY;
+    const __m128d xy = _mm_loadu_pd(&point.x);
+    low = _mm_min_pd(xy, low);
+    high = _mm_max_pd(xy, high);
   }
-  return bounds;
+  alignas(16) double lows[2], highs[2];
+  _mm_store_pd(lows, low);
+  _mm_store_pd(highs, high);
+  minX = lows[0], minY = lows[1], maxX = highs[0], maxY = highs[1];
+#else
+  for (const Point2d& point : points) {
+    minX = point.x < minX ? point.x : minX;
+    minY = point.y < minY ? point.y : minY;
+    maxX = point.x > maxX ? point.x : maxX;
+    maxY = point.y > maxY ? point.y : maxY;
+  }
+#endif
+  if (!(minX <= maxX && minY <= maxY)) return {width, height, -2, -2};
+  const auto pixel = [](double v, int32_t size) { return int32_t(std::clamp(v, -1.5, double(size) - 0.5)); };
+  return {pixel(minX, width), pixel(minY, height), pixel(maxX, width), pixel(maxY, height)};
 }
 
 }  // namespace morvend

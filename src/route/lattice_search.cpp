@@ -75,7 +75,9 @@ struct StartWatch {
   static constexpr int32_t kSide = 5;  // pixels x - 2 ... x + 2 around the start's pixel x
   static constexpr size_t kUnseen = std::numeric_limits<size_t>::max();
   bool watching = false;
-  int32_t x0 = 0, y0 = 0;       // the first watched pixel
+  // The first watched pixel; without a start near the lattice, one that no
+  // point's pixel comes near.
+  int32_t x0 = std::numeric_limits<int32_t>::min() / 2, y0 = x0;
   size_t first[kSide][kSide];  // the first point in each pixel
 
   StartWatch(Point2d start, int32_t width, int32_t height) {
@@ -87,9 +89,9 @@ struct StartWatch {
     x0 = int32_t(std::floor(start.x)) - 2;
     y0 = int32_t(std::floor(start.y)) - 2;
   }
+  // x and y lie in -1 ... W - 1 and -1 ... H - 1.
   void See(int32_t x, int32_t y, size_t point) {
-    if (!watching) return;
-    const auto dx = uint32_t(x - x0), dy = uint32_t(y - y0);
+    const uint32_t dx = uint32_t(x) - uint32_t(x0), dy = uint32_t(y) - uint32_t(y0);
     if (dx < uint32_t(kSide) && dy < uint32_t(kSide) && first[dy][dx] == kUnseen) first[dy][dx] = point;
   }
   // Where the corner (x, y) first turned up: the first point whose pixel
@@ -163,11 +165,11 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
 
   MarkBlocked(cells, search.blockingMask, width, height);
   StartWatch watch(search.start, width, height);
+  const ptrdiff_t cellShift = cells.At(0, 0);
   for (size_t k = 0; k < points.size(); ++k) {
-    const Point2d point = points[k];
-    if (!HasLatticeCorner(point, width, height)) continue;
-    const auto x = int32_t(point.x), y = int32_t(point.y);  // toward zero
-    cells.cell[cells.At(x, y)] |= kMember;
+    int32_t x, y;
+    if (!PixelWithCorner(points[k], width, height, x, y)) continue;
+    cells.cell[ptrdiff_t(y) * cells.stride + x + cellShift] |= kMember;
     watch.See(x, y, k);
   }
   std::array<StartLink, 16> startLinks;
