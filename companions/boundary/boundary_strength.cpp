@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "boundary_strength_kernels.h"
+#include "kernels.h"
+
 namespace boundary {
 namespace {
 
@@ -41,32 +44,47 @@ FloatPlane LocatedContrast(const Gradient& fine, const FloatPlane& contrast, con
   return out;
 }
 
+StrengthSampling StrengthSamplingOf(const Tuning& tuning) {
+  const float reach = float(tuning.surroundOffset);
+  return {float(tuning.surroundWeight), reach, int32_t(std::ceil(reach)) + 2};
+}
+
+float StrengthAt(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround, int32_t x, int32_t y,
+                 const StrengthSampling& sampling) {
+  const int32_t w = located.width, h = located.height, margin = sampling.margin;
+  const bool inside = x >= margin && y >= margin && x + margin < w && y + margin < h;
+  const size_t i = located.Index(x, y);
+  // Located contrast is 0 wherever the fine gradient is, so `m` > 0 here.
+  const float here = located.values[i];
+  if (here <= 0) return 0;
+  const float m = fine.magnitude.values[i];
+  // The quieter of the two sides: a boundary beside a plain region is
+  // not weakened by the texture on its other side; texture is busy on
+  // both.
+  const float nx = fine.gx.values[i] / m * sampling.reach, ny = fine.gy.values[i] / m * sampling.reach;
+  const float quiet =
+      inside ? std::min(SampleInside(surround, float(x) + nx, float(y) + ny),
+                        SampleInside(surround, float(x) - nx, float(y) - ny))
+             : std::min(Sample(surround, float(x) + nx, float(y) + ny), Sample(surround, float(x) - nx, float(y) - ny));
+  return std::max(0.0f, here - sampling.weight * quiet);
+}
+
 FloatPlane BoundaryStrength(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
                             const Tuning& tuning) {
+#if BOUNDARY_VECTOR_KERNELS
+  return BoundaryStrengthSse2(fine, located, surround, tuning);
+#else
+  return BoundaryStrengthScalar(fine, located, surround, tuning);
+#endif
+}
+
+FloatPlane BoundaryStrengthScalar(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
+                                  const Tuning& tuning) {
   const int32_t w = located.width, h = located.height;
   FloatPlane out(w, h);
-  const float weight = float(tuning.surroundWeight);
-  const float reach = float(tuning.surroundOffset);
-  // Pixels this far from every border sample without clamping (the offset
-  // is at most `reach`, its rounding included).
-  const auto margin = int32_t(std::ceil(reach)) + 2;
+  const StrengthSampling sampling = StrengthSamplingOf(tuning);
   for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      const bool inside = x >= margin && y >= margin && x + margin < w && y + margin < h;
-      const size_t i = out.Index(x, y);
-      // Located contrast is 0 wherever the fine gradient is, so `m` > 0 here.
-      const float here = located.values[i];
-      if (here <= 0) continue;
-      const float m = fine.magnitude.values[i];
-      // The quieter of the two sides: a boundary beside a plain region is
-      // not weakened by the texture on its other side; texture is busy on
-      // both.
-      const float nx = fine.gx.values[i] / m * reach, ny = fine.gy.values[i] / m * reach;
-      const float quiet =
-          inside ? std::min(SampleInside(surround, float(x) + nx, float(y) + ny), SampleInside(surround, float(x) - nx, float(y) - ny))
-                 : std::min(Sample(surround, float(x) + nx, float(y) + ny), Sample(surround, float(x) - nx, float(y) - ny));
-      out.values[i] = std::max(0.0f, here - weight * quiet);
-    }
+    for (int32_t x = 0; x < w; ++x) out.At(x, y) = StrengthAt(fine, located, surround, x, y, sampling);
   return out;
 }
 

@@ -24,10 +24,15 @@ namespace boundary {
 // edge, before any suppression.
 FloatPlane LocatedContrast(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning);
 
-// max(0, located - surroundWeight quieter surround).
+// max(0, located - surroundWeight quieter surround), the surround sampled
+// bilinearly surroundOffset out on either side along the fine gradient.
+// BoundaryStrengthScalar is the definition, pixel by pixel (StrengthAt in
+// boundary_strength_kernels.h); BoundaryStrength runs its vector kernel,
+// equal to it bit for bit.
 FloatPlane BoundaryStrength(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
                             const Tuning& tuning);
-
+FloatPlane BoundaryStrengthScalar(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
+                                  const Tuning& tuning);
 
 }  // namespace boundary
 

@@ -3,10 +3,13 @@
 // 1 x 1, 1 x N, N x 1, sizes below a kernel's reach).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
 
+#include "boundary_strength.h"
+#include "boundary_strength_kernels.h"
 #include "gradient.h"
 #include "gradient_kernels.h"
 #include "noise.h"
@@ -197,6 +200,34 @@ TEST(Kernels, CrackResponsesEqualTheScalarPass) {
           EXPECT_EQ(FirstDifference(fast.b, scalar.b), -1) << Name(s, count) << ", scale " << scale;
         }
       }
+}
+
+// Planes wide enough for the vector kernel's inner part too (the surround
+// is read up to ten pixels out), with pixels without contrast or gradient,
+// and gradients in every direction: some samples on whole pixels.
+TEST(Kernels, BoundaryStrengthEqualsTheScalarPass) {
+  std::mt19937 random(19);
+  std::uniform_real_distribution<float> value(0.0f, 60.0f), component(-40.0f, 40.0f);
+  std::uniform_int_distribution<int32_t> kind(0, 5);
+  Tuning tuning;
+  for (Size s : {kSizes[9], kSizes[10], kSizes[11], Size{23, 23}, Size{61, 47}})
+    for (double offset : {7.0, 2.5}) {
+      tuning.surroundOffset = offset;
+      FloatPlane located(s.w, s.h), surround(s.w, s.h);
+      Gradient fine{FloatPlane(s.w, s.h), FloatPlane(s.w, s.h), FloatPlane(s.w, s.h)};
+      for (size_t i = 0; i < located.values.size(); ++i) {
+        const int32_t k = kind(random);
+        const float gx = k == 1 ? 0.0f : component(random), gy = k == 2 ? 0.0f : component(random);
+        fine.gx.values[i] = gx, fine.gy.values[i] = gy;
+        fine.magnitude.values[i] = k == 3 ? 0.0f : std::sqrt(gx * gx + gy * gy);
+        located.values[i] = k == 3 ? 0.0f : k == 4 ? -1.0f : value(random);
+        surround.values[i] = value(random);
+      }
+      EXPECT_EQ(FirstDifference(BoundaryStrengthSse2(fine, located, surround, tuning),
+                                BoundaryStrengthScalar(fine, located, surround, tuning)),
+                -1)
+          << Name(s) << ", offset " << offset;
+    }
 }
 
 }  // namespace

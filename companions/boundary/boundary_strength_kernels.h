@@ -1,0 +1,33 @@
+// The pieces of BoundaryStrength (boundary_strength.h) that its scalar pass
+// and its vector kernel share, and the vector kernel: four pixels a step
+// where every sample lies inside the surround plane, each lane's two
+// bilinear samples gathered a pair of floats at a time; the rows and columns
+// within the sampling's reach of a border go through the scalar pixel.
+// Equal to the scalar pass bit for bit.
+#ifndef BOUNDARY_BOUNDARY_STRENGTH_KERNELS_H
+#define BOUNDARY_BOUNDARY_STRENGTH_KERNELS_H
+
+#include "gradient.h"
+#include "tuning.h"
+
+namespace boundary {
+
+struct StrengthSampling {
+  float weight;    // of the quieter side's surround energy
+  float reach;     // how far out the surround is read
+  int32_t margin;  // pixels this far from every border sample without clamping
+};
+StrengthSampling StrengthSamplingOf(const Tuning& tuning);
+
+// The boundary strength of pixel (x, y).
+float StrengthAt(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround, int32_t x, int32_t y,
+                 const StrengthSampling& sampling);
+
+#ifdef __SSE2__
+FloatPlane BoundaryStrengthSse2(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
+                                const Tuning& tuning);
+#endif
+
+}  // namespace boundary
+
+#endif
