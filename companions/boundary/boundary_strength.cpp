@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "boundary_strength_kernels.h"
 #include "kernels.h"
@@ -34,14 +35,28 @@ float SampleInside(const FloatPlane& plane, float x, float y) {
 
 }  // namespace
 
-FloatPlane LocatedContrast(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning) {
-  FloatPlane out(contrast.width, contrast.height);
+namespace {
+
+// `out` may be `contrast` itself: each pixel reads its own contrast only.
+void WriteLocatedContrast(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning, FloatPlane& out) {
   const float gain = float(tuning.softGain);
   for (size_t i = 0; i < out.values.size(); ++i) {
     const float m = fine.magnitude.values[i];
-    if (m > 0) out.values[i] = std::min(contrast.values[i], gain * m);
+    out.values[i] = m > 0 ? std::min(contrast.values[i], gain * m) : 0.0f;
   }
+}
+
+}  // namespace
+
+FloatPlane LocatedContrast(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning) {
+  FloatPlane out(contrast.width, contrast.height);
+  WriteLocatedContrast(fine, contrast, tuning, out);
   return out;
+}
+
+FloatPlane LocatedContrast(const Gradient& fine, FloatPlane&& contrast, const Tuning& tuning) {
+  WriteLocatedContrast(fine, contrast, tuning, contrast);
+  return std::move(contrast);
 }
 
 StrengthSampling StrengthSamplingOf(const Tuning& tuning) {
@@ -69,23 +84,44 @@ float StrengthAt(const Gradient& fine, const FloatPlane& located, const FloatPla
   return std::max(0.0f, here - sampling.weight * quiet);
 }
 
+namespace {
+
+void WriteStrength(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround, const Tuning& tuning,
+                   FloatPlane& out) {
+#if BOUNDARY_VECTOR_KERNELS
+  WriteStrengthSse2(fine, located, surround, tuning, out);
+#else
+  WriteStrengthScalar(fine, located, surround, tuning, out);
+#endif
+}
+
+}  // namespace
+
 FloatPlane BoundaryStrength(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
                             const Tuning& tuning) {
-#if BOUNDARY_VECTOR_KERNELS
-  return BoundaryStrengthSse2(fine, located, surround, tuning);
-#else
-  return BoundaryStrengthScalar(fine, located, surround, tuning);
-#endif
+  FloatPlane out(located.width, located.height);
+  WriteStrength(fine, located, surround, tuning, out);
+  return out;
+}
+
+FloatPlane BoundaryStrength(const Gradient& fine, FloatPlane&& located, const FloatPlane& surround,
+                            const Tuning& tuning) {
+  WriteStrength(fine, located, surround, tuning, located);
+  return std::move(located);
 }
 
 FloatPlane BoundaryStrengthScalar(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
                                   const Tuning& tuning) {
-  const int32_t w = located.width, h = located.height;
-  FloatPlane out(w, h);
-  const StrengthSampling sampling = StrengthSamplingOf(tuning);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) out.At(x, y) = StrengthAt(fine, located, surround, x, y, sampling);
+  FloatPlane out(located.width, located.height);
+  WriteStrengthScalar(fine, located, surround, tuning, out);
   return out;
+}
+
+void WriteStrengthScalar(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
+                         const Tuning& tuning, FloatPlane& out) {
+  const StrengthSampling sampling = StrengthSamplingOf(tuning);
+  for (int32_t y = 0; y < located.height; ++y)
+    for (int32_t x = 0; x < located.width; ++x) out.At(x, y) = StrengthAt(fine, located, surround, x, y, sampling);
 }
 
 }  // namespace boundary

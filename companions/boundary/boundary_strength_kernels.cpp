@@ -37,8 +37,14 @@ __m128 SampleInsideLanes(const FloatPlane& plane, __m128 x, __m128 y) {
 
 FloatPlane BoundaryStrengthSse2(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
                                 const Tuning& tuning) {
+  FloatPlane out(located.width, located.height);
+  WriteStrengthSse2(fine, located, surround, tuning, out);
+  return out;
+}
+
+void WriteStrengthSse2(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
+                       const Tuning& tuning, FloatPlane& out) {
   const int32_t w = located.width, h = located.height;
-  FloatPlane out(w, h);
   const StrengthSampling sampling = StrengthSamplingOf(tuning);
   const int32_t margin = sampling.margin;
   const __m128 zero = _mm_setzero_ps(), weight = _mm_set1_ps(sampling.weight), reach = _mm_set1_ps(sampling.reach);
@@ -77,7 +83,6 @@ FloatPlane BoundaryStrengthSse2(const Gradient& fine, const FloatPlane& located,
     }
     rest(w);
   }
-  return out;
 }
 
 }  // namespace boundary

@@ -23,7 +23,13 @@ StrengthSampling StrengthSamplingOf(const Tuning& tuning);
 float StrengthAt(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround, int32_t x, int32_t y,
                  const StrengthSampling& sampling);
 
+// The strength of every pixel into `out` (the size of `located`), which may
+// be `located` itself: each pixel reads its own located contrast only.
+void WriteStrengthScalar(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
+                         const Tuning& tuning, FloatPlane& out);
 #ifdef __SSE2__
+void WriteStrengthSse2(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
+                       const Tuning& tuning, FloatPlane& out);
 FloatPlane BoundaryStrengthSse2(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
                                 const Tuning& tuning);
 #endif

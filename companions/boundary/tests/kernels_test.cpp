@@ -230,6 +230,28 @@ TEST(Kernels, BoundaryStrengthEqualsTheScalarPass) {
     }
 }
 
+// The passes that take the place of a plane given to them give what they
+// give beside it.
+TEST(Kernels, PassesInTheirInputsPlaceGiveTheSame) {
+  std::mt19937 random(20);
+  const Tuning tuning;
+  for (Size s : {kSizes[0], kSizes[7], kSizes[11], Size{61, 47}}) {
+    const std::vector<FloatPlane> planes = RandomPlanes(s, 3, tuning.fineSigma, random);
+    Gradient fine = ColourGradientScalar(planes, tuning.fineSigma);
+    for (size_t i = 0; i < fine.magnitude.values.size(); i += 7) fine.magnitude.values[i] = 0;
+    const FloatPlane contrast = RegionContrastScalar(planes, fine, tuning);
+    const FloatPlane surround = SurroundEnergyScalar(fine, tuning);
+    const FloatPlane located = LocatedContrast(fine, contrast, tuning);
+    EXPECT_EQ(FirstDifference(LocatedContrast(fine, FloatPlane(contrast), tuning), located), -1) << Name(s);
+    const FloatPlane strength = BoundaryStrength(fine, located, surround, tuning);
+    EXPECT_EQ(FirstDifference(BoundaryStrength(fine, FloatPlane(located), surround, tuning), strength), -1) << Name(s);
+    EXPECT_EQ(FirstDifference(strength, BoundaryStrengthScalar(fine, located, surround, tuning)), -1) << Name(s);
+    EXPECT_EQ(FirstDifference(TextureScaleGain(FloatPlane(surround), 3.0, tuning), TextureScaleGain(surround, 3.0, tuning)),
+              -1)
+        << Name(s);
+  }
+}
+
 }  // namespace
 }  // namespace boundary
 #endif
