@@ -16,7 +16,8 @@
 // strokes (direct and greyEdges), each of its calls next to this one's with
 // the same path, before it on every other stroke: two more columns, its
 // time over this build's (median of the per-call ratios); and on the
-// synthetic scenes, a line of its medians.
+// synthetic scenes, a line of its medians. A row counts the calls whose
+// result code or path differ between the two builds.
 // --quick: one scene a family, fewer synthetic calls, no worst case;
 // --worst-case: only the worst case (and the synthetic references);
 // --synthetic-only: the synthetic scenes alone, 21 rounds.
@@ -144,6 +145,7 @@ struct Figures {
   std::vector<double> team, one, greyTeam, greyOne, peer, region, nodes, greyRegion, greyNodes;
   std::vector<double> beforeTeam, beforeGrey;  // --against: that build's time over this one's, per call
   int32_t calls = 0, delivered = 0, mismatches = 0;
+  int32_t againstDiffers = 0;  // --against: calls whose code or path differ from that build's
 
   void Add(const Figures& o) {
     using Pair = std::pair<std::vector<double>*, const std::vector<double>*>;
@@ -152,7 +154,7 @@ struct Figures {
                             Pair{&nodes, &o.nodes}, Pair{&greyRegion, &o.greyRegion}, Pair{&greyNodes, &o.greyNodes},
                             Pair{&beforeTeam, &o.beforeTeam}, Pair{&beforeGrey, &o.beforeGrey}})
       to->insert(to->end(), from->begin(), from->end());
-    calls += o.calls, delivered += o.delivered, mismatches += o.mismatches;
+    calls += o.calls, delivered += o.delivered, mismatches += o.mismatches, againstDiffers += o.againstDiffers;
   }
 };
 
@@ -202,17 +204,20 @@ Figures Trace(const host::MemoryImage& image, IntPoint first, const std::vector<
       // The other build's call on the same path as this one's, first on
       // every other stroke: a call that follows another finds the runtime's
       // workers still awake.
+      int32_t otherCode = 0;
       const auto callOther = [&] {
         other->chain = chainBefore;
         other->last = lastBefore;
-        int32_t otherCode = 0;
         return other->Stroke(params, otherCode);
       };
       const bool otherFirst = other != nullptr && k % 2 == 1;
       const double otherFirstMs = otherFirst ? callOther() : 0.0;
       const double ms = pen->Stroke(params, code);
       (pen == &team ? f.team : pen == &one ? f.one : pen == &greyTeam ? f.greyTeam : f.greyOne).push_back(ms);
-      if (other != nullptr) (pen->grey ? f.beforeGrey : f.beforeTeam).push_back((otherFirst ? otherFirstMs : callOther()) / ms);
+      if (other != nullptr) {
+        (pen->grey ? f.beforeGrey : f.beforeTeam).push_back((otherFirst ? otherFirstMs : callOther()) / ms);
+        f.againstDiffers += otherCode != code || !SameChain(other->chain, pen->chain);
+      }
       if (pen == &team) {
         ++f.calls;
         f.delivered += code == kMorvendOk;
@@ -328,6 +333,7 @@ std::string Row(const std::string& name, const Figures& f, double synthetic800) 
   if (!settings.against.empty())
     row += " " + Cell(Median(f.beforeTeam), "%.2f") + " | " + Cell(Median(f.beforeGrey), "%.2f") + " |";
   if (f.mismatches != 0) row += " " + std::to_string(f.mismatches) + " paths differ by team!";
+  if (f.againstDiffers != 0) row += " " + std::to_string(f.againstDiffers) + " calls differ from the other build!";
   return row;
 }
 

@@ -53,12 +53,14 @@ inline bool InQueue(const NodeQueue& queue, int32_t node) { return queue.queued.
 inline bool QueueIsEmpty(const NodeQueue& queue) { return queue.size == 0; }
 inline int32_t MinNode(const NodeQueue& queue) { return (*queue.entries)[0].node; }
 
+// The heap's steps on its array alone, for queues that know their members
+// otherwise. `heap` has room for one entry past the heap, which always holds
+// kPastTheHeap.
+
 // The entry moves up while its key is strictly below its parent's.
-inline void PushNode(NodeQueue& queue, int32_t node, float key) {
-  queue.queued.Set(size_t(node));
-  QueueEntry* heap = queue.entries->data();
-  size_t i = queue.size++;
-  heap[queue.size] = kPastTheHeap;
+inline void PushEntry(QueueEntry* heap, size_t& size, int32_t node, float key) {
+  size_t i = size++;
+  heap[size] = kPastTheHeap;
   while (i > 0) {
     const size_t parent = (i - 1) / 2;
     if (!(key < heap[parent].key)) break;
@@ -75,15 +77,13 @@ inline void PushNode(NodeQueue& queue, int32_t node, float key) {
 // the entry climbs back over the path entries whose key is not below its
 // own. Keys grow along the path, so this puts every entry where the
 // level-by-level descent would, with fewer mispredicted branches.
-inline void PopMin(NodeQueue& queue) {
-  QueueEntry* heap = queue.entries->data();
-  queue.queued.Clear(size_t(heap[0].node));
-  const size_t size = --queue.size;
-  const QueueEntry moving = heap[size];
-  heap[size] = kPastTheHeap;
-  if (size == 0) return;
+inline void PopEntry(QueueEntry* heap, size_t& size) {
+  const size_t last = --size;
+  const QueueEntry moving = heap[last];
+  heap[last] = kPastTheHeap;
+  if (last == 0) return;
   size_t i = 0;
-  for (size_t left = 1; left < size; left = 2 * i + 1) {
+  for (size_t left = 1; left < last; left = 2 * i + 1) {
     const size_t child = left + size_t(heap[left].key > heap[left + 1].key);
     heap[i] = heap[child];
     i = child;
@@ -95,6 +95,17 @@ inline void PopMin(NodeQueue& queue) {
     i = parent;
   }
   heap[i] = moving;
+}
+
+inline void PushNode(NodeQueue& queue, int32_t node, float key) {
+  queue.queued.Set(size_t(node));
+  PushEntry(queue.entries->data(), queue.size, node, key);
+}
+
+inline void PopMin(NodeQueue& queue) {
+  QueueEntry* heap = queue.entries->data();
+  queue.queued.Clear(size_t(heap[0].node));
+  PopEntry(heap, queue.size);
 }
 
 }  // namespace morvend

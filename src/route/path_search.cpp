@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "route/lattice_search.h"
 #include "route/shortest_path.h"
 
 namespace morvend {
@@ -19,13 +20,18 @@ void DescribeSearch(PathSearch& search, const std::vector<Point2d>& contourPoint
   search.blockingMask = blockingMask;
 }
 
-bool CreateNodeTable(PathSearch& search, HostAllocator* allocator) {
+bool TakeAllocator(PathSearch& search, HostAllocator* allocator) {
   if (allocator == nullptr) return false;
   search.allocator = allocator;
   search.width = search.roi.x1 - search.roi.x0;
   search.height = search.roi.y1 - search.roi.y0;
   search.latticeWidth = search.width + 1;
   search.latticeHeight = search.height + 1;
+  return true;
+}
+
+bool CreateNodeTable(PathSearch& search, HostAllocator* allocator) {
+  if (!TakeAllocator(search, allocator)) return false;
   if (search.nodes == nullptr) search.nodes = new (std::nothrow) NodeTable{};
   return search.nodes != nullptr;
 }
@@ -48,12 +54,14 @@ void FreeNodeTable(PathSearch& search) {
 StageResult<std::vector<Point2d>> FindRoute(const SmearContext& context, const EdgeImages& edges,
                                             const ContourResult& contour,
                                             const ByteImage& blockingMask) {
-  ScopedPathSearch search;
-  DescribeSearch(search.get(), contour.points, context.roiRect, contour.snapStart, contour.snapEnd,
+  // The search links the graph's nodes as it reaches them: the route of
+  // RunSearch, without building the whole graph first.
+  PathSearch search;
+  DescribeSearch(search, contour.points, context.roiRect, contour.snapStart, contour.snapEnd,
                  edges.edgeImageA, edges.edgeImageB, blockingMask);
-  if (!CreateNodeTable(search.get(), context.allocator)) return StageFailure{kMorvendFailure};
+  if (!TakeAllocator(search, context.allocator)) return StageFailure{kMorvendFailure};
   std::vector<Point2d> route;
-  if (int32_t code = RunSearch(search.get(), route)) return StageFailure{code};
+  if (int32_t code = SearchLattice(search, route)) return StageFailure{code};
   return route;
 }
 

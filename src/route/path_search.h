@@ -60,6 +60,8 @@ struct PathSearch {
 void DescribeSearch(PathSearch& search, const std::vector<Point2d>& contourPoints, IntRect roi,
                     Point2d start, Point2d end, const ByteImage& edgeImageA,
                     const ByteImage& edgeImageB, const ByteImage& blockingMask);
+// Takes the allocator and derives the lattice size; false without one.
+bool TakeAllocator(PathSearch& search, HostAllocator* allocator);
 // Takes the allocator, derives the lattice size and creates the (empty) node
 // table. False when there is no allocator or the table cannot be created.
 bool CreateNodeTable(PathSearch& search, HostAllocator* allocator);
@@ -89,8 +91,9 @@ class ScopedPathSearch {
 // The route stage as one call: the shortest route over the contour's cracks
 // from snapStart to snapEnd, kept off the blocking mask, costed from the
 // edge images' two response planes. The route's corners (ROI coordinates,
-// start side first), kMorvendFailure when there is no allocator or node
-// table, or RunSearch's codes.
+// start side first), kMorvendFailure when there is no allocator, or
+// RunSearch's codes. The route is RunSearch's, found without building the
+// whole graph (lattice_search.h).
 StageResult<std::vector<Point2d>> FindRoute(const SmearContext& context, const EdgeImages& edges,
                                             const ContourResult& contour,
                                             const ByteImage& blockingMask);

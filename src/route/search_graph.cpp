@@ -1,39 +1,16 @@
 #include "route/search_graph.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 
 #include "entry/parallel_team.h"
 #include "entry/working_memory.h"
+#include "route/corner_terms.h"
 
 namespace morvend {
 namespace {
-
-float DistanceTo(Point2d corner, Point2d terminal) {
-  const double dx = corner.x - terminal.x, dy = corner.y - terminal.y;
-  return float(std::sqrt(dx * dx + dy * dy));
-}
-
-// The truncated L1 distance. The anchors may hold any value: it saturates
-// instead of overflowing the int32, and NaN counts as far away.
-int32_t L1To(Point2d corner, Point2d terminal) {
-  const double l1 = std::fabs(corner.x - terminal.x) + std::fabs(corner.y - terminal.y);
-  constexpr int32_t kFar = std::numeric_limits<int32_t>::max();
-  return l1 < double(kFar) ? int32_t(l1) : kFar;
-}
-
-// What a corner gives the links it anchors and its own node, worked out in
-// a first pass over the corners: a crack costs the same both ways, and the
-// corner below or to the right finds it here by index, in a table a tenth
-// the size of the node table (reading the anchor's node instead missed the
-// cache on large regions).
-struct CornerTerms {
-  float distStart, distEnd;
-  float right, down;  // costs of the cracks to the right and below
-};
 
 // What linking one corner reads, copied into each worker's own record: the
 // compiler then keeps it in registers instead of reloading it after every
@@ -43,22 +20,12 @@ struct LinkInputs {
   const uint8_t* const* contourPixels;  // rows of the contour-pixel image
   Point2d start, end;
   CostField costs;
-  const CornerTerms* terms;  // per corner, node i + 1 at terms[i]
+  // Per corner, node i + 1 at terms[i], worked out in a first pass: a crack
+  // costs the same both ways, and the corner below or to the right finds it
+  // here by index, in a table a tenth the size of the node table (reading
+  // the anchor's node instead missed the cache on large regions).
+  const CornerTerms* terms;
 };
-
-// The distances of the corner (x, y), which lies in the first W columns and
-// H rows, and the costs of the two cracks it anchors, both of pixel (x, y):
-// a horizontal crack runs along the response of edgeImageA, a vertical one
-// along that of edgeImageB.
-inline CornerTerms TermsOfCorner(const LinkInputs& in, Point2d corner) {
-  const auto x = int32_t(corner.x), y = int32_t(corner.y);
-  const float distStart = DistanceTo(corner, in.start);
-  const float distEnd = DistanceTo(corner, in.end);
-  const AnchorTerms anchor =
-      TermsOfAnchor(in.costs.rowsM[y][x], distStart, distEnd, in.costs.threshold, in.costs.separation);
-  const uint8_t a = in.costs.rowsA[y][x], b = in.costs.rowsB[y][x];
-  return {distStart, distEnd, CostAlong(anchor, a, b), CostAlong(anchor, b, a)};
-}
 
 // Lattice neighbours in the order up, left, right, down, written over the
 // node's cleared list with the costs of their cracks. A neighbour counts
@@ -131,23 +98,11 @@ struct LatticeBox {
 // same test as CollectCorners), grown by one point on each side for the
 // neighbour lookups, clipped to the lattice. Empty without such pixels.
 LatticeBox ContourBox(const PathSearch& search) {
-  const int32_t width = search.width, height = search.height;
-  int32_t minX = width, minY = height, maxX = -2, maxY = -2;
-  for (const Point2d& point : *search.contourPoints) {
-    if (!(point.x > -2.0 && point.x < double(width) && point.y > -2.0 &&
-          point.y < double(height))) {
-      continue;
-    }
-    const auto x = int32_t(point.x), y = int32_t(point.y);
-    minX = std::min(minX, x);
-    maxX = std::max(maxX, x);
-    minY = std::min(minY, y);
-    maxY = std::max(maxY, y);
-  }
-  if (maxX < minX) return {0, 0, 0, 0};
+  const PixelBounds bounds = ContourPixelBounds(*search.contourPoints, search.width, search.height);
+  if (bounds.Empty()) return {0, 0, 0, 0};
   // Corners lie at x ... x + 1 of their pixel; lookups one point further.
-  return {std::max(minX - 1, 0), std::max(minY - 1, 0),
-          std::min(maxX + 3, search.latticeWidth), std::min(maxY + 3, search.latticeHeight)};
+  return {std::max(bounds.minX - 1, 0), std::max(bounds.minY - 1, 0),
+          std::min(bounds.maxX + 3, search.latticeWidth), std::min(bounds.maxY + 3, search.latticeHeight)};
 }
 
 }  // namespace
@@ -175,13 +130,7 @@ void CollectCorners(const PathSearch& search, IntImage& cornerIndex, ByteImage& 
   };
   const auto collect = [&](int32_t cx, int32_t cy) { collectAt(index[cy][cx], cx, cy); };
   for (const Point2d& point : *search.contourPoints) {
-    // Only pixels -1 to W-1 (H-1), that is coordinates above -2 and below W
-    // (H) before truncation, have a corner inside; the test also keeps NaN
-    // and huge values away from the integer conversion.
-    if (!(point.x > -2.0 && point.x < double(width) && point.y > -2.0 &&
-          point.y < double(height))) {
-      continue;
-    }
+    if (!HasLatticeCorner(point, width, height)) continue;
     const auto x = int32_t(point.x), y = int32_t(point.y);  // toward zero
     // The corners (x, y), (x + 1, y), (x + 1, y + 1), (x, y + 1) in this
     // order; the last lattice row and column are never nodes. Mostly all
@@ -253,7 +202,10 @@ int32_t LinkNodes(PathSearch& search, const std::vector<Point2d>& corners,
   {
     const LinkInputs in = shared;
 #pragma omp for schedule(static)
-    for (int32_t i = 0; i < cornerCount; ++i) terms[size_t(i)] = TermsOfCorner(in, corners[size_t(i)]);
+    for (int32_t i = 0; i < cornerCount; ++i) {
+      const Point2d corner = corners[size_t(i)];
+      terms[size_t(i)] = TermsOfCorner(in.costs, in.start, in.end, int32_t(corner.x), int32_t(corner.y));
+    }
 #pragma omp for schedule(static)
     for (int32_t i = 0; i < cornerCount; ++i) {
       SearchNode& node = nodes[i + 1];

@@ -1,0 +1,266 @@
+#include "route/lattice_search.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+#include "entry/working_memory.h"
+#include "route/corner_terms.h"
+#include "route/min_heap.h"
+#include "route/shortest_path.h"
+
+namespace morvend {
+namespace {
+
+// One byte a cell over the box of pixels the search may look at. The cell
+// of pixel (x, y) also stands for the lattice corner at the pixel's top
+// left, (x, y).
+constexpr uint8_t kMember = 1;   // a contour point lies in the pixel
+constexpr uint8_t kBlocked = 2;  // the corner is never a node: masked, or outside the first W columns and H rows
+constexpr uint8_t kReached = 4;  // the corner has a label
+constexpr uint8_t kSettled = 8;  // the corner has left the queue
+
+// The predecessor of the corners linked to the start, and the end node's
+// entry in the queue; no cell has a negative index.
+constexpr int32_t kStartEntry = -2;
+constexpr int32_t kEndEntry = -3;
+
+// The cells of the pixels from two columns and rows before the contour
+// pixels to two after them: a node is a corner of a contour pixel, and
+// settling one reads the pixels around its neighbours, one step further.
+struct Cells {
+  uint8_t* cell = nullptr;
+  int32_t originX = 0, originY = 0;  // the pixel of cell 0
+  int32_t stride = 0, rows = 0;
+
+  ptrdiff_t At(int32_t x, int32_t y) const {
+    return ptrdiff_t(y - originY) * stride + (x - originX);
+  }
+  // A pixel of the contour whose own corner is a node.
+  bool ContourPixel(ptrdiff_t c) const { return (cell[c] & (kMember | kBlocked)) == kMember; }
+  // An open corner, in the first W columns and H rows, of a contour pixel.
+  bool Node(ptrdiff_t c) const {
+    if ((cell[c] & kBlocked) != 0) return false;
+    return ((cell[c] | cell[c - 1] | cell[c - stride] | cell[c - stride - 1]) & kMember) != 0;
+  }
+};
+
+// Every cell's kBlocked from the mask, nothing else set.
+void MarkBlocked(const Cells& cells, const ByteImage& mask, int32_t width, int32_t height) {
+  for (int32_t r = 0; r < cells.rows; ++r) {
+    uint8_t* row = cells.cell + ptrdiff_t(r) * cells.stride;
+    const int32_t y = cells.originY + r;
+    if (y < 0 || y >= height) {
+      std::memset(row, kBlocked, size_t(cells.stride));
+      continue;
+    }
+    // Columns before 0 and from W on are outside; the rest copy the mask.
+    const int32_t from = std::clamp(-cells.originX, 0, cells.stride);
+    const int32_t to = std::clamp(width - cells.originX, from, cells.stride);
+    std::memset(row, kBlocked, size_t(from));
+    const uint8_t* maskRow = mask.rows[y];
+    for (int32_t i = from; i < to; ++i) row[i] = maskRow[cells.originX + i] != 0 ? kBlocked : 0;
+    std::memset(row + to, kBlocked, size_t(cells.stride - to));
+  }
+}
+
+// The corners linked to the start are those within reach of it; the start
+// node lists them in the order corner collection numbers them, the order in
+// which they first turn up as corners of the contour points. Only the
+// pixels around the start are watched for that while the points are marked.
+struct StartWatch {
+  static constexpr int32_t kSide = 5;  // pixels x - 2 ... x + 2 around the start's pixel x
+  static constexpr size_t kUnseen = std::numeric_limits<size_t>::max();
+  bool watching = false;
+  int32_t x0 = 0, y0 = 0;       // the first watched pixel
+  size_t first[kSide][kSide];  // the first point in each pixel
+
+  StartWatch(Point2d start, int32_t width, int32_t height) {
+    for (auto& row : first) std::fill(std::begin(row), std::end(row), kUnseen);
+    // A corner within reach lies less than 2 from the start on each axis;
+    // far outside the lattice (or NaN) nothing is.
+    if (!(start.x > -8.0 && start.x < width + 8.0 && start.y > -8.0 && start.y < height + 8.0)) return;
+    watching = true;
+    x0 = int32_t(std::floor(start.x)) - 2;
+    y0 = int32_t(std::floor(start.y)) - 2;
+  }
+  void See(int32_t x, int32_t y, size_t point) {
+    if (!watching) return;
+    const auto dx = uint32_t(x - x0), dy = uint32_t(y - y0);
+    if (dx < uint32_t(kSide) && dy < uint32_t(kSide) && first[dy][dx] == kUnseen) first[dy][dx] = point;
+  }
+  // Where the corner (x, y) first turned up: the first point whose pixel
+  // has it, times four, plus its place among that pixel's corners, visited
+  // (x, y), (x + 1, y), (x + 1, y + 1), (x, y + 1).
+  size_t FirstSeen(int32_t x, int32_t y) const {
+    const struct {
+      int32_t px, py;
+      size_t slot;
+    } pixels[4] = {{x, y, 0}, {x - 1, y, 1}, {x - 1, y - 1, 2}, {x, y - 1, 3}};
+    size_t best = kUnseen;
+    for (const auto& p : pixels) {
+      const size_t seen = first[p.py - y0][p.px - x0];
+      if (seen != kUnseen) best = std::min(best, seen * 4 + p.slot);
+    }
+    return best;
+  }
+};
+
+struct StartLink {
+  size_t order;
+  ptrdiff_t cell;
+  float cost;
+};
+
+// The start node's links in its list order: the nodes within reach of the
+// start, each costing its truncated L1 distance squared.
+int32_t StartLinks(const Cells& cells, const StartWatch& watch, const PixelBounds& bounds, Point2d start,
+                   std::array<StartLink, 16>& links) {
+  int32_t count = 0;
+  if (!watch.watching) return 0;
+  for (int32_t y = watch.y0 + 1; y <= watch.y0 + 4; ++y) {
+    for (int32_t x = watch.x0 + 1; x <= watch.x0 + 4; ++x) {
+      // Nodes are corners of the contour pixels.
+      if (x < bounds.minX || x > bounds.maxX + 1 || y < bounds.minY || y > bounds.maxY + 1) continue;
+      const ptrdiff_t c = cells.At(x, y);
+      if (!cells.Node(c)) continue;
+      const int32_t l1 = L1To({double(x), double(y)}, start);
+      if (l1 >= kTerminalReach) continue;
+      links[size_t(count++)] = {watch.FirstSeen(x, y), c, SquaredL1(l1)};
+    }
+  }
+  std::sort(links.begin(), links.begin() + count,
+            [](const StartLink& a, const StartLink& b) { return a.order < b.order; });
+  return count;
+}
+
+}  // namespace
+
+int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
+  route.clear();
+  if (search.allocator == nullptr || search.contourPoints == nullptr) return kMorvendFailure;
+  const int32_t width = search.width, height = search.height;
+  const std::vector<Point2d>& points = *search.contourPoints;
+  const PixelBounds bounds = ContourPixelBounds(points, width, height);
+  if (bounds.Empty()) return kMorvendNoRoute;  // no corners: nothing links the anchors
+
+  Cells cells;
+  cells.originX = bounds.minX - 2;
+  cells.originY = bounds.minY - 2;
+  cells.stride = bounds.maxX - bounds.minX + 5;
+  cells.rows = bounds.maxY - bounds.minY + 5;
+  const int64_t cellCount = int64_t(cells.stride) * cells.rows;
+  if (cellCount > std::numeric_limits<int32_t>::max()) return kMorvendAllocatorRefused;
+  ScopedByteImage cellImage(search.allocator);
+  if (!cellImage.Allocate(cells.stride, cells.rows)) return kMorvendAllocatorRefused;
+  cells.cell = cellImage.get().Block();
+  ScopedByteImage magnitude(search.allocator);
+  CostField costs{};
+  if (!PrepareCostField(search, magnitude, costs)) return kMorvendAllocatorRefused;
+
+  MarkBlocked(cells, search.blockingMask, width, height);
+  StartWatch watch(search.start, width, height);
+  for (size_t k = 0; k < points.size(); ++k) {
+    const Point2d point = points[k];
+    if (!HasLatticeCorner(point, width, height)) continue;
+    const auto x = int32_t(point.x), y = int32_t(point.y);  // toward zero
+    cells.cell[cells.At(x, y)] |= kMember;
+    watch.See(x, y, k);
+  }
+  std::array<StartLink, 16> startLinks;
+  const int32_t startLinkCount = StartLinks(cells, watch, bounds, search.start, startLinks);
+
+  // Labels and queue slots are written only where the search goes.
+  KeptVector<std::vector<NodeLabel, UninitialisedAllocator<NodeLabel>>> keptLabels(KeptBuffer::kSearchLabels,
+                                                                                  size_t(cellCount));
+  KeptVector<std::vector<QueueEntry, UninitialisedAllocator<QueueEntry>>> keptQueue(KeptBuffer::kSearchQueue,
+                                                                                   size_t(cellCount) + 2);
+  NodeLabel* labels = keptLabels->data();
+  QueueEntry* heap = keptQueue->data();
+  size_t queued = 0;
+  heap[0] = kPastTheHeap;
+  NodeLabel endLabel{kClosedCost, -1};
+  bool endReached = false;
+  uint8_t* cell = cells.cell;
+  const auto reach = [&](ptrdiff_t v, float d, int32_t from) {
+    labels[v] = {d, from};
+    cell[v] |= kReached;
+    PushEntry(heap, queued, int32_t(v), d);
+  };
+  // A link costing 1e9 or more, or NaN, is absent; a settled node is final.
+  const auto relax = [&](ptrdiff_t v, float base, float c, int32_t from) {
+    if (!(c < kClosedCost)) return;
+    const float d = base + c;
+    if ((cell[v] & kReached) == 0) {
+      if (kClosedCost > d) reach(v, d, from);
+    } else if (labels[v].distance > d) {
+      labels[v] = {d, from};  // queued already: it keeps its key
+    }
+  };
+
+  for (int32_t k = 0; k < startLinkCount; ++k) {
+    const StartLink& link = startLinks[size_t(k)];
+    if (link.cost < kClosedCost) reach(link.cell, link.cost, kStartEntry);
+  }
+
+  const ptrdiff_t stride = cells.stride;
+  while (queued != 0) {
+    const int32_t u = heap[0].node;
+    PopEntry(heap, queued);
+    if (u == kEndEntry) break;  // its chain of predecessors is final
+    cell[u] |= kSettled;
+    const int32_t x = cells.originX + u % cells.stride, y = cells.originY + u / cells.stride;
+    const float base = labels[u].distance;
+    // Lattice neighbours up, left, right, down: a neighbour counts when it
+    // is a node and the crack to it borders a contour pixel, and its crack
+    // costs what its anchor, the left or upper end, gives it.
+    const bool upLeft = cells.ContourPixel(u - stride - 1), up = cells.ContourPixel(u - stride);
+    const bool left = cells.ContourPixel(u - 1), here = cells.ContourPixel(u);
+    const auto open = [&](ptrdiff_t v) { return cells.Node(v) && (cell[v] & kSettled) == 0; };
+    if ((up || upLeft) && open(u - stride)) {
+      relax(u - stride, base, TermsOfCorner(costs, search.start, search.end, x, y - 1).down, u);
+    }
+    if ((left || upLeft) && open(u - 1)) {
+      relax(u - 1, base, TermsOfCorner(costs, search.start, search.end, x - 1, y).right, u);
+    }
+    const bool right = (here || up) && open(u + 1), down = (here || left) && open(u + stride);
+    if (right || down) {
+      const CornerTerms own = TermsOfCorner(costs, search.start, search.end, x, y);
+      if (right) relax(u + 1, base, own.right, u);
+      if (down) relax(u + stride, base, own.down, u);
+    }
+    // A corner within reach of the start links to it (and the start is
+    // settled); else one within reach of the end links to the end.
+    const Point2d corner{double(x), double(y)};
+    if (L1To(corner, search.start) < kTerminalReach) continue;
+    const int32_t l1End = L1To(corner, search.end);
+    if (l1End >= kTerminalReach) continue;
+    const float d = base + SquaredL1(l1End);
+    if (!endReached) {
+      if (kClosedCost > d) {
+        endLabel = {d, u};
+        endReached = true;
+        PushEntry(heap, queued, kEndEntry, d);
+      }
+    } else if (endLabel.distance > d) {
+      endLabel = {d, u};
+    }
+  }
+
+  if (!endReached) return kMorvendNoRoute;
+  // The corners from the end's side back to the start's.
+  for (int32_t c = endLabel.predecessor; c != kStartEntry; c = labels[c].predecessor) {
+    route.push_back({double(cells.originX + c % cells.stride), double(cells.originY + c / cells.stride)});
+  }
+  if (route.size() < 3) {
+    route.clear();
+    return kMorvendNoRoute;
+  }
+  std::reverse(route.begin(), route.end());
+  return kMorvendOk;
+}
+
+}  // namespace morvend

@@ -1,0 +1,142 @@
+// The search that links corners as it reaches them, held against building
+// the whole graph and searching it: on seeded random regions, with ties
+// everywhere, both must give the same result code and the same route,
+// corner for corner.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "route/lattice_search.h"
+#include "route_fixture.h"
+
+namespace morvend {
+namespace {
+
+using LatticeSearch = test::RouteTest;
+
+struct Lcg {
+  uint32_t state;
+  uint32_t Next() { return state = state * 1664525u + 1013904223u, state >> 8; }
+  int32_t Below(int32_t n) { return int32_t(Next() % uint32_t(n)); }
+};
+
+struct Outcome {
+  int32_t code;
+  std::vector<Point2d> route;
+};
+
+class LatticeAgainstGraph : public LatticeSearch {
+ protected:
+  Outcome WholeGraph(Point2d s, Point2d e) {
+    Outcome o;
+    o.code = Run(s, e, o.route);
+    FreeNodeTable(search);
+    return o;
+  }
+  Outcome OnTheLattice(Point2d s, Point2d e) {
+    Outcome o;
+    DescribeSearch(search, contour, roi, s, e, edgeA.get(), edgeB.get(), mask.get());
+    EXPECT_TRUE(TakeAllocator(search, &allocator));
+    o.code = SearchLattice(search, o.route);
+    return o;
+  }
+  // Both searches from s to e; true when they found a route.
+  bool ExpectSame(Point2d s, Point2d e, const std::string& what) {
+    const Outcome whole = WholeGraph(s, e);
+    const Outcome lattice = OnTheLattice(s, e);
+    EXPECT_EQ(lattice.code, whole.code) << what;
+    EXPECT_EQ(lattice.route.size(), whole.route.size()) << what;
+    if (lattice.route.size() != whole.route.size()) return false;
+    for (size_t i = 0; i < whole.route.size(); ++i) {
+      EXPECT_TRUE(lattice.route[i].x == whole.route[i].x && lattice.route[i].y == whole.route[i].y)
+          << what << " corner " << i;
+    }
+    return whole.code == kMorvendOk;
+  }
+};
+
+// Responses from three values (equal costs all over), sometimes none at
+// all; blobs of pixels listed in shuffled order (collection order far from
+// lattice order), points repeated and on or past the border, a mask here
+// and there; anchors on contour pixels or between lattice points, where up
+// to eight corners link to one at equal cost.
+TEST_F(LatticeAgainstGraph, RoutesMatchTheWholeGraphsOnRandomRegions) {
+  int32_t routes = 0;
+  for (uint32_t seed = 1; seed <= 150; ++seed) {
+    Lcg rng{seed};
+    const int32_t w = 6 + rng.Below(40), h = 6 + rng.Below(40);
+    MakeRoi(w, h);
+    const bool quiet = seed % 13 == 0;  // nothing responds: the threshold is 0
+    const bool ties = seed % 2 == 0;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const auto response = [&] {
+          if (quiet || rng.Below(6) == 0) return uint8_t(0);
+          return ties ? uint8_t(60 * (1 + rng.Below(3))) : uint8_t(rng.Below(256));
+        };
+        edgeA.get().At(x, y) = response();
+        edgeB.get().At(x, y) = response();
+        mask.get().At(x, y) = rng.Below(25) == 0 ? 1 : 0;
+      }
+    contour.clear();
+    for (int32_t blob = 0; blob < 4; ++blob) {
+      const int32_t cx = rng.Below(w), cy = rng.Below(h), r = 2 + rng.Below(8);
+      for (int32_t y = cy - r; y <= cy + r; ++y)
+        for (int32_t x = cx - r; x <= cx + r; ++x)
+          if (x >= -1 && y >= -1 && x < w && y < h && rng.Below(6) != 0)
+            contour.push_back({x + rng.Below(100) / 100.0, y + rng.Below(100) / 100.0});
+    }
+    for (int32_t k = 0; k < 10; ++k) contour.push_back({double(rng.Below(w + 2) - 1), double(rng.Below(h + 2) - 1)});
+    for (size_t i = contour.size(); i > 1; --i) std::swap(contour[i - 1], contour[size_t(rng.Below(int32_t(i)))]);
+    for (int32_t k = 0; k < 4; ++k) {
+      const auto anchor = [&] {
+        const Point2d p = contour[size_t(rng.Below(int32_t(contour.size())))];
+        const double half = rng.Below(3) == 0 ? 0.5 : 0.0;
+        return Point2d{std::floor(p.x) + half, std::floor(p.y) + (rng.Below(2) == 0 ? half : 0.0)};
+      };
+      const Point2d s = anchor(), e = anchor();
+      routes += ExpectSame(s, e, "seed " + std::to_string(seed) + " pair " + std::to_string(k));
+    }
+    edgeA.Free(), edgeB.Free(), mask.Free();
+  }
+  EXPECT_GT(routes, 200);  // most pairs are joined
+}
+
+// Anchors far outside, NaN or huge, and regions with nothing on the lattice.
+TEST_F(LatticeAgainstGraph, OddAnchorsAndEmptyRegionsMatchToo) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  MakeRoi(30, 20);
+  AddPixels(2, 2, 28, 6);
+  const Point2d inside{10, 4};
+  for (const Point2d odd : {Point2d{nan, 4}, Point2d{1e300, 4}, Point2d{-5, -5}, Point2d{30.5, 19.5}}) {
+    ExpectSame(inside, odd, "to an odd anchor");
+    ExpectSame(odd, inside, "from an odd anchor");
+  }
+  contour = {{nan, 2}, {40, 3}, {-3, -3}};
+  ExpectSame({1, 1}, {5, 5}, "no corners");
+  contour.clear();
+  ExpectSame({1, 1}, {5, 5}, "no points");
+}
+
+TEST_F(LatticeAgainstGraph, EveryRefusedAllocationGivesTwoAndLeaksNothing) {
+  MakeRoi(60, 20);
+  AddPixels(5, 5, 50, 10);
+  const size_t inputBlocks = allocator.LiveBlocks();
+  // The cells and the magnitude image, two requests each.
+  for (int64_t k = 1; k <= 4; ++k) {
+    allocator.RefuseRequest(allocator.Requests() + k);
+    const Outcome o = OnTheLattice({6, 7}, {48, 7});
+    EXPECT_EQ(o.code, kMorvendAllocatorRefused) << "request " << k;
+    EXPECT_TRUE(o.route.empty());
+    EXPECT_EQ(allocator.LiveBlocks(), inputBlocks) << "request " << k;
+  }
+  allocator.RefuseRequest(0);
+  EXPECT_EQ(OnTheLattice({6, 7}, {48, 7}).code, kMorvendOk);
+  EXPECT_EQ(allocator.LiveBlocks(), inputBlocks);
+}
+
+}  // namespace
+}  // namespace morvend
