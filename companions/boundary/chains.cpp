@@ -143,13 +143,14 @@ constexpr bool Thickens(uint32_t ring) {
 
 // Both answers for every ring, worked out once.
 struct RingTable {
-  std::array<bool, 256> thickens{};
+  std::array<uint8_t, 256> keeps{};  // 0 where the pixel thickens, else all bits
   std::array<uint8_t, 256> branches{};
 };
 
 constexpr RingTable MakeRingTable() {
   RingTable t;
-  for (uint32_t ring = 0; ring < 256; ++ring) t.thickens[ring] = Thickens(ring), t.branches[ring] = uint8_t(Branches(ring));
+  for (uint32_t ring = 0; ring < 256; ++ring)
+    t.keeps[ring] = Thickens(ring) ? 0 : 0xff, t.branches[ring] = uint8_t(Branches(ring));
   return t;
 }
 
@@ -235,9 +236,8 @@ BytePlane ThinChains(const BytePlane& chains) {
   BytePlane out = chains;
   // One sweep in raster order over the pixels set on the way in, each read
   // against the pixels the sweep has left.
-  ForEachSet(chains, [&](int32_t x, int32_t y, size_t i) {
-    if (kRings.thickens[Ring(out, x, y)]) out.values[i] = 0;
-  });
+  uint8_t* const o = out.values.data();
+  ForEachSet(chains, [&](int32_t x, int32_t y, size_t i) { o[i] &= kRings.keeps[Ring(out, x, y)]; });
   return out;
 }
 
