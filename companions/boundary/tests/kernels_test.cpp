@@ -105,6 +105,37 @@ TEST(Kernels, RowSumsEqualWithEitherVectorWidth) {
   }
 }
 
+// Four rows at once, with AVX where this processor has it and with SSE2
+// alone, against the row sums one row at a time.
+TEST(Kernels, FourRowSumsEqualTheRowSums) {
+  std::mt19937 random(21);
+  std::uniform_real_distribution<float> value(0.0f, 255.0f);
+  for (double sigma : {0.0, 1.22, 2.18, 7.0}) {
+    const std::vector<float> k = GaussianKernel(sigma);
+    const int32_t taps = int32_t(k.size()), rows = taps + kRowsAtOnce - 1;
+    for (int32_t width = 1; width <= 80; ++width) {
+      std::vector<std::vector<float>> in(static_cast<size_t>(rows), std::vector<float>(static_cast<size_t>(width)));
+      std::vector<const float*> pointers;
+      for (auto& row : in) {
+        for (float& v : row) v = value(random);
+        pointers.push_back(row.data());
+      }
+      std::vector<float> best(size_t(kRowsAtOnce) * size_t(width)), sse2(best), one(best);
+      float *bestRows[kRowsAtOnce], *sse2Rows[kRowsAtOnce];
+      for (int32_t o = 0; o < kRowsAtOnce; ++o) {
+        bestRows[o] = best.data() + o * width, sse2Rows[o] = sse2.data() + o * width;
+        WeightedRowSumSse2(pointers.data() + o, k.data(), taps, one.data() + o * width, width);
+      }
+      WeightedRowSums4(pointers.data(), k.data(), taps, bestRows, width);
+      WeightedRowSums4Sse2(pointers.data(), k.data(), taps, sse2Rows, width);
+      EXPECT_EQ(std::memcmp(best.data(), one.data(), one.size() * sizeof(float)), 0)
+          << "width " << width << ", sigma " << sigma;
+      EXPECT_EQ(std::memcmp(sse2.data(), one.data(), one.size() * sizeof(float)), 0)
+          << "width " << width << ", sigma " << sigma;
+    }
+  }
+}
+
 TEST(Kernels, GradientEqualsTheScalarPass) {
   std::mt19937 random(12);
   for (const Size& s : kSizes)
