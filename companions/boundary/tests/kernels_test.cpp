@@ -233,15 +233,16 @@ TEST(Kernels, CrackResponsesEqualTheScalarPass) {
       }
 }
 
-// Planes wide enough for the vector kernel's inner part too (the surround
-// is read up to ten pixels out), with pixels without contrast or gradient,
-// and gradients in every direction: some samples on whole pixels.
+// Planes from one pixel to wide enough that most samples (read up to ten
+// pixels out) stay inside, with pixels without contrast or gradient, and
+// gradients in every direction: some samples on whole pixels, many near
+// the borders outside the plane.
 TEST(Kernels, BoundaryStrengthEqualsTheScalarPass) {
   std::mt19937 random(19);
   std::uniform_real_distribution<float> value(0.0f, 60.0f), component(-40.0f, 40.0f);
   std::uniform_int_distribution<int32_t> kind(0, 5);
   Tuning tuning;
-  for (Size s : {kSizes[9], kSizes[10], kSizes[11], Size{23, 23}, Size{61, 47}})
+  for (Size s : {kSizes[0], kSizes[3], kSizes[5], kSizes[9], kSizes[10], kSizes[11], Size{23, 23}, Size{61, 47}})
     for (double offset : {7.0, 2.5}) {
       tuning.surroundOffset = offset;
       FloatPlane located(s.w, s.h), surround(s.w, s.h);
