@@ -1,9 +1,9 @@
 // The pieces of BoundaryStrength (boundary_strength.h) that its scalar pass
-// and its vector kernel share, and the vector kernel: four pixels a step
-// where every sample lies inside the surround plane, each lane's two
-// bilinear samples gathered a pair of floats at a time; the rows and columns
-// within the sampling's reach of a border go through the scalar pixel.
-// Equal to the scalar pass bit for bit.
+// and its vector kernel share, and the vector kernel: four pixels a step,
+// each lane's two bilinear samples gathered a pair of floats at a time; the
+// four pixels whose samples leave the plane (near its borders) and the few
+// left at a row's end go through the scalar pixel. Equal to the scalar pass
+// bit for bit.
 #ifndef BOUNDARY_BOUNDARY_STRENGTH_KERNELS_H
 #define BOUNDARY_BOUNDARY_STRENGTH_KERNELS_H
 

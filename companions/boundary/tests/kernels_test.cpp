@@ -105,6 +105,37 @@ TEST(Kernels, RowSumsEqualWithEitherVectorWidth) {
   }
 }
 
+// Four rows at once, with AVX where this processor has it and with SSE2
+// alone, against the row sums one row at a time.
+TEST(Kernels, FourRowSumsEqualTheRowSums) {
+  std::mt19937 random(21);
+  std::uniform_real_distribution<float> value(0.0f, 255.0f);
+  for (double sigma : {0.0, 1.22, 2.18, 7.0}) {
+    const std::vector<float> k = GaussianKernel(sigma);
+    const int32_t taps = int32_t(k.size()), rows = taps + kRowsAtOnce - 1;
+    for (int32_t width = 1; width <= 80; ++width) {
+      std::vector<std::vector<float>> in(static_cast<size_t>(rows), std::vector<float>(static_cast<size_t>(width)));
+      std::vector<const float*> pointers;
+      for (auto& row : in) {
+        for (float& v : row) v = value(random);
+        pointers.push_back(row.data());
+      }
+      std::vector<float> best(size_t(kRowsAtOnce) * size_t(width)), sse2(best), one(best);
+      float *bestRows[kRowsAtOnce], *sse2Rows[kRowsAtOnce];
+      for (int32_t o = 0; o < kRowsAtOnce; ++o) {
+        bestRows[o] = best.data() + o * width, sse2Rows[o] = sse2.data() + o * width;
+        WeightedRowSumSse2(pointers.data() + o, k.data(), taps, one.data() + o * width, width);
+      }
+      WeightedRowSums4(pointers.data(), k.data(), taps, bestRows, width);
+      WeightedRowSums4Sse2(pointers.data(), k.data(), taps, sse2Rows, width);
+      EXPECT_EQ(std::memcmp(best.data(), one.data(), one.size() * sizeof(float)), 0)
+          << "width " << width << ", sigma " << sigma;
+      EXPECT_EQ(std::memcmp(sse2.data(), one.data(), one.size() * sizeof(float)), 0)
+          << "width " << width << ", sigma " << sigma;
+    }
+  }
+}
+
 TEST(Kernels, GradientEqualsTheScalarPass) {
   std::mt19937 random(12);
   for (const Size& s : kSizes)
@@ -202,15 +233,16 @@ TEST(Kernels, CrackResponsesEqualTheScalarPass) {
       }
 }
 
-// Planes wide enough for the vector kernel's inner part too (the surround
-// is read up to ten pixels out), with pixels without contrast or gradient,
-// and gradients in every direction: some samples on whole pixels.
+// Planes from one pixel to wide enough that most samples (read up to ten
+// pixels out) stay inside, with pixels without contrast or gradient, and
+// gradients in every direction: some samples on whole pixels, many near
+// the borders outside the plane.
 TEST(Kernels, BoundaryStrengthEqualsTheScalarPass) {
   std::mt19937 random(19);
   std::uniform_real_distribution<float> value(0.0f, 60.0f), component(-40.0f, 40.0f);
   std::uniform_int_distribution<int32_t> kind(0, 5);
   Tuning tuning;
-  for (Size s : {kSizes[9], kSizes[10], kSizes[11], Size{23, 23}, Size{61, 47}})
+  for (Size s : {kSizes[0], kSizes[3], kSizes[5], kSizes[9], kSizes[10], kSizes[11], Size{23, 23}, Size{61, 47}})
     for (double offset : {7.0, 2.5}) {
       tuning.surroundOffset = offset;
       FloatPlane located(s.w, s.h), surround(s.w, s.h);
