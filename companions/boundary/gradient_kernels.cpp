@@ -110,19 +110,26 @@ FloatPlane RegionContrastSse2(const std::vector<FloatPlane>& fineSmoothed, const
   const size_t planes = fineSmoothed.size();
   FloatPlane out(w, h);
   if (w <= 0 || h <= 0) return out;
-  // The coarse planes as they are smoothed, three rows of each at a time.
+  // The coarse planes as they are smoothed, a few rows of each at a time.
   std::vector<SmoothedRows> coarse;
   coarse.reserve(planes);
   for (const FloatPlane& plane : fineSmoothed) coarse.emplace_back(plane, RegionSmoothingSigma(tuning));
-  std::vector<float> ring(3 * planes * size_t(w));
-  auto coarseRow = [&](size_t c, int32_t y) { return ring.data() + (size_t(y % 3) * planes + c) * size_t(w); };
+  // A ring of twice a batch of rows of each plane: a batch made for row
+  // y + 1 leaves rows y - 1 and y in place.
+  constexpr int32_t kRing = 2 * kRowsAtOnce;
+  std::vector<float> ring(size_t(kRing) * planes * size_t(w));
+  auto coarseRow = [&](size_t c, int32_t y) { return ring.data() + (size_t(y % kRing) * planes + c) * size_t(w); };
   int32_t smoothed = 0;
   PlaneRows rows(planes);
   const float scale = float(0.5 / StepResponse(tuning.regionSigma));
   const __m128 scales = _mm_set1_ps(scale), zero = _mm_setzero_ps();
   for (int32_t y = 0; y < h; ++y) {
-    for (; smoothed <= std::min(y + 1, h - 1); ++smoothed)
-      for (size_t c = 0; c < planes; ++c) coarse[c].Next(coarseRow(c, smoothed));
+    for (; smoothed <= std::min(y + 1, h - 1); smoothed += kRowsAtOnce)
+      for (size_t c = 0; c < planes; ++c) {
+        float* batch[kRowsAtOnce];
+        for (int32_t o = 0; o < kRowsAtOnce; ++o) batch[o] = coarseRow(c, smoothed + o);
+        coarse[c].Batch(batch);
+      }
     const bool inner = y > 0 && y + 1 < h;
     if (inner)
       for (size_t c = 0; c < planes; ++c)
