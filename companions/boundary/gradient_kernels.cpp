@@ -33,20 +33,25 @@ struct StrongestLanes {
 // that the loop over them unrolls.
 template <size_t kPlanes>
 StrongestLanes StrongestOf(const PlaneRows& rows, size_t planes, int32_t x, __m128 scale) {
-  StrongestLanes s{_mm_setzero_ps(), _mm_setzero_ps(), _mm_set1_ps(-1.0f)};
   const float* const* ups = rows.up.data();
   const float* const* mids = rows.row.data();
   const float* const* downs = rows.down.data();
-  const size_t count = kPlanes ? kPlanes : planes;
-  for (size_t c = 0; c < count; ++c) {
+  auto derivatives = [&](size_t c) {
     const float *up = ups[c] + x, *row = mids[c] + x, *down = downs[c] + x;
     const __m128 dx = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(row + 1), _mm_loadu_ps(row - 1)), scale);
     const __m128 dy = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(down), _mm_loadu_ps(up)), scale);
-    const __m128 m2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-    const __m128 larger = _mm_cmpgt_ps(m2, s.best);
-    s.best = lanes::Select(larger, m2, s.best);
-    s.gx = lanes::Select(larger, dx, s.gx);
-    s.gy = lanes::Select(larger, dy, s.gy);
+    return StrongestLanes{dx, dy, _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy))};
+  };
+  // The first plane's square is larger than the -1 it is compared with
+  // (the planes are finite), so it is taken as it is.
+  StrongestLanes s = derivatives(0);
+  const size_t count = kPlanes ? kPlanes : planes;
+  for (size_t c = 1; c < count; ++c) {
+    const StrongestLanes d = derivatives(c);
+    const __m128 larger = _mm_cmpgt_ps(d.best, s.best);
+    s.best = lanes::Select(larger, d.best, s.best);
+    s.gx = lanes::Select(larger, d.gx, s.gx);
+    s.gy = lanes::Select(larger, d.gy, s.gy);
   }
   return s;
 }
