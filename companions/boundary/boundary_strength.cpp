@@ -35,10 +35,8 @@ float SampleInside(const FloatPlane& plane, float x, float y) {
 
 }  // namespace
 
-namespace {
-
-// `out` may be `contrast` itself: each pixel reads its own contrast only.
-void WriteLocatedContrast(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning, FloatPlane& out) {
+void WriteLocatedContrastScalar(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning,
+                                FloatPlane& out) {
   const float gain = float(tuning.softGain);
   for (size_t i = 0; i < out.values.size(); ++i) {
     const float m = fine.magnitude.values[i];
@@ -46,11 +44,27 @@ void WriteLocatedContrast(const Gradient& fine, const FloatPlane& contrast, cons
   }
 }
 
+namespace {
+
+void WriteLocatedContrast(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning, FloatPlane& out) {
+#if BOUNDARY_VECTOR_KERNELS
+  WriteLocatedContrastSse2(fine, contrast, tuning, out);
+#else
+  WriteLocatedContrastScalar(fine, contrast, tuning, out);
+#endif
+}
+
 }  // namespace
 
 FloatPlane LocatedContrast(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning) {
   FloatPlane out(contrast.width, contrast.height);
   WriteLocatedContrast(fine, contrast, tuning, out);
+  return out;
+}
+
+FloatPlane LocatedContrastScalar(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning) {
+  FloatPlane out(contrast.width, contrast.height);
+  WriteLocatedContrastScalar(fine, contrast, tuning, out);
   return out;
 }
 

@@ -23,8 +23,11 @@ namespace boundary {
 // min(contrast, softGain fine): the region contrast, located at the fine
 // edge, before any suppression.
 // Given the contrast plane to keep, the located contrast takes its place.
+// LocatedContrastScalar is the definition; LocatedContrast runs its vector
+// kernel (boundary_strength_kernels.h), equal to it bit for bit.
 FloatPlane LocatedContrast(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning);
 FloatPlane LocatedContrast(const Gradient& fine, FloatPlane&& contrast, const Tuning& tuning);
+FloatPlane LocatedContrastScalar(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning);
 
 // max(0, located - surroundWeight quieter surround), the surround sampled
 // bilinearly surroundOffset out on either side along the fine gradient.

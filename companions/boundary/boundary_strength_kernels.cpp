@@ -1,5 +1,6 @@
 #include "boundary_strength_kernels.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "sse2_lanes.h"
@@ -56,6 +57,22 @@ struct SampleSpots {
 };
 
 }  // namespace
+
+void WriteLocatedContrastSse2(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning,
+                              FloatPlane& out) {
+  const __m128 gain = _mm_set1_ps(float(tuning.softGain)), zero = _mm_setzero_ps();
+  const float *m = fine.magnitude.values.data(), *c = contrast.values.data();
+  float* o = out.values.data();
+  const size_t n = out.values.size();
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128 m4 = _mm_loadu_ps(m + i);
+    const __m128 located = lanes::Min(_mm_loadu_ps(c + i), _mm_mul_ps(gain, m4));
+    _mm_storeu_ps(o + i, _mm_and_ps(_mm_cmpgt_ps(m4, zero), located));
+  }
+  const float soft = float(tuning.softGain);
+  for (; i < n; ++i) o[i] = m[i] > 0 ? std::min(c[i], soft * m[i]) : 0.0f;
+}
 
 FloatPlane BoundaryStrengthSse2(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
                                 const Tuning& tuning) {

@@ -1,5 +1,6 @@
-// The pieces of BoundaryStrength (boundary_strength.h) that its scalar pass
-// and its vector kernel share, and the vector kernel: four pixels a step,
+// The vector kernel of LocatedContrast (boundary_strength.h), four pixels a
+// step. The pieces of BoundaryStrength that its scalar pass and its vector
+// kernel share, and the vector kernel: four pixels a step,
 // each lane's two bilinear samples gathered a pair of floats at a time; the
 // four pixels whose samples leave the plane (near its borders) and the few
 // left at a row's end go through the scalar pixel. Equal to the scalar pass
@@ -23,11 +24,18 @@ StrengthSampling StrengthSamplingOf(const Tuning& tuning);
 float StrengthAt(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround, int32_t x, int32_t y,
                  const StrengthSampling& sampling);
 
+// The located contrast of every pixel into `out` (the size of `contrast`),
+// which may be `contrast` itself: each pixel reads its own contrast only.
+void WriteLocatedContrastScalar(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning,
+                                FloatPlane& out);
+
 // The strength of every pixel into `out` (the size of `located`), which may
 // be `located` itself: each pixel reads its own located contrast only.
 void WriteStrengthScalar(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
                          const Tuning& tuning, FloatPlane& out);
 #ifdef __SSE2__
+void WriteLocatedContrastSse2(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning,
+                              FloatPlane& out);
 void WriteStrengthSse2(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
                        const Tuning& tuning, FloatPlane& out);
 FloatPlane BoundaryStrengthSse2(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,

@@ -255,6 +255,10 @@ TEST(Kernels, BoundaryStrengthEqualsTheScalarPass) {
         located.values[i] = k == 3 ? 0.0f : k == 4 ? -1.0f : value(random);
         surround.values[i] = value(random);
       }
+      const FloatPlane contrast = surround;
+      EXPECT_EQ(FirstDifference(LocatedContrast(fine, contrast, tuning), LocatedContrastScalar(fine, contrast, tuning)),
+                -1)
+          << Name(s);
       EXPECT_EQ(FirstDifference(BoundaryStrengthSse2(fine, located, surround, tuning),
                                 BoundaryStrengthScalar(fine, located, surround, tuning)),
                 -1)
