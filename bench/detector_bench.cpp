@@ -233,11 +233,11 @@ void BoundaryPasses(const std::vector<const uint8_t*>& planes, int32_t side, con
   FloatPlane contrast =
       scalar ? RegionContrastScalar(smoothed, fine, tuning) : RegionContrast(smoothed, fine, tuning);
   timer.Lap("4_contrast");
-  const FloatPlane surround = scalar ? SurroundEnergyScalar(fine, tuning) : SurroundEnergy(fine, tuning);
+  FloatPlane surround = scalar ? SurroundEnergyScalar(fine, tuning) : SurroundEnergy(fine, tuning);
   timer.Lap("5_surround");
-  const FloatPlane located = LocatedContrast(fine, contrast, tuning);
-  contrast = FloatPlane();  // let go after its last pass, as Detect does
-  const FloatPlane strength = BoundaryStrength(fine, located, surround, tuning);
+  // Each in the place of its input, as Detect has them.
+  const FloatPlane strength =
+      BoundaryStrength(fine, LocatedContrast(fine, std::move(contrast), tuning), surround, tuning);
   timer.Lap("6_strength");
   const BytePlane ridges = scalar ? RidgesScalar(strength, fine) : Ridges(strength, fine);
   timer.Lap("7_ridges");
@@ -249,7 +249,7 @@ void BoundaryPasses(const std::vector<const uint8_t*>& planes, int32_t side, con
   // The responses with the scale that follows the texture, its gain included.
   const double scale = tuning.responseScaleOfHigh * t.high;
   const bool local = tuning.responseLocalGain > 0;
-  const FloatPlane gain = local ? TextureScaleGain(surround, scale, tuning) : FloatPlane();
+  const FloatPlane gain = local ? TextureScaleGain(std::move(surround), scale, tuning) : FloatPlane();
   const FloatPlane* const localGain = local ? &gain : nullptr;
   const ResponsePlanes responses = scalar ? CrackResponsesScalar(smoothed, tuning.fineSigma, fine, strength, scale, localGain)
                                           : CrackResponses(smoothed, tuning.fineSigma, fine, strength, scale, localGain);

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+#include "boundary_strength_kernels.h"
+#include "kernels.h"
 
 namespace boundary {
 namespace {
@@ -31,43 +35,107 @@ float SampleInside(const FloatPlane& plane, float x, float y) {
 
 }  // namespace
 
-FloatPlane LocatedContrast(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning) {
-  FloatPlane out(contrast.width, contrast.height);
+void WriteLocatedContrastScalar(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning,
+                                FloatPlane& out) {
   const float gain = float(tuning.softGain);
   for (size_t i = 0; i < out.values.size(); ++i) {
     const float m = fine.magnitude.values[i];
-    if (m > 0) out.values[i] = std::min(contrast.values[i], gain * m);
+    out.values[i] = m > 0 ? std::min(contrast.values[i], gain * m) : 0.0f;
   }
+}
+
+namespace {
+
+void WriteLocatedContrast(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning, FloatPlane& out) {
+#if BOUNDARY_VECTOR_KERNELS
+  WriteLocatedContrastSse2(fine, contrast, tuning, out);
+#else
+  WriteLocatedContrastScalar(fine, contrast, tuning, out);
+#endif
+}
+
+}  // namespace
+
+FloatPlane LocatedContrast(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning) {
+  FloatPlane out(contrast.width, contrast.height);
+  WriteLocatedContrast(fine, contrast, tuning, out);
   return out;
 }
 
+FloatPlane LocatedContrastScalar(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning) {
+  FloatPlane out(contrast.width, contrast.height);
+  WriteLocatedContrastScalar(fine, contrast, tuning, out);
+  return out;
+}
+
+FloatPlane LocatedContrast(const Gradient& fine, FloatPlane&& contrast, const Tuning& tuning) {
+  WriteLocatedContrast(fine, contrast, tuning, contrast);
+  return std::move(contrast);
+}
+
+StrengthSampling StrengthSamplingOf(const Tuning& tuning) {
+  const float reach = float(tuning.surroundOffset);
+  return {float(tuning.surroundWeight), reach, int32_t(std::ceil(reach)) + 2};
+}
+
+float StrengthAt(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround, int32_t x, int32_t y,
+                 const StrengthSampling& sampling) {
+  const int32_t w = located.width, h = located.height, margin = sampling.margin;
+  const bool inside = x >= margin && y >= margin && x + margin < w && y + margin < h;
+  const size_t i = located.Index(x, y);
+  // Located contrast is 0 wherever the fine gradient is, so `m` > 0 here.
+  const float here = located.values[i];
+  if (here <= 0) return 0;
+  const float m = fine.magnitude.values[i];
+  // The quieter of the two sides: a boundary beside a plain region is
+  // not weakened by the texture on its other side; texture is busy on
+  // both.
+  const float nx = fine.gx.values[i] / m * sampling.reach, ny = fine.gy.values[i] / m * sampling.reach;
+  const float quiet =
+      inside ? std::min(SampleInside(surround, float(x) + nx, float(y) + ny),
+                        SampleInside(surround, float(x) - nx, float(y) - ny))
+             : std::min(Sample(surround, float(x) + nx, float(y) + ny), Sample(surround, float(x) - nx, float(y) - ny));
+  return std::max(0.0f, here - sampling.weight * quiet);
+}
+
+namespace {
+
+void WriteStrength(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround, const Tuning& tuning,
+                   FloatPlane& out) {
+#if BOUNDARY_VECTOR_KERNELS
+  WriteStrengthSse2(fine, located, surround, tuning, out);
+#else
+  WriteStrengthScalar(fine, located, surround, tuning, out);
+#endif
+}
+
+}  // namespace
+
 FloatPlane BoundaryStrength(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
                             const Tuning& tuning) {
-  const int32_t w = located.width, h = located.height;
-  FloatPlane out(w, h);
-  const float weight = float(tuning.surroundWeight);
-  const float reach = float(tuning.surroundOffset);
-  // Pixels this far from every border sample without clamping (the offset
-  // is at most `reach`, its rounding included).
-  const auto margin = int32_t(std::ceil(reach)) + 2;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      const bool inside = x >= margin && y >= margin && x + margin < w && y + margin < h;
-      const size_t i = out.Index(x, y);
-      // Located contrast is 0 wherever the fine gradient is, so `m` > 0 here.
-      const float here = located.values[i];
-      if (here <= 0) continue;
-      const float m = fine.magnitude.values[i];
-      // The quieter of the two sides: a boundary beside a plain region is
-      // not weakened by the texture on its other side; texture is busy on
-      // both.
-      const float nx = fine.gx.values[i] / m * reach, ny = fine.gy.values[i] / m * reach;
-      const float quiet =
-          inside ? std::min(SampleInside(surround, float(x) + nx, float(y) + ny), SampleInside(surround, float(x) - nx, float(y) - ny))
-                 : std::min(Sample(surround, float(x) + nx, float(y) + ny), Sample(surround, float(x) - nx, float(y) - ny));
-      out.values[i] = std::max(0.0f, here - weight * quiet);
-    }
+  FloatPlane out(located.width, located.height);
+  WriteStrength(fine, located, surround, tuning, out);
   return out;
+}
+
+FloatPlane BoundaryStrength(const Gradient& fine, FloatPlane&& located, const FloatPlane& surround,
+                            const Tuning& tuning) {
+  WriteStrength(fine, located, surround, tuning, located);
+  return std::move(located);
+}
+
+FloatPlane BoundaryStrengthScalar(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
+                                  const Tuning& tuning) {
+  FloatPlane out(located.width, located.height);
+  WriteStrengthScalar(fine, located, surround, tuning, out);
+  return out;
+}
+
+void WriteStrengthScalar(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
+                         const Tuning& tuning, FloatPlane& out) {
+  const StrengthSampling sampling = StrengthSamplingOf(tuning);
+  for (int32_t y = 0; y < located.height; ++y)
+    for (int32_t x = 0; x < located.width; ++x) out.At(x, y) = StrengthAt(fine, located, surround, x, y, sampling);
 }
 
 }  // namespace boundary

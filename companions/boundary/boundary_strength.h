@@ -22,12 +22,26 @@ namespace boundary {
 
 // min(contrast, softGain fine): the region contrast, located at the fine
 // edge, before any suppression.
+// Given the contrast plane to keep, the located contrast takes its place.
+// LocatedContrastScalar is the definition; LocatedContrast runs its vector
+// kernel (boundary_strength_kernels.h), equal to it bit for bit.
 FloatPlane LocatedContrast(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning);
+FloatPlane LocatedContrast(const Gradient& fine, FloatPlane&& contrast, const Tuning& tuning);
+FloatPlane LocatedContrastScalar(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning);
 
-// max(0, located - surroundWeight quieter surround).
+// max(0, located - surroundWeight quieter surround), the surround sampled
+// bilinearly surroundOffset out on either side along the fine gradient.
+// BoundaryStrengthScalar is the definition, pixel by pixel (StrengthAt in
+// boundary_strength_kernels.h); BoundaryStrength runs its vector kernel,
+// equal to it bit for bit. Given the located contrast to keep, the strength
+// takes its place (a pixel's strength reads its own located contrast only),
+// so that a detection needs one plane fewer.
 FloatPlane BoundaryStrength(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
                             const Tuning& tuning);
-
+FloatPlane BoundaryStrength(const Gradient& fine, FloatPlane&& located, const FloatPlane& surround,
+                            const Tuning& tuning);
+FloatPlane BoundaryStrengthScalar(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
+                                  const Tuning& tuning);
 
 }  // namespace boundary
 

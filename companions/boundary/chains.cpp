@@ -69,19 +69,26 @@ class Pieces {
 
 bool On(const BytePlane& plane, int32_t x, int32_t y) { return plane.Inside(x, y) && plane.At(x, y) != 0; }
 
-// The ring of eight round (x, y): bit k set when neighbour k is on.
-uint32_t Ring(const BytePlane& plane, int32_t x, int32_t y) {
-  if (x > 0 && y > 0 && x + 1 < plane.width && y + 1 < plane.height) {
-    const uint8_t* p = plane.values.data() + plane.Index(x, y);
-    const ptrdiff_t w = plane.width;
-    return uint32_t(p[1] != 0) | uint32_t(p[w + 1] != 0) << 1 | uint32_t(p[w] != 0) << 2 |
-           uint32_t(p[w - 1] != 0) << 3 | uint32_t(p[-1] != 0) << 4 | uint32_t(p[-w - 1] != 0) << 5 |
-           uint32_t(p[-w] != 0) << 6 | uint32_t(p[-w + 1] != 0) << 7;
-  }
+// The ring of eight round the pixel at `p`, in a plane `w` wide, away from
+// its border: bit k set when neighbour k is on.
+inline uint32_t RingInside(const uint8_t* p, ptrdiff_t w) {
+  return uint32_t(p[1] != 0) | uint32_t(p[w + 1] != 0) << 1 | uint32_t(p[w] != 0) << 2 | uint32_t(p[w - 1] != 0) << 3 |
+         uint32_t(p[-1] != 0) << 4 | uint32_t(p[-w - 1] != 0) << 5 | uint32_t(p[-w] != 0) << 6 |
+         uint32_t(p[-w + 1] != 0) << 7;
+}
+
+// The same anywhere, the plane's border too.
+[[gnu::noinline]] uint32_t RingAtBorder(const BytePlane& plane, int32_t x, int32_t y) {
   uint32_t ring = 0;
   for (int32_t k = 0; k < 8; ++k)
     if (On(plane, x + kNeighbourX[k], y + kNeighbourY[k])) ring |= 1u << k;
   return ring;
+}
+
+inline uint32_t Ring(const BytePlane& plane, int32_t x, int32_t y) {
+  if (x > 0 && y > 0 && x + 1 < plane.width && y + 1 < plane.height)
+    return RingInside(plane.values.data() + plane.Index(x, y), plane.width);
+  return RingAtBorder(plane, x, y);
 }
 
 // One neighbour only: the pixel ends a chain.
@@ -136,13 +143,14 @@ constexpr bool Thickens(uint32_t ring) {
 
 // Both answers for every ring, worked out once.
 struct RingTable {
-  std::array<bool, 256> thickens{};
+  std::array<uint8_t, 256> keeps{};  // 0 where the pixel thickens, else all bits
   std::array<uint8_t, 256> branches{};
 };
 
 constexpr RingTable MakeRingTable() {
   RingTable t;
-  for (uint32_t ring = 0; ring < 256; ++ring) t.thickens[ring] = Thickens(ring), t.branches[ring] = uint8_t(Branches(ring));
+  for (uint32_t ring = 0; ring < 256; ++ring)
+    t.keeps[ring] = Thickens(ring) ? 0 : 0xff, t.branches[ring] = uint8_t(Branches(ring));
   return t;
 }
 
@@ -159,76 +167,77 @@ float LeastFloatAtOrAbove(double v) {
 
 BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const Thresholds& t, int32_t minimumLength) {
   const int32_t w = ridges.width, h = ridges.height;
-  BytePlane kept(w, h);
-  const ptrdiff_t offsets[8] = {1, w + 1, w, w - 1, -1, -w - 1, -w, -w + 1};
-  // Each flood takes the whole 8-connected piece of ridge pixels at or above
-  // the low threshold round its seed; with the high threshold at or above
-  // the low one, the floods are the pieces of the kept map, and a piece
-  // too short is taken out again at once.
-  const bool floodsArePieces = t.high >= t.low;
-  struct Pixel {
-    int32_t x, y;
-  };
-  // The planes through plain pointers: the byte stores would otherwise make
-  // the compiler read the vectors' own pointers again after each one.
-  const uint8_t* const ridge = ridges.values.data();
-  const float* const s = strength.values.data();
-  uint8_t* const keep = kept.values.data();
+  // The floods run on planes with a border of one pixel that is never set,
+  // so that no neighbour needs a bounds check: `open` holds the ridge
+  // pixels at or above the low threshold that no flood has taken yet,
+  // `kept` the pixels taken.
+  const int32_t pw = w + 2;
+  BytePlane open(pw, h + 2), kept(pw, h + 2);
+  const ptrdiff_t offsets[8] = {1, pw + 1, pw, pw - 1, -1, -pw - 1, -pw, -pw + 1};
   const float low = LeastFloatAtOrAbove(t.low);
-  std::vector<Pixel> stack(64);
-  std::vector<size_t> piece;
+  const float* const s = strength.values.data();
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* ridge = ridges.Row(y);
+    const float* sy = strength.Row(y);
+    uint8_t* o = open.Row(y + 1) + 1;
+    for (int32_t x = 0; x < w; ++x) o[x] = uint8_t((ridge[x] != 0) & (sy[x] >= low));
+  }
+  // Each flood takes the whole 8-connected piece of open pixels round its
+  // seed; with the high threshold at or above the low one, the floods are
+  // the pieces of the kept map, and a piece too short is taken out again at
+  // once.
+  const bool floodsArePieces = t.high >= t.low;
+  uint8_t* const isOpen = open.values.data();
+  uint8_t* const keep = kept.values.data();
+  // The flood's pixels in the order it takes them: the piece, and from
+  // `next` on the pixels whose neighbours are still to be tried.
+  std::vector<size_t> piece(64);
   ForEachSet(ridges, [&](int32_t seedX, int32_t seedY, size_t seed) {
-    if (keep[seed] || s[seed] < t.high) return;
-    keep[seed] = 1;
-    stack[0] = {seedX, seedY};
-    size_t top = 1;
-    piece.clear();
-    while (top > 0) {
-      const Pixel p = stack[--top];
-      const size_t i = ridges.Index(p.x, p.y);
-      piece.push_back(i);
-      if (top + 8 > stack.size()) stack.resize(2 * stack.size());
-      if (p.x > 0 && p.y > 0 && p.x + 1 < w && p.y + 1 < h) {
+    if (s[seed] < t.high) return;
+    const size_t p = open.Index(seedX + 1, seedY + 1);
+    // A seed at or above the low threshold that is no longer open lies in a
+    // piece taken before; one under it is kept alone, with its open
+    // neighbours.
+    const bool seedOpens = s[seed] >= low;
+    if (seedOpens ? !isOpen[p] : keep[p] != 0) return;
+    isOpen[p] = 0;
+    piece[0] = p;
+    size_t count = 1;
+    for (size_t next = 0; next < count; ++next) {
+      const size_t q = piece[next];
+      keep[q] = 1;
+      if (count + 8 > piece.size()) piece.resize(2 * piece.size());
 #pragma GCC unroll 8
-        for (int32_t k = 0; k < 8; ++k) {
-          const size_t n = size_t(ptrdiff_t(i) + offsets[k]);
-          if (ridge[n] && !keep[n] && s[n] >= low) {
-            keep[n] = 1;
-            stack[top++] = {p.x + kNeighbourX[k], p.y + kNeighbourY[k]};
-          }
-        }
-        continue;
-      }
       for (int32_t k = 0; k < 8; ++k) {
-        const int32_t nx = p.x + kNeighbourX[k], ny = p.y + kNeighbourY[k];
-        if (!ridges.Inside(nx, ny)) continue;
-        const size_t n = ridges.Index(nx, ny);
-        if (ridge[n] && !keep[n] && s[n] >= low) {
-          keep[n] = 1;
-          stack[top++] = {nx, ny};
-        }
+        const size_t n = size_t(ptrdiff_t(q) + offsets[k]);
+        const uint8_t take = isOpen[n];
+        isOpen[n] = 0;
+        piece[count] = n;
+        count += take;
       }
     }
-    if (floodsArePieces && int32_t(piece.size()) < minimumLength)
-      for (size_t i : piece) kept.values[i] = 0;
+    // A piece taken out is open again, as it was before the flood.
+    if (floodsArePieces && int64_t(count) < int64_t(minimumLength))
+      for (size_t i = 0; i < count; ++i) keep[piece[i]] = 0, isOpen[piece[i]] = i > 0 || seedOpens;
   });
-  if (floodsArePieces || minimumLength <= 1) return kept;
-  Pieces pieces(kept);
+  BytePlane out(w, h);
+  for (int32_t y = 0; y < h; ++y) std::memcpy(out.Row(y), kept.Row(y + 1) + 1, size_t(w));
+  if (floodsArePieces || minimumLength <= 1) return out;
+  Pieces pieces(out);
   const std::vector<int32_t> sizes = pieces.Sizes();
-  BytePlane out = kept;
-  ForEachSet(kept, [&](int32_t x, int32_t y, size_t i) {
-    if (sizes[size_t(pieces.PieceAt(x, y))] < minimumLength) out.values[i] = 0;
+  BytePlane shorn = out;
+  ForEachSet(out, [&](int32_t x, int32_t y, size_t i) {
+    if (sizes[size_t(pieces.PieceAt(x, y))] < minimumLength) shorn.values[i] = 0;
   });
-  return out;
+  return shorn;
 }
 
 BytePlane ThinChains(const BytePlane& chains) {
   BytePlane out = chains;
   // One sweep in raster order over the pixels set on the way in, each read
   // against the pixels the sweep has left.
-  ForEachSet(chains, [&](int32_t x, int32_t y, size_t i) {
-    if (kRings.thickens[Ring(out, x, y)]) out.values[i] = 0;
-  });
+  uint8_t* const o = out.values.data();
+  ForEachSet(chains, [&](int32_t x, int32_t y, size_t i) { o[i] &= kRings.keeps[Ring(out, x, y)]; });
   return out;
 }
 
@@ -306,56 +315,95 @@ BytePlane WidenUniformly(const BytePlane& chains, const FloatPlane& strength, in
 
 }  // namespace
 
+namespace {
+
+// A pixel of a band's front: its index, and the least strength a pixel must
+// have to join it (the band's bar).
+struct Grown {
+  uint32_t at;
+  float bar;
+};
+
+// The neighbours of `g` (none outside the plane) that are not taken and
+// pass its bar, taken in the ring's order and written to `added`; returns
+// how many. Every neighbour is written and counted only when taken, so that
+// there is no branch; a function of its own, so that its pointers stay in
+// registers.
+[[gnu::noinline]] size_t TakeAround(Grown g, ptrdiff_t w, uint8_t* __restrict taken, const float* __restrict s,
+                         Grown* __restrict added) {
+  uint8_t* const t = taken + g.at;
+  const float* const v = s + g.at;
+  const float bar = g.bar;
+  size_t count = 0;
+  auto take = [&](ptrdiff_t offset) {
+    const bool joins = (t[offset] == 0) & !(v[offset] < bar);
+    t[offset] |= uint8_t(joins);
+    added[count] = {uint32_t(ptrdiff_t(g.at) + offset), bar};
+    count += joins;
+  };
+  take(1), take(w + 1), take(w), take(w - 1), take(-1), take(-w - 1), take(-w), take(-w + 1);
+  return count;
+}
+
+}  // namespace
+
 BytePlane WidenAlongStrength(const BytePlane& chains, const FloatPlane& strength, int32_t radius, double floor,
                              double shareOfChain) {
   if (radius <= 0) return chains;
   const float least = float(floor), share = float(shareOfChain);
   if (share == 0 && least >= 0) return WidenUniformly(chains, strength, radius, least);
   BytePlane out = chains;
+  const int32_t w = chains.width, h = chains.height;
+  if (w < 3 || h < 3) return out;  // every pixel on the border, which no band takes
   // Grown one ring at a time from the chains, through pixels above the
   // floor and at least `shareOfChain` of the chain pixel each band grew
-  // from (carried with each pixel of the front), so that a band never
-  // jumps a gap in the strength and stays off the flanks of a clean edge,
-  // where the strength falls away at once.
-  struct Grown {
-    int32_t x, y;
-    float source;
-  };
-  const int32_t w = chains.width, h = chains.height;
-  const ptrdiff_t offsets[8] = {1, w + 1, w, w - 1, -1, -w - 1, -w, -w + 1};
+  // from (its bar carried with each pixel of the front), so that a band
+  // never jumps a gap in the strength and stays off the flanks of a clean
+  // edge, where the strength falls away at once. A pixel joins the first
+  // front pixel, in the front's order, that reaches it.
+  // The plane's border is never taken: while the bands grow it is set, and
+  // then put back as it was. So a front pixel's eight neighbours need no
+  // bounds check: those of a pixel inside lie in the plane, and those of a
+  // chain pixel on the left or right border that wrap round to the row
+  // before or after lie on the border too. Only the first and last row and
+  // a pixel more fall outside it (`Inside`).
+  const size_t size = out.values.size(), stride = size_t(w);
+  auto inside = [&](size_t i) { return i > stride && i + stride + 1 < size; };
+  uint8_t* const taken = out.values.data();
+  // The border's pixels: the first and last row, then the first and last
+  // column between them.
+  std::vector<size_t> borderPixels;
+  for (size_t x = 0; x < stride; ++x) borderPixels.push_back(x), borderPixels.push_back(size - stride + x);
+  for (size_t y = 1; y + 1 < size_t(h); ++y) borderPixels.push_back(y * stride), borderPixels.push_back(y * stride + stride - 1);
+  std::vector<uint8_t> border;
+  for (const size_t i : borderPixels) border.push_back(taken[i]), taken[i] = 1;
+  const float* const s = strength.values.data();
   std::vector<Grown> front, next;
-  ForEachSet(chains, [&](int32_t x, int32_t y, size_t i) { front.push_back({x, y, strength.values[i]}); });
+  ForEachSet(chains, [&](int32_t, int32_t, size_t i) { front.push_back({uint32_t(i), std::max(least, share * s[i])}); });
   for (int32_t ring = 0; ring < radius && !front.empty(); ++ring) {
-    next.clear();
-    for (const Grown& g : front) {
-      const float bar = std::max(least, share * g.source);
-      const size_t i = chains.Index(g.x, g.y);
-      // Away from the outermost two rows and columns no neighbour is on the
-      // border: every one is tried, without branches.
-      if (g.x > 1 && g.y > 1 && g.x + 2 < w && g.y + 2 < h) {
-        Grown taken[8];
-        int32_t count = 0;
-        for (int32_t k = 0; k < 8; ++k) {
-          const size_t n = size_t(ptrdiff_t(i) + offsets[k]);
-          const bool take = (out.values[n] == 0) & !(strength.values[n] < bar);
-          out.values[n] |= uint8_t(take);
-          taken[count] = {g.x + kNeighbourX[k], g.y + kNeighbourY[k], g.source};
-          count += take;
-        }
-        next.insert(next.end(), taken, taken + count);
+    size_t count = 0;
+    for (const Grown g : front) {
+      // Room for every neighbour, so that each is written without a branch
+      // and kept by counting it.
+      if (count + 8 > next.size()) next.resize(std::max(2 * next.size(), count + 8));
+      Grown* const added = next.data();
+      if (inside(g.at)) {
+        count += TakeAround(g, w, taken, s, added + count);
         continue;
       }
+      const int32_t x = int32_t(g.at % stride), y = int32_t(g.at / stride);
       for (int32_t k = 0; k < 8; ++k) {
-        const int32_t nx = g.x + kNeighbourX[k], ny = g.y + kNeighbourY[k];
-        if (nx <= 0 || ny <= 0 || nx + 1 >= w || ny + 1 >= h) continue;
-        const size_t n = chains.Index(nx, ny);
-        if (out.values[n] || strength.values[n] < bar) continue;
-        out.values[n] = 1;
-        next.push_back({nx, ny, g.source});
+        if (!chains.Inside(x + kNeighbourX[k], y + kNeighbourY[k])) continue;
+        const size_t n = chains.Index(x + kNeighbourX[k], y + kNeighbourY[k]);
+        if (taken[n] || s[n] < g.bar) continue;
+        taken[n] = 1;
+        added[count++] = {uint32_t(n), g.bar};
       }
     }
+    next.resize(count);
     front.swap(next);
   }
+  for (size_t b = 0; b < borderPixels.size(); ++b) taken[borderPixels[b]] = border[b];
   return out;
 }
 

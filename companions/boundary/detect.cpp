@@ -31,9 +31,9 @@ DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t 
   const Gradient fine = ColourGradient(smoothed, tuning.fineSigma);
   // Each plane is let go once the last pass that reads it is done, so that
   // the passes after it take its memory rather than fresh pages.
-  const FloatPlane surround = SurroundEnergy(fine, tuning);
-  const FloatPlane located = LocatedContrast(fine, RegionContrast(smoothed, fine, tuning), tuning);
-  out.strength = BoundaryStrength(fine, located, surround, tuning);
+  FloatPlane surround = SurroundEnergy(fine, tuning);
+  out.strength =
+      BoundaryStrength(fine, LocatedContrast(fine, RegionContrast(smoothed, fine, tuning), tuning), surround, tuning);
   const BytePlane ridges = Ridges(out.strength, fine);
   out.thresholds = ChooseThresholds(out.strength, ridges, noise * NoiseResponse(tuning.fineSigma), tuning);
   ChainPlanes chains = ChainMap(out.strength, ridges, out.thresholds, tuning);
@@ -41,7 +41,7 @@ DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t 
   chains.map = BytePlane();
   const double scale = tuning.responseScaleOfHigh * out.thresholds.high;
   const bool local = tuning.responseLocalGain > 0;
-  const FloatPlane gain = local ? TextureScaleGain(surround, scale, tuning) : FloatPlane();
+  const FloatPlane gain = local ? TextureScaleGain(std::move(surround), scale, tuning) : FloatPlane();
   ResponsePlanes responses =
       CrackResponses(smoothed, tuning.fineSigma, fine, out.strength, scale, local ? &gain : nullptr);
   if (tuning.strongChainMargin >= 0)

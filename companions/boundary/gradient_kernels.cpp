@@ -33,20 +33,25 @@ struct StrongestLanes {
 // that the loop over them unrolls.
 template <size_t kPlanes>
 StrongestLanes StrongestOf(const PlaneRows& rows, size_t planes, int32_t x, __m128 scale) {
-  StrongestLanes s{_mm_setzero_ps(), _mm_setzero_ps(), _mm_set1_ps(-1.0f)};
   const float* const* ups = rows.up.data();
   const float* const* mids = rows.row.data();
   const float* const* downs = rows.down.data();
-  const size_t count = kPlanes ? kPlanes : planes;
-  for (size_t c = 0; c < count; ++c) {
+  auto derivatives = [&](size_t c) {
     const float *up = ups[c] + x, *row = mids[c] + x, *down = downs[c] + x;
     const __m128 dx = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(row + 1), _mm_loadu_ps(row - 1)), scale);
     const __m128 dy = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(down), _mm_loadu_ps(up)), scale);
-    const __m128 m2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-    const __m128 larger = _mm_cmpgt_ps(m2, s.best);
-    s.best = lanes::Select(larger, m2, s.best);
-    s.gx = lanes::Select(larger, dx, s.gx);
-    s.gy = lanes::Select(larger, dy, s.gy);
+    return StrongestLanes{dx, dy, _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy))};
+  };
+  // The first plane's square is larger than the -1 it is compared with
+  // (the planes are finite), so it is taken as it is.
+  StrongestLanes s = derivatives(0);
+  const size_t count = kPlanes ? kPlanes : planes;
+  for (size_t c = 1; c < count; ++c) {
+    const StrongestLanes d = derivatives(c);
+    const __m128 larger = _mm_cmpgt_ps(d.best, s.best);
+    s.best = lanes::Select(larger, d.best, s.best);
+    s.gx = lanes::Select(larger, d.gx, s.gx);
+    s.gy = lanes::Select(larger, d.gy, s.gy);
   }
   return s;
 }
@@ -110,19 +115,26 @@ FloatPlane RegionContrastSse2(const std::vector<FloatPlane>& fineSmoothed, const
   const size_t planes = fineSmoothed.size();
   FloatPlane out(w, h);
   if (w <= 0 || h <= 0) return out;
-  // The coarse planes as they are smoothed, three rows of each at a time.
+  // The coarse planes as they are smoothed, a few rows of each at a time.
   std::vector<SmoothedRows> coarse;
   coarse.reserve(planes);
   for (const FloatPlane& plane : fineSmoothed) coarse.emplace_back(plane, RegionSmoothingSigma(tuning));
-  std::vector<float> ring(3 * planes * size_t(w));
-  auto coarseRow = [&](size_t c, int32_t y) { return ring.data() + (size_t(y % 3) * planes + c) * size_t(w); };
+  // A ring of twice a batch of rows of each plane: a batch made for row
+  // y + 1 leaves rows y - 1 and y in place.
+  constexpr int32_t kRing = 2 * kRowsAtOnce;
+  std::vector<float> ring(size_t(kRing) * planes * size_t(w));
+  auto coarseRow = [&](size_t c, int32_t y) { return ring.data() + (size_t(y % kRing) * planes + c) * size_t(w); };
   int32_t smoothed = 0;
   PlaneRows rows(planes);
   const float scale = float(0.5 / StepResponse(tuning.regionSigma));
   const __m128 scales = _mm_set1_ps(scale), zero = _mm_setzero_ps();
   for (int32_t y = 0; y < h; ++y) {
-    for (; smoothed <= std::min(y + 1, h - 1); ++smoothed)
-      for (size_t c = 0; c < planes; ++c) coarse[c].Next(coarseRow(c, smoothed));
+    for (; smoothed <= std::min(y + 1, h - 1); smoothed += kRowsAtOnce)
+      for (size_t c = 0; c < planes; ++c) {
+        float* batch[kRowsAtOnce];
+        for (int32_t o = 0; o < kRowsAtOnce; ++o) batch[o] = coarseRow(c, smoothed + o);
+        coarse[c].Batch(batch);
+      }
     const bool inner = y > 0 && y + 1 < h;
     if (inner)
       for (size_t c = 0; c < planes; ++c)

@@ -53,8 +53,14 @@ BytePlane CloseSmallGaps(const BytePlane& map, int32_t radius) {
 }
 
 ResponsePlanes OpenEverywhere(ResponsePlanes responses) {
-  for (size_t i = 0; i < responses.a.values.size(); ++i)
-    if (responses.a.values[i] == 0 && responses.b.values[i] == 0) responses.a.values[i] = responses.b.values[i] = 1;
+  // Without a branch, so that the compiler makes vector code of it.
+  uint8_t* const a = responses.a.values.data();
+  uint8_t* const b = responses.b.values.data();
+  const size_t size = responses.a.values.size();
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t none = uint8_t((a[i] | b[i]) == 0);
+    a[i] |= none, b[i] |= none;
+  }
   return responses;
 }
 

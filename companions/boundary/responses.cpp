@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "kernels.h"
 #include "responses_kernels.h"
@@ -93,12 +94,26 @@ ResponsePlanes CrackResponsesScalar(const std::vector<FloatPlane>& fineSmoothed,
   return out;
 }
 
-FloatPlane TextureScaleGain(const FloatPlane& surround, double scale, const Tuning& tuning) {
-  FloatPlane gain(surround.width, surround.height);
+namespace {
+
+// `gain` may be `surround` itself: each pixel reads its own surround only.
+void WriteTextureScaleGain(const FloatPlane& surround, double scale, const Tuning& tuning, FloatPlane& gain) {
   const float least = float(tuning.responseLocalFloor * scale), factor = float(tuning.responseLocalGain);
   for (size_t i = 0; i < gain.values.size(); ++i)
     gain.values[i] = float(scale) / std::max(least, factor * surround.values[i]);
+}
+
+}  // namespace
+
+FloatPlane TextureScaleGain(const FloatPlane& surround, double scale, const Tuning& tuning) {
+  FloatPlane gain(surround.width, surround.height);
+  WriteTextureScaleGain(surround, scale, tuning, gain);
   return gain;
+}
+
+FloatPlane TextureScaleGain(FloatPlane&& surround, double scale, const Tuning& tuning) {
+  WriteTextureScaleGain(surround, scale, tuning, surround);
+  return std::move(surround);
 }
 
 }  // namespace boundary

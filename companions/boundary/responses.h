@@ -38,8 +38,10 @@ ResponsePlanes CrackResponsesScalar(const std::vector<FloatPlane>& fineSmoothed,
 
 // The gain that makes the response scale follow the texture round each
 // pixel: `scale` over responseLocalGain times the surround energy there,
-// that product never below responseLocalFloor of `scale`.
+// that product never below responseLocalFloor of `scale`. Given the
+// surround plane to keep, the gain takes its place.
 FloatPlane TextureScaleGain(const FloatPlane& surround, double scale, const Tuning& tuning);
+FloatPlane TextureScaleGain(FloatPlane&& surround, double scale, const Tuning& tuning);
 
 }  // namespace boundary
 

@@ -76,6 +76,48 @@ __m128i Least(__m128 response) {
   return _mm_and_si128(_mm_castps_si128(_mm_cmpge_ps(response, _mm_set1_ps(0.5f))), _mm_set1_epi32(1));
 }
 
+// Rows y - 1, y and y + 1 of each plane.
+struct PlaneRows {
+  std::vector<const float*> up, row, down;
+  PlaneRows(const std::vector<FloatPlane>& planes, int32_t y) : up(planes.size()), row(up), down(up) {
+    for (size_t c = 0; c < planes.size(); ++c)
+      up[c] = planes[c].Row(y - 1), row[c] = planes[c].Row(y), down[c] = planes[c].Row(y + 1);
+  }
+};
+
+// The crack differences of x ... x + 3 (0 < x, x + 4 < width), each the
+// largest over the planes: across the top crack into `a`, across the left
+// one into `b`. The planes' count known at compile time for the usual one
+// and three, so that the loop over them unrolls.
+template <size_t kPlanes>
+void CracksOf(const PlaneRows& rows, size_t planes, int32_t x, __m128& a, __m128& b) {
+  const __m128 two = _mm_set1_ps(2.0f);
+  a = _mm_setzero_ps(), b = _mm_setzero_ps();
+  const size_t count = kPlanes ? kPlanes : planes;
+  for (size_t c = 0; c < count; ++c) {
+    const float *up = rows.up[c] + x, *row = rows.row[c] + x, *down = rows.down[c] + x;
+    const __m128 rowLeft = _mm_loadu_ps(row - 1), rowMid = _mm_loadu_ps(row), upMid = _mm_loadu_ps(up);
+    const __m128 upLeft = _mm_loadu_ps(up - 1);
+    // Across the top crack, weighted 1-2-1 over three columns.
+    const __m128 across = _mm_add_ps(
+        _mm_add_ps(lanes::Abs(_mm_sub_ps(rowLeft, upLeft)), _mm_mul_ps(two, lanes::Abs(_mm_sub_ps(rowMid, upMid)))),
+        lanes::Abs(_mm_sub_ps(_mm_loadu_ps(row + 1), _mm_loadu_ps(up + 1))));
+    a = lanes::Max(a, across);
+    // Across the left crack, weighted 1-2-1 over three rows.
+    const __m128 left = _mm_add_ps(
+        _mm_add_ps(lanes::Abs(_mm_sub_ps(upMid, upLeft)), _mm_mul_ps(two, lanes::Abs(_mm_sub_ps(rowMid, rowLeft)))),
+        lanes::Abs(_mm_sub_ps(_mm_loadu_ps(down), _mm_loadu_ps(down - 1))));
+    b = lanes::Max(b, left);
+  }
+}
+
+void Cracks(const PlaneRows& rows, int32_t x, __m128& a, __m128& b) {
+  const size_t planes = rows.row.size();
+  if (planes == 3) return CracksOf<3>(rows, planes, x, a, b);
+  if (planes == 1) return CracksOf<1>(rows, planes, x, a, b);
+  CracksOf<0>(rows, planes, x, a, b);
+}
+
 }  // namespace
 
 ResponsePlanes CrackResponsesSse2(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
@@ -84,7 +126,8 @@ ResponsePlanes CrackResponsesSse2(const std::vector<FloatPlane>& fineSmoothed, d
   ResponsePlanes out{BytePlane(w, h), BytePlane(w, h)};
   const CrackScale crack = CrackScaleOf(fineSigma, scale);
   NeighbourhoodRows neighbourhood(fine, strength);
-  const __m128 unit = _mm_set1_ps(crack.unit), s2 = _mm_set1_ps(crack.s2), two = _mm_set1_ps(2.0f);
+  std::vector<float> crackA(size_t(std::max(w, 0))), crackB(crackA);
+  const __m128 unit = _mm_set1_ps(crack.unit), s2 = _mm_set1_ps(crack.s2);
   const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f), full = _mm_set1_ps(255.0f);
   for (int32_t y = 0; y < h; ++y) {
     float* share = neighbourhood.Row(y);
@@ -98,25 +141,20 @@ ResponsePlanes CrackResponsesSse2(const std::vector<FloatPlane>& fineSmoothed, d
       for (; x < to; ++x) CrackPixel(fineSmoothed, x, y, share[x], crack, outA[x], outB[x]);
     };
     rest(1);
-    if (y > 0 && y + 1 < h)
+    if (y > 0 && y + 1 < h) {
+      // Two loops: the crack differences of the row, then their scaling,
+      // whose square root and division are long to wait for; apart, the
+      // processor overlaps more pixels of each.
+      const PlaneRows rows(fineSmoothed, y);
+      const int32_t first = x;
+      for (int32_t i = first; i + 4 < w; i += 4) {
+        __m128 a, b;
+        Cracks(rows, i, a, b);
+        _mm_storeu_ps(crackA.data() + i, _mm_mul_ps(a, unit));
+        _mm_storeu_ps(crackB.data() + i, _mm_mul_ps(b, unit));
+      }
       for (; x + 4 < w; x += 4) {
-        __m128 a = zero, b = zero;
-        for (const FloatPlane& p : fineSmoothed) {
-          const float *up = p.Row(y - 1) + x, *row = p.Row(y) + x, *down = p.Row(y + 1) + x;
-          const __m128 rowLeft = _mm_loadu_ps(row - 1), rowMid = _mm_loadu_ps(row), upMid = _mm_loadu_ps(up);
-          const __m128 upLeft = _mm_loadu_ps(up - 1);
-          // Across the top crack, weighted 1-2-1 over three columns.
-          const __m128 across = _mm_add_ps(
-              _mm_add_ps(lanes::Abs(_mm_sub_ps(rowLeft, upLeft)), _mm_mul_ps(two, lanes::Abs(_mm_sub_ps(rowMid, upMid)))),
-              lanes::Abs(_mm_sub_ps(_mm_loadu_ps(row + 1), _mm_loadu_ps(up + 1))));
-          a = lanes::Max(a, across);
-          // Across the left crack, weighted 1-2-1 over three rows.
-          const __m128 left = _mm_add_ps(
-              _mm_add_ps(lanes::Abs(_mm_sub_ps(upMid, upLeft)), _mm_mul_ps(two, lanes::Abs(_mm_sub_ps(rowMid, rowLeft)))),
-              lanes::Abs(_mm_sub_ps(_mm_loadu_ps(down), _mm_loadu_ps(down - 1))));
-          b = lanes::Max(b, left);
-        }
-        a = _mm_mul_ps(a, unit), b = _mm_mul_ps(b, unit);
+        __m128 a = _mm_loadu_ps(crackA.data() + x), b = _mm_loadu_ps(crackB.data() + x);
         const __m128i leastA = Least(a), leastB = Least(b);
         const __m128 sh = _mm_loadu_ps(share + x);
         a = _mm_mul_ps(a, sh), b = _mm_mul_ps(b, sh);
@@ -128,6 +166,7 @@ ResponsePlanes CrackResponsesSse2(const std::vector<FloatPlane>& fineSmoothed, d
         StoreBytes(outA + x, _mm_cvttps_epi32(byteA), leastA);
         StoreBytes(outB + x, _mm_cvttps_epi32(byteB), leastB);
       }
+    }
     rest(w);
   }
   return out;

@@ -28,8 +28,15 @@ struct Tuning {
   // How much of that energy is taken off a pixel's boundary strength, read
   // this far out on either side of the edge, the quieter side counting: an
   // edge surrounded by many edges is weakened, a boundary between texture
-  // and a plain region keeps its strength.
-  double surroundWeight = 0.9;
+  // and a plain region keeps its strength. Half the energy: a full share
+  // also took the low-contrast outlines that texture runs up to (an apple's
+  // rim above brick), and the path went round along the texture. Measured
+  // with the higher threshold share below, against 0.9 and 0.08 (8 scenes
+  // a family, both hands): mean distance 1.90 against 2.31 px on the
+  // tuning families, 4.39 against 4.95 px on the held-out ones, coverage
+  // the same (0.853, 0.738); the chosen region grows from 0.45 to 0.52 of
+  // the ROI (0.29 to 0.37 held out), 0.3 would grow it to 0.60.
+  double surroundWeight = 0.5;
   double surroundOffset = 7.0;
   // A pixel's region contrast counts only up to this many times its fine
   // gradient: soft boundaries (blurred over up to ~10 px) read weaker at the
@@ -44,8 +51,10 @@ struct Tuning {
   // the strongest 2 % of ridge pixels reach, the low one a share of it.
   // Low: texture has little strength left after the surround, and a weak
   // outline must stay in the map (0.16 dropped outlines beside strong edges
-  // and sent the path along those).
-  double highShareOfStrong = 0.08;
+  // and sent the path along those). 0.1 with the lighter surround weight
+  // above keeps the region of a call as small as 0.08 did with it at 0.5
+  // (0.52 against 0.55 of the ROI) at the same distance.
+  double highShareOfStrong = 0.1;
   double strongQuantile = 0.98;
   double lowShareOfHigh = 0.4;
   // With relative thresholds (thresholdMode 1): shares of the strongest.

@@ -3,10 +3,13 @@
 // 1 x 1, 1 x N, N x 1, sizes below a kernel's reach).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
 
+#include "boundary_strength.h"
+#include "boundary_strength_kernels.h"
 #include "gradient.h"
 #include "gradient_kernels.h"
 #include "noise.h"
@@ -97,6 +100,37 @@ TEST(Kernels, RowSumsEqualWithEitherVectorWidth) {
       WeightedRowSum(pointers.data(), k.data(), taps, best.data(), width);
       WeightedRowSumSse2(pointers.data(), k.data(), taps, sse2.data(), width);
       EXPECT_EQ(std::memcmp(best.data(), sse2.data(), best.size() * sizeof(float)), 0)
+          << "width " << width << ", sigma " << sigma;
+    }
+  }
+}
+
+// Four rows at once, with AVX where this processor has it and with SSE2
+// alone, against the row sums one row at a time.
+TEST(Kernels, FourRowSumsEqualTheRowSums) {
+  std::mt19937 random(21);
+  std::uniform_real_distribution<float> value(0.0f, 255.0f);
+  for (double sigma : {0.0, 1.22, 2.18, 7.0}) {
+    const std::vector<float> k = GaussianKernel(sigma);
+    const int32_t taps = int32_t(k.size()), rows = taps + kRowsAtOnce - 1;
+    for (int32_t width = 1; width <= 80; ++width) {
+      std::vector<std::vector<float>> in(static_cast<size_t>(rows), std::vector<float>(static_cast<size_t>(width)));
+      std::vector<const float*> pointers;
+      for (auto& row : in) {
+        for (float& v : row) v = value(random);
+        pointers.push_back(row.data());
+      }
+      std::vector<float> best(size_t(kRowsAtOnce) * size_t(width)), sse2(best), one(best);
+      float *bestRows[kRowsAtOnce], *sse2Rows[kRowsAtOnce];
+      for (int32_t o = 0; o < kRowsAtOnce; ++o) {
+        bestRows[o] = best.data() + o * width, sse2Rows[o] = sse2.data() + o * width;
+        WeightedRowSumSse2(pointers.data() + o, k.data(), taps, one.data() + o * width, width);
+      }
+      WeightedRowSums4(pointers.data(), k.data(), taps, bestRows, width);
+      WeightedRowSums4Sse2(pointers.data(), k.data(), taps, sse2Rows, width);
+      EXPECT_EQ(std::memcmp(best.data(), one.data(), one.size() * sizeof(float)), 0)
+          << "width " << width << ", sigma " << sigma;
+      EXPECT_EQ(std::memcmp(sse2.data(), one.data(), one.size() * sizeof(float)), 0)
           << "width " << width << ", sigma " << sigma;
     }
   }
@@ -197,6 +231,61 @@ TEST(Kernels, CrackResponsesEqualTheScalarPass) {
           EXPECT_EQ(FirstDifference(fast.b, scalar.b), -1) << Name(s, count) << ", scale " << scale;
         }
       }
+}
+
+// Planes from one pixel to wide enough that most samples (read up to ten
+// pixels out) stay inside, with pixels without contrast or gradient, and
+// gradients in every direction: some samples on whole pixels, many near
+// the borders outside the plane.
+TEST(Kernels, BoundaryStrengthEqualsTheScalarPass) {
+  std::mt19937 random(19);
+  std::uniform_real_distribution<float> value(0.0f, 60.0f), component(-40.0f, 40.0f);
+  std::uniform_int_distribution<int32_t> kind(0, 5);
+  Tuning tuning;
+  for (Size s : {kSizes[0], kSizes[3], kSizes[5], kSizes[9], kSizes[10], kSizes[11], Size{23, 23}, Size{61, 47}})
+    for (double offset : {7.0, 2.5}) {
+      tuning.surroundOffset = offset;
+      FloatPlane located(s.w, s.h), surround(s.w, s.h);
+      Gradient fine{FloatPlane(s.w, s.h), FloatPlane(s.w, s.h), FloatPlane(s.w, s.h)};
+      for (size_t i = 0; i < located.values.size(); ++i) {
+        const int32_t k = kind(random);
+        const float gx = k == 1 ? 0.0f : component(random), gy = k == 2 ? 0.0f : component(random);
+        fine.gx.values[i] = gx, fine.gy.values[i] = gy;
+        fine.magnitude.values[i] = k == 3 ? 0.0f : std::sqrt(gx * gx + gy * gy);
+        located.values[i] = k == 3 ? 0.0f : k == 4 ? -1.0f : value(random);
+        surround.values[i] = value(random);
+      }
+      const FloatPlane contrast = surround;
+      EXPECT_EQ(FirstDifference(LocatedContrast(fine, contrast, tuning), LocatedContrastScalar(fine, contrast, tuning)),
+                -1)
+          << Name(s);
+      EXPECT_EQ(FirstDifference(BoundaryStrengthSse2(fine, located, surround, tuning),
+                                BoundaryStrengthScalar(fine, located, surround, tuning)),
+                -1)
+          << Name(s) << ", offset " << offset;
+    }
+}
+
+// The passes that take the place of a plane given to them give what they
+// give beside it.
+TEST(Kernels, PassesInTheirInputsPlaceGiveTheSame) {
+  std::mt19937 random(20);
+  const Tuning tuning;
+  for (Size s : {kSizes[0], kSizes[7], kSizes[11], Size{61, 47}}) {
+    const std::vector<FloatPlane> planes = RandomPlanes(s, 3, tuning.fineSigma, random);
+    Gradient fine = ColourGradientScalar(planes, tuning.fineSigma);
+    for (size_t i = 0; i < fine.magnitude.values.size(); i += 7) fine.magnitude.values[i] = 0;
+    const FloatPlane contrast = RegionContrastScalar(planes, fine, tuning);
+    const FloatPlane surround = SurroundEnergyScalar(fine, tuning);
+    const FloatPlane located = LocatedContrast(fine, contrast, tuning);
+    EXPECT_EQ(FirstDifference(LocatedContrast(fine, FloatPlane(contrast), tuning), located), -1) << Name(s);
+    const FloatPlane strength = BoundaryStrength(fine, located, surround, tuning);
+    EXPECT_EQ(FirstDifference(BoundaryStrength(fine, FloatPlane(located), surround, tuning), strength), -1) << Name(s);
+    EXPECT_EQ(FirstDifference(strength, BoundaryStrengthScalar(fine, located, surround, tuning)), -1) << Name(s);
+    EXPECT_EQ(FirstDifference(TextureScaleGain(FloatPlane(surround), 3.0, tuning), TextureScaleGain(surround, 3.0, tuning)),
+              -1)
+        << Name(s);
+  }
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(BoundaryStrength, ABoundaryKeepsItsContrastWhileFineTextureOfTheSameContras
   // Both are sharp at the fine scale; only the boundary is at the region scale.
   EXPECT_GT(LargestOnRow(texture.fine.magnitude, 32), 0.5f * LargestOnRow(boundary.fine.magnitude, 32));
   EXPECT_GT(LargestOnRow(boundary.strength, 32), 0.75f * 60);
-  EXPECT_LT(LargestOnRow(texture.strength, 32), 0.6f * LargestOnRow(boundary.strength, 32));
+  EXPECT_LT(LargestOnRow(texture.strength, 32), 0.7f * LargestOnRow(boundary.strength, 32));
 }
 
 TEST(BoundaryStrength, TheSurroundWeakensEdgesAmongManyEdgesButNotABoundaryBesideThem) {
