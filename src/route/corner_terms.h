@@ -51,9 +51,9 @@ inline CornerTerms TermsOfCorner(const CostField& costs, Point2d start, Point2d 
   const Point2d corner{double(x), double(y)};
   const float distStart = DistanceTo(corner, start);
   const float distEnd = DistanceTo(corner, end);
-  const AnchorTerms anchor =
-      TermsOfAnchor(costs.rowsM[y][x], distStart, distEnd, costs.threshold, costs.separation);
   const uint8_t a = costs.rowsA[y][x], b = costs.rowsB[y][x];
+  const AnchorTerms anchor =
+      TermsOfAnchor(costs.magnitudes[a][b], distStart, distEnd, costs.threshold, costs.separation);
   return {distStart, distEnd, CostAlong(anchor, a, b), CostAlong(anchor, b, a)};
 }
 

@@ -12,16 +12,11 @@ float CrackCost(const CrackSample& crack, float threshold, float separation) {
       crack.along, crack.across);
 }
 
-bool PrepareCostField(const PathSearch& search, ScopedByteImage& magnitude, CostField& field) {
-  uint8_t largest = 0;
-  if (!EdgeMagnitude(search.allocator, search.edgeImageA, search.edgeImageB, search.width,
-                     search.height, magnitude.get(), largest)) {
-    return false;
-  }
+CostField PrepareCostField(const PathSearch& search) {
+  const uint8_t largest = LargestMagnitude(search.edgeImageA, search.edgeImageB, search.width, search.height);
   const double sx = search.start.x - search.end.x, sy = search.start.y - search.end.y;
-  field = {search.edgeImageA.rows, search.edgeImageB.rows, magnitude.get().rows,
-           MagnitudeThreshold(largest), float(std::sqrt(sx * sx + sy * sy))};
-  return true;
+  return {search.edgeImageA.rows, search.edgeImageB.rows, PixelMagnitudes(), MagnitudeThreshold(largest),
+          float(std::sqrt(sx * sx + sy * sy))};
 }
 
 }  // namespace morvend

@@ -26,19 +26,19 @@ struct CrackSample {
 // threshold is 0, i.e. nothing in the ROI responds.
 float CrackCost(const CrackSample& crack, float threshold, float separation);
 
-// What every crack cost of one graph reads: the response planes, their
-// magnitude, the threshold from its largest byte and |S - E|.
+// What every crack cost of one graph reads: the response planes, the
+// magnitude of each pair of responses ([a][b]), the threshold from the
+// ROI's largest magnitude and |S - E|.
 struct CostField {
   const uint8_t* const* rowsA;  // edgeImageA
   const uint8_t* const* rowsB;  // edgeImageB
-  const uint8_t* const* rowsM;  // magnitude
+  const uint8_t (*magnitudes)[256];
   float threshold;
   float separation;
 };
 
-// Allocates `magnitude` for the search's ROI, fills it and describes the
-// field. False when the image cannot be allocated.
-bool PrepareCostField(const PathSearch& search, ScopedByteImage& magnitude, CostField& field);
+// The field of the search's ROI and anchors.
+CostField PrepareCostField(const PathSearch& search);
 
 // What the cost of a crack takes from its anchor corner and the anchor's
 // pixel, the same for the crack to its right and the one below it.

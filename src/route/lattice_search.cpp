@@ -159,9 +159,7 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
   ScopedByteImage cellImage(search.allocator);
   if (!cellImage.Allocate(cells.stride, cells.rows)) return kMorvendAllocatorRefused;
   cells.cell = cellImage.get().Block();
-  ScopedByteImage magnitude(search.allocator);
-  CostField costs{};
-  if (!PrepareCostField(search, magnitude, costs)) return kMorvendAllocatorRefused;
+  const CostField costs = PrepareCostField(search);
 
   MarkBlocked(cells, search.blockingMask, width, height);
   StartWatch watch(search.start, width, height);

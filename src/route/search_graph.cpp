@@ -265,13 +265,7 @@ int32_t BuildGraph(PathSearch& search) {
   // Reserved by CollectCorners: room for four corners a contour point.
   KeptVector<std::vector<Point2d>> corners(KeptBuffer::kGraphCorners, 4 * search.contourPoints->size(), true);
   CollectCorners(search, cornerIndex.get(), contourPixels.get(), *corners);
-  // Each link is costed as it is found, from images only: a crack costs the
-  // same both ways, and working it out at both ends costs less than reading
-  // the other end's node (far away in a large table) to share it.
-  ScopedByteImage magnitude(search.allocator);
-  CostField costs{};
-  if (!PrepareCostField(search, magnitude, costs)) return kMorvendAllocatorRefused;
-  return LinkNodes(search, *corners, cornerIndex.get(), contourPixels.get(), costs);
+  return LinkNodes(search, *corners, cornerIndex.get(), contourPixels.get(), PrepareCostField(search));
 }
 
 }  // namespace morvend

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -48,43 +49,53 @@ TEST(EdgeMagnitude, IsTheTruncatedClampedLengthOfBothResponses) {
     EXPECT_EQ(PixelMagnitude(k.a, k.b), k.m) << int(k.a) << "," << int(k.b);
   }
 
-  host::CountingAllocator allocator;
-  ScopedByteImage a(&allocator), b(&allocator), magnitude(&allocator);
-  ASSERT_TRUE(a.Allocate(3, 2));
-  ASSERT_TRUE(b.Allocate(3, 2));
-  const uint8_t av[6] = {0, 10, 100, 1, 2, 3}, bv[6] = {0, 10, 50, 1, 2, 3};
-  for (int32_t i = 0; i < 6; ++i) a.get().Block()[i] = av[i], b.get().Block()[i] = bv[i];
-  uint8_t largest = 0;
-  ASSERT_TRUE(EdgeMagnitude(&allocator, a.get(), b.get(), 3, 2, magnitude.get(), largest));
-  EXPECT_EQ(largest, 111);
-  EXPECT_EQ(magnitude.get().At(1, 0), 14);
-  EXPECT_EQ(magnitude.get().At(2, 1), 4);
-  EXPECT_FLOAT_EQ(MagnitudeThreshold(largest), 111.0f / 2.35f);
-
-  magnitude.Free();
-  allocator.RefuseRequest(allocator.Requests() + 2);
-  EXPECT_FALSE(EdgeMagnitude(&allocator, a.get(), b.get(), 3, 2, magnitude.get(), largest));
-  EXPECT_FALSE(magnitude.Exists());
+  const MagnitudeRows table = PixelMagnitudes();
+  for (int32_t a = 0; a < 256; ++a)
+    for (int32_t b = 0; b < 256; ++b) ASSERT_EQ(table[a][b], PixelMagnitude(uint8_t(a), uint8_t(b))) << a << "," << b;
+  EXPECT_FLOAT_EQ(MagnitudeThreshold(111), 111.0f / 2.35f);
 }
 
-// Every pair of responses, one pixel each, against the per-pixel formula:
-// the row loop may take a faster road, never another value.
-TEST(EdgeMagnitude, EveryPairGivesThePixelFormula) {
+// The largest magnitude of an image against the largest of the per-pixel
+// formula, on seeded images whose widths leave tails after the vector
+// steps: small responses, some large enough that a^2 + b^2 passes 16 bits,
+// and a single strongest pixel anywhere.
+TEST(EdgeMagnitude, TheLargestIsThatOfThePixelFormula) {
   host::CountingAllocator allocator;
-  ScopedByteImage a(&allocator), b(&allocator), magnitude(&allocator);
-  ASSERT_TRUE(a.Allocate(257, 256));  // an odd width leaves a tail
+  uint32_t seed = 99;
+  const auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+  for (int32_t trial = 0; trial < 60; ++trial) {
+    const int32_t w = 1 + int32_t(next() % 70), h = 1 + int32_t(next() % 9);
+    ScopedByteImage a(&allocator), b(&allocator);
+    ASSERT_TRUE(a.Allocate(w, h));
+    ASSERT_TRUE(b.Allocate(w, h));
+    const uint32_t range = trial % 3 == 0 ? 256 : trial % 3 == 1 ? 120 : 190;
+    uint8_t expected = 0;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        a.get().At(x, y) = uint8_t(next() % range);
+        b.get().At(x, y) = uint8_t(next() % range);
+      }
+    if (trial % 4 == 0) {
+      const int32_t x = int32_t(next() % uint32_t(w)), y = int32_t(next() % uint32_t(h));
+      a.get().At(x, y) = uint8_t(150 + next() % 106), b.get().At(x, y) = uint8_t(150 + next() % 106);
+    }
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) expected = std::max(expected, PixelMagnitude(a.get().At(x, y), b.get().At(x, y)));
+    EXPECT_EQ(LargestMagnitude(a.get(), b.get(), w, h), expected) << "trial " << trial;
+  }
+  // Every pair once: rows of a = x, b = y.
+  ScopedByteImage a(&allocator), b(&allocator);
+  ASSERT_TRUE(a.Allocate(257, 256));
   ASSERT_TRUE(b.Allocate(257, 256));
   for (int32_t y = 0; y < 256; ++y)
-    for (int32_t x = 0; x < 257; ++x) {
-      a.get().At(x, y) = uint8_t(x);
-      b.get().At(x, y) = uint8_t(y);
-    }
-  uint8_t largest = 0;
-  ASSERT_TRUE(EdgeMagnitude(&allocator, a.get(), b.get(), 257, 256, magnitude.get(), largest));
-  for (int32_t y = 0; y < 256; ++y)
-    for (int32_t x = 0; x < 257; ++x)
-      ASSERT_EQ(magnitude.get().At(x, y), PixelMagnitude(uint8_t(x), uint8_t(y))) << x << "," << y;
-  EXPECT_EQ(largest, 255);
+    for (int32_t x = 0; x < 257; ++x) a.get().At(x, y) = uint8_t(x), b.get().At(x, y) = uint8_t(y);
+  for (int32_t rows = 1; rows <= 256; rows *= 2) {
+    uint8_t expected = 0;
+    for (int32_t y = 0; y < rows; ++y)
+      for (int32_t x = 0; x < 257; ++x) expected = std::max(expected, PixelMagnitude(uint8_t(x), uint8_t(y)));
+    EXPECT_EQ(LargestMagnitude(a.get(), b.get(), 257, rows), expected) << rows << " rows";
+    EXPECT_EQ(LargestMagnitude(a.get(), b.get(), 100, rows), PixelMagnitude(99, uint8_t(rows - 1))) << rows;
+  }
 }
 
 using CrackGraph = test::RouteTest;

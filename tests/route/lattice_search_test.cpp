@@ -125,8 +125,8 @@ TEST_F(LatticeAgainstGraph, EveryRefusedAllocationGivesTwoAndLeaksNothing) {
   MakeRoi(60, 20);
   AddPixels(5, 5, 50, 10);
   const size_t inputBlocks = allocator.LiveBlocks();
-  // The cells and the magnitude image, two requests each.
-  for (int64_t k = 1; k <= 4; ++k) {
+  // The cells: two requests.
+  for (int64_t k = 1; k <= 2; ++k) {
     allocator.RefuseRequest(allocator.Requests() + k);
     const Outcome o = OnTheLattice({6, 7}, {48, 7});
     EXPECT_EQ(o.code, kMorvendAllocatorRefused) << "request " << k;

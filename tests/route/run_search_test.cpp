@@ -94,8 +94,8 @@ TEST_F(RunSearchTest, EveryRefusedAllocationGivesTwoAndLeaksNothing) {
   AddPixels(5, 5, 50, 10);
   const size_t inputBlocks = allocator.LiveBlocks();
   // Corner index image, contour-pixel image (two requests each), node
-  // array, magnitude image (two).
-  for (int64_t k = 1; k <= 7; ++k) {
+  // array.
+  for (int64_t k = 1; k <= 5; ++k) {
     allocator.RefuseRequest(allocator.Requests() + k);
     std::vector<Point2d> route{{1, 1}};
     EXPECT_EQ(Run({6, 7}, {48, 7}, route), kMorvendAllocatorRefused) << "request " << k;
