@@ -424,27 +424,31 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
     double mean;
   };
   std::vector<Branch> branches;
-  std::vector<int32_t> pixels;
+  // The walked pixels of a junction's branches one after another: at most
+  // four branches (runs round the ring, with gaps between them) of at most
+  // `sample` pixels each, or one.
+  std::vector<int32_t> walked(4 * size_t(std::max(sample, 1)));
+  int32_t* const pixels = walked.data();
+  const float* const s = strength.values.data();
   // Three branches need three neighbours at least.
   ForEachWithNeighbours(chains, kJunctions, [&](int32_t x, int32_t y, size_t) {
     const uint32_t ring = Ring(chains, x, y);
     if (kRings.branches[ring] < 3) return;
     branches.clear();
-    pixels.clear();
+    size_t used = 0;
     for (int32_t k = 0; k < 8; ++k) {
       if (!(ring >> k & 1u) || (ring >> ((k + 7) % 8) & 1u)) continue;
       // Walk the branch from the first pixel of its run, away from the junction.
-      Branch b{pixels.size(), 0, 0};
+      const size_t first = used;
       int32_t cx = x + kNeighbourX[k], cy = y + kNeighbourY[k];
       auto visited = [&](int32_t px, int32_t py) {
         if (std::abs(px - x) <= 1 && std::abs(py - y) <= 1) return true;
-        return std::find(pixels.begin() + ptrdiff_t(b.first), pixels.end(), int32_t(chains.Index(px, py))) !=
-               pixels.end();
+        return std::find(pixels + first, pixels + used, int32_t(chains.Index(px, py))) != pixels + used;
       };
       double sum = 0;
-      pixels.push_back(int32_t(chains.Index(cx, cy)));
-      sum += strength.At(cx, cy);
-      while (int32_t(pixels.size() - b.first) < sample) {
+      pixels[used++] = int32_t(chains.Index(cx, cy));
+      sum += s[chains.Index(cx, cy)];
+      while (int32_t(used - first) < sample) {
         // The first neighbour round the ring that is set and not yet walked.
         int32_t next = -1;
         for (uint32_t around = Ring(chains, cx, cy); around != 0 && next < 0; around &= around - 1) {
@@ -453,12 +457,10 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
         }
         if (next < 0) break;
         cx += kNeighbourX[next], cy += kNeighbourY[next];
-        pixels.push_back(int32_t(chains.Index(cx, cy)));
-        sum += strength.At(cx, cy);
+        pixels[used++] = int32_t(chains.Index(cx, cy));
+        sum += s[chains.Index(cx, cy)];
       }
-      b.count = pixels.size() - b.first;
-      b.mean = sum / double(b.count);
-      branches.push_back(b);
+      branches.push_back({first, used - first, sum / double(used - first)});
     }
     double strongest = 0;
     for (const Branch& b : branches) strongest = std::max(strongest, b.mean);
