@@ -8,11 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "chain_rings.h"
+
 namespace boundary {
 namespace {
 
 // Every pass here works on the chain pixels, a few per cent of the plane
-// (ForEachSet), and touches little else.
+// (ForEachSet, ForEachWithNeighbours), and touches little else.
 
 // The set pixels of a plane in raster order, and the 8-connected pieces
 // they form: a union over each pixel's neighbours on the left and above.
@@ -66,33 +68,6 @@ class Pieces {
   int32_t width_;
   std::vector<int32_t> rowStart_, index_, parent_;
 };
-
-bool On(const BytePlane& plane, int32_t x, int32_t y) { return plane.Inside(x, y) && plane.At(x, y) != 0; }
-
-// The ring of eight round the pixel at `p`, in a plane `w` wide, away from
-// its border: bit k set when neighbour k is on.
-inline uint32_t RingInside(const uint8_t* p, ptrdiff_t w) {
-  return uint32_t(p[1] != 0) | uint32_t(p[w + 1] != 0) << 1 | uint32_t(p[w] != 0) << 2 | uint32_t(p[w - 1] != 0) << 3 |
-         uint32_t(p[-1] != 0) << 4 | uint32_t(p[-w - 1] != 0) << 5 | uint32_t(p[-w] != 0) << 6 |
-         uint32_t(p[-w + 1] != 0) << 7;
-}
-
-// The same anywhere, the plane's border too.
-[[gnu::noinline]] uint32_t RingAtBorder(const BytePlane& plane, int32_t x, int32_t y) {
-  uint32_t ring = 0;
-  for (int32_t k = 0; k < 8; ++k)
-    if (On(plane, x + kNeighbourX[k], y + kNeighbourY[k])) ring |= 1u << k;
-  return ring;
-}
-
-inline uint32_t Ring(const BytePlane& plane, int32_t x, int32_t y) {
-  if (x > 0 && y > 0 && x + 1 < plane.width && y + 1 < plane.height)
-    return RingInside(plane.values.data() + plane.Index(x, y), plane.width);
-  return RingAtBorder(plane, x, y);
-}
-
-// One neighbour only: the pixel ends a chain.
-bool IsEnd(uint32_t ring) { return ring != 0 && (ring & (ring - 1)) == 0; }
 
 // Runs of set neighbours round the ring, a 4-neighbour gap between two
 // diagonal neighbours counting as a gap: the number of branches that meet
@@ -155,6 +130,10 @@ constexpr RingTable MakeRingTable() {
 }
 
 constexpr RingTable kRings = MakeRingTable();
+
+// The pixels that end a chain, that three branches may meet at, and that
+// may thicken a chain (Thickens).
+constexpr NeighbourFilter kEnds{1, 1, false}, kJunctions{3, 8, false}, kMayThicken{3, 8, true};
 
 // The least float f with f >= v: a float s is at least v exactly when s >= f
 // (NaN neither), so that a plane of floats is compared in floats.
@@ -235,18 +214,20 @@ BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const
 BytePlane ThinChains(const BytePlane& chains) {
   BytePlane out = chains;
   // One sweep in raster order over the pixels set on the way in, each read
-  // against the pixels the sweep has left.
+  // against the pixels the sweep has left. The sweep only takes pixels
+  // away, so that a pixel whose ring on the way in has neither three
+  // neighbours nor a corner has neither of them when its turn comes, and
+  // stays.
   uint8_t* const o = out.values.data();
-  ForEachSet(chains, [&](int32_t x, int32_t y, size_t i) { o[i] &= kRings.keeps[Ring(out, x, y)]; });
+  ForEachWithNeighbours(chains, kMayThicken, [&](int32_t x, int32_t y, size_t i) { o[i] &= kRings.keeps[Ring(out, x, y)]; });
   return out;
 }
 
 BytePlane ExtendChainEnds(const BytePlane& chains, const FloatPlane& strength, int32_t reach, double floor) {
   BytePlane out = chains;
   std::vector<size_t> walked;
-  ForEachSet(chains, [&](int32_t x, int32_t y, size_t) {
+  ForEachWithNeighbours(chains, kEnds, [&](int32_t x, int32_t y, size_t) {
     const uint32_t ring = Ring(chains, x, y);
-    if (!IsEnd(ring)) return;
     // The way the chain points: from its one neighbour through the end.
     int32_t heading = (__builtin_ctz(ring) + 4) % 8, cx = x, cy = y;
     walked.clear();
@@ -412,10 +393,8 @@ BytePlane CloseGaps(const BytePlane& chains, int32_t reach) {
   if (reach <= 0) return out;
   Pieces pieces(chains);
   const int32_t w = chains.width, h = chains.height, far = (reach + 1) * (reach + 1) * 2;
-  ForEachSet(chains, [&](int32_t x, int32_t y, size_t) {
-    const uint32_t ring = Ring(chains, x, y);
-    if (!IsEnd(ring)) return;
-    const int32_t k = __builtin_ctz(ring);
+  ForEachWithNeighbours(chains, kEnds, [&](int32_t x, int32_t y, size_t) {
+    const int32_t k = __builtin_ctz(Ring(chains, x, y));
     const int32_t dx = -kNeighbourX[k], dy = -kNeighbourY[k];  // the way the chain points
     int32_t own = -1, bestX = 0, bestY = 0, best = far + 1;
     // The nearest pixel ahead of another chain; the first in raster order
@@ -445,26 +424,31 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
     double mean;
   };
   std::vector<Branch> branches;
-  std::vector<int32_t> pixels;
-  ForEachSet(chains, [&](int32_t x, int32_t y, size_t) {
+  // The walked pixels of a junction's branches one after another: at most
+  // four branches (runs round the ring, with gaps between them) of at most
+  // `sample` pixels each, or one.
+  std::vector<int32_t> walked(4 * size_t(std::max(sample, 1)));
+  int32_t* const pixels = walked.data();
+  const float* const s = strength.values.data();
+  // Three branches need three neighbours at least.
+  ForEachWithNeighbours(chains, kJunctions, [&](int32_t x, int32_t y, size_t) {
     const uint32_t ring = Ring(chains, x, y);
     if (kRings.branches[ring] < 3) return;
     branches.clear();
-    pixels.clear();
+    size_t used = 0;
     for (int32_t k = 0; k < 8; ++k) {
       if (!(ring >> k & 1u) || (ring >> ((k + 7) % 8) & 1u)) continue;
       // Walk the branch from the first pixel of its run, away from the junction.
-      Branch b{pixels.size(), 0, 0};
+      const size_t first = used;
       int32_t cx = x + kNeighbourX[k], cy = y + kNeighbourY[k];
       auto visited = [&](int32_t px, int32_t py) {
         if (std::abs(px - x) <= 1 && std::abs(py - y) <= 1) return true;
-        return std::find(pixels.begin() + ptrdiff_t(b.first), pixels.end(), int32_t(chains.Index(px, py))) !=
-               pixels.end();
+        return std::find(pixels + first, pixels + used, int32_t(chains.Index(px, py))) != pixels + used;
       };
       double sum = 0;
-      pixels.push_back(int32_t(chains.Index(cx, cy)));
-      sum += strength.At(cx, cy);
-      while (int32_t(pixels.size() - b.first) < sample) {
+      pixels[used++] = int32_t(chains.Index(cx, cy));
+      sum += s[chains.Index(cx, cy)];
+      while (int32_t(used - first) < sample) {
         // The first neighbour round the ring that is set and not yet walked.
         int32_t next = -1;
         for (uint32_t around = Ring(chains, cx, cy); around != 0 && next < 0; around &= around - 1) {
@@ -473,12 +457,10 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
         }
         if (next < 0) break;
         cx += kNeighbourX[next], cy += kNeighbourY[next];
-        pixels.push_back(int32_t(chains.Index(cx, cy)));
-        sum += strength.At(cx, cy);
+        pixels[used++] = int32_t(chains.Index(cx, cy));
+        sum += s[chains.Index(cx, cy)];
       }
-      b.count = pixels.size() - b.first;
-      b.mean = sum / double(b.count);
-      branches.push_back(b);
+      branches.push_back({first, used - first, sum / double(used - first)});
     }
     double strongest = 0;
     for (const Branch& b : branches) strongest = std::max(strongest, b.mean);
