@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chain_rings.h"
+#include "ridge_seeds.h"
 
 namespace boundary {
 namespace {
@@ -135,13 +136,6 @@ constexpr RingTable kRings = MakeRingTable();
 // may thicken a chain (Thickens).
 constexpr NeighbourFilter kEnds{1, 1, false}, kJunctions{3, 8, false}, kMayThicken{3, 8, true};
 
-// The least float f with f >= v: a float s is at least v exactly when s >= f
-// (NaN neither), so that a plane of floats is compared in floats.
-float LeastFloatAtOrAbove(double v) {
-  const float f = float(v);
-  return double(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
-}
-
 }  // namespace
 
 BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const Thresholds& t, int32_t minimumLength) {
@@ -171,8 +165,8 @@ BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const
   // The flood's pixels in the order it takes them: the piece, and from
   // `next` on the pixels whose neighbours are still to be tried.
   std::vector<size_t> piece(64);
-  ForEachSet(ridges, [&](int32_t seedX, int32_t seedY, size_t seed) {
-    if (s[seed] < t.high) return;
+  // The seeds: ridge pixels not under the high threshold.
+  ForEachSetNotUnder(ridges, strength, LeastFloatAtOrAbove(t.high), [&](int32_t seedX, int32_t seedY, size_t seed) {
     const size_t p = open.Index(seedX + 1, seedY + 1);
     // A seed at or above the low threshold that is no longer open lies in a
     // piece taken before; one under it is kept alone, with its open
