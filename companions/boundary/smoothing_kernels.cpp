@@ -221,7 +221,7 @@ void SmoothedRows::Next(float* out) {
 namespace {
 
 FloatPlane SmoothedPlane(SmoothedRows rows, int32_t width, int32_t height) {
-  FloatPlane out(width, height);
+  FloatPlane out(width, height, kUnset);
   // Whole batches straight into the plane's rows, the last one's rest by row.
   int32_t y = 0;
   for (; y + kRowsAtOnce <= height; y += kRowsAtOnce) {
