@@ -1,5 +1,6 @@
 #include "gradient_kernels.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "region_scale.h"
@@ -88,7 +89,17 @@ float Projected(float cgx, float cgy, float fgx, float fgy, float m) {
 
 Gradient ColourGradientSse2(const std::vector<FloatPlane>& smoothed, double sigma) {
   const int32_t w = smoothed[0].width, h = smoothed[0].height;
-  Gradient g{FloatPlane(w, h), FloatPlane(w, h), FloatPlane(w, h)};
+  Gradient g{FloatPlane(w, h, kUnset), FloatPlane(w, h, kUnset), FloatPlane(w, h, kUnset)};
+  // Every pixel is written: the outermost rows and columns 0.
+  for (FloatPlane* plane : {&g.gx, &g.gy, &g.magnitude})
+    for (int32_t y = 0; y < h && w > 0; ++y) {
+      float* row = plane->Row(y);
+      if (y == 0 || y + 1 == h) {
+        std::fill(row, row + w, 0.0f);
+      } else {
+        row[0] = 0, row[w - 1] = 0;
+      }
+    }
   const float scale = float(0.5 / StepResponse(sigma));
   const __m128 scales = _mm_set1_ps(scale);
   PlaneRows rows(smoothed.size());
@@ -113,7 +124,7 @@ Gradient ColourGradientSse2(const std::vector<FloatPlane>& smoothed, double sigm
 FloatPlane RegionContrastSse2(const std::vector<FloatPlane>& fineSmoothed, const Gradient& fine, const Tuning& tuning) {
   const int32_t w = fine.magnitude.width, h = fine.magnitude.height;
   const size_t planes = fineSmoothed.size();
-  FloatPlane out(w, h);
+  FloatPlane out(w, h, kUnset);
   if (w <= 0 || h <= 0) return out;
   // The coarse planes as they are smoothed, a few rows of each at a time.
   std::vector<SmoothedRows> coarse;
