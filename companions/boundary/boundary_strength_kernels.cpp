@@ -100,7 +100,7 @@ void WriteStrengthSse2(const Gradient& fine, const FloatPlane& located, const Fl
     // processor overlaps more pixels of each.
     for (int32_t x = 0; x < end; x += 4) {
       const __m128 m4 = _mm_loadu_ps(m + x);
-      const __m128 read = _mm_and_ps(_mm_cmpgt_ps(_mm_loadu_ps(here + x), zero), _mm_cmpgt_ps(m4, zero));
+      const __m128 some = _mm_cmpgt_ps(_mm_loadu_ps(here + x), zero), read = _mm_and_ps(some, _mm_cmpgt_ps(m4, zero));
       const __m128 nx = _mm_mul_ps(_mm_div_ps(_mm_loadu_ps(gx + x), m4), reach);
       const __m128 ny = _mm_mul_ps(_mm_div_ps(_mm_loadu_ps(gy + x), m4), reach);
       const __m128 xs = _mm_add_ps(_mm_set1_ps(float(x)), steps);
@@ -108,8 +108,10 @@ void WriteStrengthSse2(const Gradient& fine, const FloatPlane& located, const Fl
       // samples stay inside the plane; their result is 0 all the same.
       const __m128 aheadX = _mm_and_ps(read, _mm_add_ps(xs, nx)), aheadY = _mm_and_ps(read, _mm_add_ps(ys, ny));
       const __m128 behindX = _mm_and_ps(read, _mm_sub_ps(xs, nx)), behindY = _mm_and_ps(read, _mm_sub_ps(ys, ny));
-      const __m128 all = _mm_and_ps(within(aheadX, aheadY), within(behindX, behindY));
-      inside[size_t(x / 4)] = _mm_movemask_ps(_mm_or_ps(all, _mm_cmpeq_ps(read, zero))) == 0xf;
+      // The lanes do the four when each pixel with contrast has a gradient
+      // and samples within; else the scalar pixel does.
+      const __m128 sampled = _mm_and_ps(within(aheadX, aheadY), within(behindX, behindY));
+      inside[size_t(x / 4)] = _mm_movemask_ps(_mm_andnot_ps(_mm_and_ps(read, sampled), some)) == 0;
       ahead.Put(x, aheadX, aheadY, width);
       behind.Put(x, behindX, behindY, width);
     }
