@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plane_rows.h"
 #include "region_scale.h"
 #include "smoothing.h"
 #include "smoothing_kernels.h"
@@ -11,16 +12,6 @@
 #ifdef __SSE2__
 namespace boundary {
 namespace {
-
-// Rows y - 1, y and y + 1 of each plane.
-struct PlaneRows {
-  std::vector<const float*> up, row, down;
-  explicit PlaneRows(size_t planes) : up(planes), row(planes), down(planes) {}
-  void Of(const std::vector<FloatPlane>& planes, int32_t y) {
-    for (size_t c = 0; c < planes.size(); ++c)
-      up[c] = planes[c].Row(y - 1), row[c] = planes[c].Row(y), down[c] = planes[c].Row(y + 1);
-  }
-};
 
 // The derivatives of the plane with the largest squared gradient at
 // x ... x + 3 (0 < x, x + 4 < width) of the rows' middle row; `best`

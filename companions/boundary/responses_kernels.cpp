@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "plane_rows.h"
 #include "sse2_lanes.h"
 
 #ifdef __SSE2__
@@ -76,15 +77,6 @@ __m128i Least(__m128 response) {
   return _mm_and_si128(_mm_castps_si128(_mm_cmpge_ps(response, _mm_set1_ps(0.5f))), _mm_set1_epi32(1));
 }
 
-// Rows y - 1, y and y + 1 of each plane.
-struct PlaneRows {
-  std::vector<const float*> up, row, down;
-  PlaneRows(const std::vector<FloatPlane>& planes, int32_t y) : up(planes.size()), row(up), down(up) {
-    for (size_t c = 0; c < planes.size(); ++c)
-      up[c] = planes[c].Row(y - 1), row[c] = planes[c].Row(y), down[c] = planes[c].Row(y + 1);
-  }
-};
-
 // The crack differences of x ... x + 3 (0 < x, x + 4 < width), each the
 // largest over the planes: across the top crack into `a`, across the left
 // one into `b`. The planes' count known at compile time for the usual one
@@ -127,6 +119,7 @@ ResponsePlanes CrackResponsesSse2(const std::vector<FloatPlane>& fineSmoothed, d
   const CrackScale crack = CrackScaleOf(fineSigma, scale);
   NeighbourhoodRows neighbourhood(fine, strength);
   std::vector<float> crackA(size_t(std::max(w, 0))), crackB(crackA);
+  PlaneRows rows(fineSmoothed.size());
   const __m128 unit = _mm_set1_ps(crack.unit), s2 = _mm_set1_ps(crack.s2);
   const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f), full = _mm_set1_ps(255.0f);
   for (int32_t y = 0; y < h; ++y) {
@@ -145,7 +138,7 @@ ResponsePlanes CrackResponsesSse2(const std::vector<FloatPlane>& fineSmoothed, d
       // Two loops: the crack differences of the row, then their scaling,
       // whose square root and division are long to wait for; apart, the
       // processor overlaps more pixels of each.
-      const PlaneRows rows(fineSmoothed, y);
+      rows.Of(fineSmoothed, y);
       const int32_t first = x;
       for (int32_t i = first; i + 4 < w; i += 4) {
         __m128 a, b;
