@@ -84,6 +84,9 @@ inline void PopEntry(QueueEntry* heap, size_t& size) {
   if (last == 0) return;
   size_t i = 0;
   for (size_t left = 1; left < last; left = 2 * i + 1) {
+    // The four grandchildren lie side by side: on a large heap their line
+    // is on its way while this level's two children are compared.
+    if (2 * left + 1 < last) __builtin_prefetch(heap + 2 * left + 1);
     const size_t child = left + size_t(heap[left].key > heap[left + 1].key);
     heap[i] = heap[child];
     i = child;
