@@ -212,7 +212,7 @@ BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const
     if (shorn)
       for (size_t i = 0; i < count; ++i) isOpen[piece[i]] = i > 0 || seedOpens;
   });
-  BytePlane out(w, h);
+  BytePlane out(w, h, kUnset);
   for (int32_t y = 0; y < h; ++y) std::memcpy(out.Row(y), kept.Row(y + 1) + 1, size_t(w));
   if (floodsArePieces || minimumLength <= 1) return out;
   Pieces pieces(out);
