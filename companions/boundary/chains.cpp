@@ -67,13 +67,14 @@ class Pieces {
       int32_t above = y > 0 ? rowStart_[size_t(y) - 1] : 0;
       const int32_t aboveEnd = y > 0 ? rowStart_[size_t(y)] : 0;
       for (int32_t s = rowStart_[size_t(y)]; s < rowStart_[size_t(y) + 1]; ++s) {
-        parent_[size_t(s)] = s;
+        // The new pixel's root is held as it goes, rather than walked to again.
+        int32_t root = parent_[size_t(s)] = s;
         const int32_t i = index_[size_t(s)], x = i - y * width_;
-        if (x > 0 && s > rowStart_[size_t(y)] && index_[size_t(s) - 1] == i - 1) Join(s, s - 1);
+        if (x > 0 && s > rowStart_[size_t(y)] && index_[size_t(s) - 1] == i - 1) root = JoinRoot(root, s - 1);
         // Above: the pixels at x - 1, x and x + 1 of the row before.
         const int32_t left = i - width_ - (x > 0 ? 1 : 0), right = i - width_ + (x + 1 < width_ ? 1 : 0);
         while (above < aboveEnd && index_[size_t(above)] < left) ++above;
-        for (int32_t a = above; a < aboveEnd && index_[size_t(a)] <= right; ++a) Join(s, a);
+        for (int32_t a = above; a < aboveEnd && index_[size_t(a)] <= right; ++a) root = JoinRoot(root, a);
       }
     }
   }
@@ -96,9 +97,13 @@ class Pieces {
     while (parent_[size_t(s)] != s) s = parent_[size_t(s)] = parent_[size_t(parent_[size_t(s)])];
     return s;
   }
-  void Join(int32_t a, int32_t b) {
-    a = Root(a), b = Root(b);
-    if (a != b) parent_[size_t(std::max(a, b))] = std::min(a, b);
+  // The piece of root `root` joined with that of `b`; returns the joined
+  // piece's root (the smaller).
+  int32_t JoinRoot(int32_t root, int32_t b) {
+    b = Root(b);
+    if (b == root) return root;
+    parent_[size_t(std::max(root, b))] = std::min(root, b);
+    return std::min(root, b);
   }
 
   int32_t width_;
