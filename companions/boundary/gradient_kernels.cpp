@@ -137,6 +137,7 @@ FloatPlane RegionContrastSse2(const std::vector<FloatPlane>& fineSmoothed, const
   auto coarseRow = [&](size_t c, int32_t y) { return ring.data() + (size_t(y % kRing) * planes + c) * size_t(w); };
   int32_t smoothed = 0;
   PlaneRows rows(planes);
+  std::vector<float> coarseX(static_cast<size_t>(w)), coarseY(coarseX);
   const float scale = float(0.5 / StepResponse(tuning.regionSigma));
   const __m128 scales = _mm_set1_ps(scale), zero = _mm_setzero_ps();
   for (int32_t y = 0; y < h; ++y) {
@@ -161,14 +162,22 @@ FloatPlane RegionContrastSse2(const std::vector<FloatPlane>& fineSmoothed, const
       }
     };
     rest(1);
-    if (inner)
+    if (inner) {
+      // Two loops: the coarse gradient, then its projection, whose division
+      // is long to wait for; apart, the processor overlaps more pixels.
+      for (int32_t i = x; i + 4 < w; i += 4) {
+        const StrongestLanes c = Strongest(rows, i, scales);
+        _mm_storeu_ps(coarseX.data() + i, c.gx);
+        _mm_storeu_ps(coarseY.data() + i, c.gy);
+      }
       for (; x + 4 < w; x += 4) {
-        const StrongestLanes c = Strongest(rows, x, scales);
         const __m128 mx = _mm_loadu_ps(m + x);
-        const __m128 dot = _mm_add_ps(_mm_mul_ps(c.gx, _mm_loadu_ps(fgx + x)), _mm_mul_ps(c.gy, _mm_loadu_ps(fgy + x)));
+        const __m128 dot = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(coarseX.data() + x), _mm_loadu_ps(fgx + x)),
+                                      _mm_mul_ps(_mm_loadu_ps(coarseY.data() + x), _mm_loadu_ps(fgy + x)));
         const __m128 contrast = _mm_div_ps(lanes::Abs(dot), mx);
         _mm_storeu_ps(o + x, lanes::Select(_mm_cmpnle_ps(mx, zero), contrast, zero));
       }
+    }
     rest(w);
   }
   return out;
