@@ -57,7 +57,7 @@ void WriteLocatedContrast(const Gradient& fine, const FloatPlane& contrast, cons
 }  // namespace
 
 FloatPlane LocatedContrast(const Gradient& fine, const FloatPlane& contrast, const Tuning& tuning) {
-  FloatPlane out(contrast.width, contrast.height);
+  FloatPlane out(contrast.width, contrast.height, kUnset);
   WriteLocatedContrast(fine, contrast, tuning, out);
   return out;
 }
@@ -113,7 +113,7 @@ void WriteStrength(const Gradient& fine, const FloatPlane& located, const FloatP
 
 FloatPlane BoundaryStrength(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
                             const Tuning& tuning) {
-  FloatPlane out(located.width, located.height);
+  FloatPlane out(located.width, located.height, kUnset);
   WriteStrength(fine, located, surround, tuning, out);
   return out;
 }

@@ -74,13 +74,6 @@ void WriteLocatedContrastSse2(const Gradient& fine, const FloatPlane& contrast, 
   for (; i < n; ++i) o[i] = m[i] > 0 ? std::min(c[i], soft * m[i]) : 0.0f;
 }
 
-FloatPlane BoundaryStrengthSse2(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
-                                const Tuning& tuning) {
-  FloatPlane out(located.width, located.height);
-  WriteStrengthSse2(fine, located, surround, tuning, out);
-  return out;
-}
-
 void WriteStrengthSse2(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
                        const Tuning& tuning, FloatPlane& out) {
   const int32_t w = located.width, h = located.height;

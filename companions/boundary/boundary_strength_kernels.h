@@ -38,8 +38,6 @@ void WriteLocatedContrastSse2(const Gradient& fine, const FloatPlane& contrast, 
                               FloatPlane& out);
 void WriteStrengthSse2(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
                        const Tuning& tuning, FloatPlane& out);
-FloatPlane BoundaryStrengthSse2(const Gradient& fine, const FloatPlane& located, const FloatPlane& surround,
-                                const Tuning& tuning);
 #endif
 
 }  // namespace boundary

@@ -9,12 +9,48 @@
 #include <vector>
 
 #include "chain_rings.h"
+#include "ridge_seeds.h"
 
 namespace boundary {
 namespace {
 
 // Every pass here works on the chain pixels, a few per cent of the plane
 // (ForEachSet, ForEachWithNeighbours), and touches little else.
+
+// The 8-connected piece of open pixels joined to `seed` (taken already), in
+// a plane whose border is never open, so that no neighbour needs a bounds
+// check (`offsets`: the eight neighbours' offsets in it): every one taken
+// (no longer open) and listed in `piece` from the seed on; returns how many.
+// Every neighbour is listed and counted only when it was open, so that
+// there is no branch.
+size_t Flood(uint8_t* isOpen, const ptrdiff_t (&offsets)[8], size_t seed, std::vector<size_t>& piece) {
+  size_t* listed = piece.data();
+  listed[0] = seed;
+  size_t count = 1;
+  for (size_t next = 0; next < count; ++next) {
+    if (count + 8 > piece.size()) piece.resize(2 * piece.size()), listed = piece.data();
+    const size_t q = listed[next];
+#pragma GCC unroll 8
+    for (int32_t k = 0; k < 8; ++k) {
+      const size_t n = size_t(ptrdiff_t(q) + offsets[k]);
+      const uint8_t take = isOpen[n];
+      isOpen[n] = 0;
+      listed[count] = n;
+      count += take;
+    }
+  }
+  return count;
+}
+
+// The indices of a plane `w` wide with a border of one pixel round it,
+// never set: the floods' planes.
+struct Bordered {
+  explicit Bordered(int32_t w)
+      : stride(w + 2), offsets{1, stride + 1, stride, stride - 1, -1, -stride - 1, -stride, -stride + 1} {}
+  size_t Index(int32_t x, int32_t y) const { return size_t(y + 1) * size_t(stride) + size_t(x + 1); }
+  ptrdiff_t stride;
+  ptrdiff_t offsets[8];
+};
 
 // The set pixels of a plane in raster order, and the 8-connected pieces
 // they form: a union over each pixel's neighbours on the left and above.
@@ -31,13 +67,14 @@ class Pieces {
       int32_t above = y > 0 ? rowStart_[size_t(y) - 1] : 0;
       const int32_t aboveEnd = y > 0 ? rowStart_[size_t(y)] : 0;
       for (int32_t s = rowStart_[size_t(y)]; s < rowStart_[size_t(y) + 1]; ++s) {
-        parent_[size_t(s)] = s;
+        // The new pixel's root is held as it goes, rather than walked to again.
+        int32_t root = parent_[size_t(s)] = s;
         const int32_t i = index_[size_t(s)], x = i - y * width_;
-        if (x > 0 && s > rowStart_[size_t(y)] && index_[size_t(s) - 1] == i - 1) Join(s, s - 1);
+        if (x > 0 && s > rowStart_[size_t(y)] && index_[size_t(s) - 1] == i - 1) root = JoinRoot(root, s - 1);
         // Above: the pixels at x - 1, x and x + 1 of the row before.
         const int32_t left = i - width_ - (x > 0 ? 1 : 0), right = i - width_ + (x + 1 < width_ ? 1 : 0);
         while (above < aboveEnd && index_[size_t(above)] < left) ++above;
-        for (int32_t a = above; a < aboveEnd && index_[size_t(a)] <= right; ++a) Join(s, a);
+        for (int32_t a = above; a < aboveEnd && index_[size_t(a)] <= right; ++a) root = JoinRoot(root, a);
       }
     }
   }
@@ -60,9 +97,13 @@ class Pieces {
     while (parent_[size_t(s)] != s) s = parent_[size_t(s)] = parent_[size_t(parent_[size_t(s)])];
     return s;
   }
-  void Join(int32_t a, int32_t b) {
-    a = Root(a), b = Root(b);
-    if (a != b) parent_[size_t(std::max(a, b))] = std::min(a, b);
+  // The piece of root `root` joined with that of `b`; returns the joined
+  // piece's root (the smaller).
+  int32_t JoinRoot(int32_t root, int32_t b) {
+    b = Root(b);
+    if (b == root) return root;
+    parent_[size_t(std::max(root, b))] = std::min(root, b);
+    return std::min(root, b);
   }
 
   int32_t width_;
@@ -135,24 +176,15 @@ constexpr RingTable kRings = MakeRingTable();
 // may thicken a chain (Thickens).
 constexpr NeighbourFilter kEnds{1, 1, false}, kJunctions{3, 8, false}, kMayThicken{3, 8, true};
 
-// The least float f with f >= v: a float s is at least v exactly when s >= f
-// (NaN neither), so that a plane of floats is compared in floats.
-float LeastFloatAtOrAbove(double v) {
-  const float f = float(v);
-  return double(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
-}
-
 }  // namespace
 
 BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const Thresholds& t, int32_t minimumLength) {
   const int32_t w = ridges.width, h = ridges.height;
-  // The floods run on planes with a border of one pixel that is never set,
-  // so that no neighbour needs a bounds check: `open` holds the ridge
-  // pixels at or above the low threshold that no flood has taken yet,
-  // `kept` the pixels taken.
-  const int32_t pw = w + 2;
-  BytePlane open(pw, h + 2), kept(pw, h + 2);
-  const ptrdiff_t offsets[8] = {1, pw + 1, pw, pw - 1, -1, -pw - 1, -pw, -pw + 1};
+  // The floods run on planes with a border of one pixel that is never set:
+  // `open` holds the ridge pixels at or above the low threshold that no
+  // flood has taken yet, `kept` the pixels taken.
+  const Bordered bordered(w);
+  BytePlane open(w + 2, h + 2), kept(w + 2, h + 2);
   const float low = LeastFloatAtOrAbove(t.low);
   const float* const s = strength.values.data();
   for (int32_t y = 0; y < h; ++y) {
@@ -168,38 +200,24 @@ BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const
   const bool floodsArePieces = t.high >= t.low;
   uint8_t* const isOpen = open.values.data();
   uint8_t* const keep = kept.values.data();
-  // The flood's pixels in the order it takes them: the piece, and from
-  // `next` on the pixels whose neighbours are still to be tried.
   std::vector<size_t> piece(64);
-  ForEachSet(ridges, [&](int32_t seedX, int32_t seedY, size_t seed) {
-    if (s[seed] < t.high) return;
-    const size_t p = open.Index(seedX + 1, seedY + 1);
+  // The seeds: ridge pixels not under the high threshold.
+  ForEachSetNotUnder(ridges, strength, LeastFloatAtOrAbove(t.high), [&](int32_t seedX, int32_t seedY, size_t seed) {
+    const size_t p = bordered.Index(seedX, seedY);
     // A seed at or above the low threshold that is no longer open lies in a
     // piece taken before; one under it is kept alone, with its open
     // neighbours.
     const bool seedOpens = s[seed] >= low;
     if (seedOpens ? !isOpen[p] : keep[p] != 0) return;
     isOpen[p] = 0;
-    piece[0] = p;
-    size_t count = 1;
-    for (size_t next = 0; next < count; ++next) {
-      const size_t q = piece[next];
-      keep[q] = 1;
-      if (count + 8 > piece.size()) piece.resize(2 * piece.size());
-#pragma GCC unroll 8
-      for (int32_t k = 0; k < 8; ++k) {
-        const size_t n = size_t(ptrdiff_t(q) + offsets[k]);
-        const uint8_t take = isOpen[n];
-        isOpen[n] = 0;
-        piece[count] = n;
-        count += take;
-      }
-    }
+    const size_t count = Flood(isOpen, bordered.offsets, p, piece);
     // A piece taken out is open again, as it was before the flood.
-    if (floodsArePieces && int64_t(count) < int64_t(minimumLength))
-      for (size_t i = 0; i < count; ++i) keep[piece[i]] = 0, isOpen[piece[i]] = i > 0 || seedOpens;
+    const bool shorn = floodsArePieces && int64_t(count) < int64_t(minimumLength);
+    for (size_t i = 0; i < count; ++i) keep[piece[i]] = !shorn;
+    if (shorn)
+      for (size_t i = 0; i < count; ++i) isOpen[piece[i]] = i > 0 || seedOpens;
   });
-  BytePlane out(w, h);
+  BytePlane out(w, h, kUnset);
   for (int32_t y = 0; y < h; ++y) std::memcpy(out.Row(y), kept.Row(y + 1) + 1, size_t(w));
   if (floodsArePieces || minimumLength <= 1) return out;
   Pieces pieces(out);

@@ -1,5 +1,6 @@
 #include "gradient_kernels.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "region_scale.h"
@@ -88,7 +89,17 @@ float Projected(float cgx, float cgy, float fgx, float fgy, float m) {
 
 Gradient ColourGradientSse2(const std::vector<FloatPlane>& smoothed, double sigma) {
   const int32_t w = smoothed[0].width, h = smoothed[0].height;
-  Gradient g{FloatPlane(w, h), FloatPlane(w, h), FloatPlane(w, h)};
+  Gradient g{FloatPlane(w, h, kUnset), FloatPlane(w, h, kUnset), FloatPlane(w, h, kUnset)};
+  // Every pixel is written: the outermost rows and columns 0.
+  for (FloatPlane* plane : {&g.gx, &g.gy, &g.magnitude})
+    for (int32_t y = 0; y < h && w > 0; ++y) {
+      float* row = plane->Row(y);
+      if (y == 0 || y + 1 == h) {
+        std::fill(row, row + w, 0.0f);
+      } else {
+        row[0] = 0, row[w - 1] = 0;
+      }
+    }
   const float scale = float(0.5 / StepResponse(sigma));
   const __m128 scales = _mm_set1_ps(scale);
   PlaneRows rows(smoothed.size());
@@ -113,7 +124,7 @@ Gradient ColourGradientSse2(const std::vector<FloatPlane>& smoothed, double sigm
 FloatPlane RegionContrastSse2(const std::vector<FloatPlane>& fineSmoothed, const Gradient& fine, const Tuning& tuning) {
   const int32_t w = fine.magnitude.width, h = fine.magnitude.height;
   const size_t planes = fineSmoothed.size();
-  FloatPlane out(w, h);
+  FloatPlane out(w, h, kUnset);
   if (w <= 0 || h <= 0) return out;
   // The coarse planes as they are smoothed, a few rows of each at a time.
   std::vector<SmoothedRows> coarse;
@@ -126,6 +137,7 @@ FloatPlane RegionContrastSse2(const std::vector<FloatPlane>& fineSmoothed, const
   auto coarseRow = [&](size_t c, int32_t y) { return ring.data() + (size_t(y % kRing) * planes + c) * size_t(w); };
   int32_t smoothed = 0;
   PlaneRows rows(planes);
+  std::vector<float> coarseX(static_cast<size_t>(w)), coarseY(coarseX);
   const float scale = float(0.5 / StepResponse(tuning.regionSigma));
   const __m128 scales = _mm_set1_ps(scale), zero = _mm_setzero_ps();
   for (int32_t y = 0; y < h; ++y) {
@@ -150,14 +162,22 @@ FloatPlane RegionContrastSse2(const std::vector<FloatPlane>& fineSmoothed, const
       }
     };
     rest(1);
-    if (inner)
+    if (inner) {
+      // Two loops: the coarse gradient, then its projection, whose division
+      // is long to wait for; apart, the processor overlaps more pixels.
+      for (int32_t i = x; i + 4 < w; i += 4) {
+        const StrongestLanes c = Strongest(rows, i, scales);
+        _mm_storeu_ps(coarseX.data() + i, c.gx);
+        _mm_storeu_ps(coarseY.data() + i, c.gy);
+      }
       for (; x + 4 < w; x += 4) {
-        const StrongestLanes c = Strongest(rows, x, scales);
         const __m128 mx = _mm_loadu_ps(m + x);
-        const __m128 dot = _mm_add_ps(_mm_mul_ps(c.gx, _mm_loadu_ps(fgx + x)), _mm_mul_ps(c.gy, _mm_loadu_ps(fgy + x)));
+        const __m128 dot = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(coarseX.data() + x), _mm_loadu_ps(fgx + x)),
+                                      _mm_mul_ps(_mm_loadu_ps(coarseY.data() + x), _mm_loadu_ps(fgy + x)));
         const __m128 contrast = _mm_div_ps(lanes::Abs(dot), mx);
         _mm_storeu_ps(o + x, lanes::Select(_mm_cmpnle_ps(mx, zero), contrast, zero));
       }
+    }
     rest(w);
   }
   return out;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "morvend.h"
@@ -66,12 +67,32 @@ struct PlaneAllocator {
   }
   friend bool operator==(const PlaneAllocator&, const PlaneAllocator&) { return true; }
 
+  // A value made without one (an unset plane's) is left as the memory holds
+  // it; a build with MORVEND_PLANE_CHECKS sets its bytes to 0xff instead (a
+  // NaN, 255), so that a pass that leaves one unwritten shows in the tests.
+  template <class U>
+  void construct(U* value) noexcept {
+    ::new (static_cast<void*>(value)) U;
+#ifdef MORVEND_PLANE_CHECKS
+    std::memset(static_cast<void*>(value), 0xff, sizeof(U));
+#endif
+  }
+  template <class U, class... Args>
+  void construct(U* value, Args&&... args) {
+    ::new (static_cast<void*>(value)) U(std::forward<Args>(args)...);
+  }
+
  private:
   // A fixed size: alignof(std::max_align_t) differs between objects built
   // with and without SSE on 32-bit x86, and a block must be read back with
   // the header it was written with.
   static constexpr size_t kHeader = 16;
 };
+
+// For a plane whose pass writes every value: it is not filled first (warm
+// memory from the host's allocator would be written twice).
+struct Unset {};
+inline constexpr Unset kUnset{};
 
 template <class T>
 struct Plane {
@@ -80,6 +101,7 @@ struct Plane {
 
   Plane() = default;
   Plane(int32_t w, int32_t h, T fill = T()) : width(w), height(h), values(size_t(w) * size_t(h), fill) {}
+  Plane(int32_t w, int32_t h, Unset) : width(w), height(h), values(size_t(w) * size_t(h)) {}
 
   size_t Index(int32_t x, int32_t y) const { return size_t(y) * size_t(width) + size_t(x); }
   T& At(int32_t x, int32_t y) { return values[Index(x, y)]; }

@@ -106,7 +106,7 @@ void WriteTextureScaleGain(const FloatPlane& surround, double scale, const Tunin
 }  // namespace
 
 FloatPlane TextureScaleGain(const FloatPlane& surround, double scale, const Tuning& tuning) {
-  FloatPlane gain(surround.width, surround.height);
+  FloatPlane gain(surround.width, surround.height, kUnset);
   WriteTextureScaleGain(surround, scale, tuning, gain);
   return gain;
 }

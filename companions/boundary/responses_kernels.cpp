@@ -123,7 +123,7 @@ void Cracks(const PlaneRows& rows, int32_t x, __m128& a, __m128& b) {
 ResponsePlanes CrackResponsesSse2(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
                                   const FloatPlane& strength, double scale, const FloatPlane* gain) {
   const int32_t w = strength.width, h = strength.height;
-  ResponsePlanes out{BytePlane(w, h), BytePlane(w, h)};
+  ResponsePlanes out{BytePlane(w, h, kUnset), BytePlane(w, h, kUnset)};
   const CrackScale crack = CrackScaleOf(fineSigma, scale);
   NeighbourhoodRows neighbourhood(fine, strength);
   std::vector<float> crackA(size_t(std::max(w, 0))), crackB(crackA);

@@ -1,5 +1,6 @@
 #include "ridges_kernels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ridges.h"
@@ -10,7 +11,16 @@ namespace boundary {
 
 BytePlane RidgesSse2(const FloatPlane& strength, const Gradient& fine) {
   const int32_t w = strength.width, h = strength.height;
-  BytePlane out(w, h);
+  BytePlane out(w, h, kUnset);
+  // Every pixel is written: the outermost rows and columns 0.
+  for (int32_t y = 0; y < h && w > 0; ++y) {
+    uint8_t* row = out.Row(y);
+    if (y == 0 || y + 1 == h) {
+      std::fill(row, row + w, uint8_t(0));
+    } else {
+      row[0] = 0, row[w - 1] = 0;
+    }
+  }
   const __m128 flat = _mm_set1_ps(kRidgeFlat), steep = _mm_set1_ps(kRidgeSteep), zero = _mm_setzero_ps();
   const __m128i one = _mm_set1_epi32(1);
   for (int32_t y = 1; y + 1 < h; ++y) {

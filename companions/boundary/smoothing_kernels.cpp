@@ -9,6 +9,9 @@
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #define BOUNDARY_AVX_ROWS 1
+#ifdef __x86_64__
+#define BOUNDARY_FOUR_ROWS_AVX 1
+#endif
 #endif
 
 namespace boundary {
@@ -100,6 +103,7 @@ __attribute__((target("avx"))) int32_t WeightedBlocksAvx(const float* const* row
   return x;
 }
 
+#ifdef BOUNDARY_FOUR_ROWS_AVX
 // WeightedBlock4 with eight lanes a vector, 16 floats of each row a block;
 // returns where the blocks end.
 __attribute__((target("avx"))) int32_t WeightedBlocks4Avx(const float* const* rows, const float* k, int32_t taps,
@@ -125,6 +129,7 @@ __attribute__((target("avx"))) int32_t WeightedBlocks4Avx(const float* const* ro
   }
   return x;
 }
+#endif
 
 bool HasAvx() {
   static const bool avx = __builtin_cpu_supports("avx");
@@ -148,10 +153,16 @@ void WeightedRowSumSse2(const float* const* rows, const float* k, int32_t taps, 
 }
 
 void WeightedRowSums4(const float* const* rows, const float* k, int32_t taps, float* const* out, int32_t width) {
-#ifdef BOUNDARY_AVX_ROWS
+#ifdef BOUNDARY_FOUR_ROWS_AVX
   if (HasAvx()) return WeightedSums4From(WeightedBlocks4Avx(rows, k, taps, out, width), rows, k, taps, out, width);
 #endif
+#ifdef __x86_64__
   WeightedSums4From(0, rows, k, taps, out, width);
+#else
+  // With eight vector registers (32-bit x86) the four rows' sums spill out
+  // of them: measured slower there than a row at a time.
+  for (int32_t o = 0; o < kRowsAtOnce; ++o) WeightedRowSum(rows + o, k, taps, out[o], width);
+#endif
 }
 
 void WeightedRowSums4Sse2(const float* const* rows, const float* k, int32_t taps, float* const* out, int32_t width) {
@@ -210,7 +221,7 @@ void SmoothedRows::Next(float* out) {
 namespace {
 
 FloatPlane SmoothedPlane(SmoothedRows rows, int32_t width, int32_t height) {
-  FloatPlane out(width, height);
+  FloatPlane out(width, height, kUnset);
   // Whole batches straight into the plane's rows, the last one's rest by row.
   int32_t y = 0;
   for (; y + kRowsAtOnce <= height; y += kRowsAtOnce) {

@@ -23,7 +23,8 @@ void WeightedRowSum(const float* const* rows, const float* k, int32_t taps, floa
 void WeightedRowSumSse2(const float* const* rows, const float* k, int32_t taps, float* out, int32_t width);
 
 // Four output rows at once: out[o][x] = sum over t of k[t] rows[o + t][x]
-// (taps + 3 rows), each as WeightedRowSum adds it.
+// (taps + 3 rows), each as WeightedRowSum adds it; on 32-bit x86 a row at a
+// time (WeightedRowSums4Sse2 is the four-row kernel everywhere).
 constexpr int32_t kRowsAtOnce = 4;
 void WeightedRowSums4(const float* const* rows, const float* k, int32_t taps, float* const* out, int32_t width);
 void WeightedRowSums4Sse2(const float* const* rows, const float* k, int32_t taps, float* const* out, int32_t width);

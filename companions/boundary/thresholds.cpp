@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "ridge_seeds.h"
+
 namespace boundary {
 namespace {
 
@@ -16,7 +18,9 @@ Thresholds ChooseThresholds(const FloatPlane& strength, const BytePlane& ridges,
   const double highFloor = std::max(kLeastHigh, tuning.highFloorGradients * noiseGradient);
   std::vector<float> values;
   const float* const s = strength.values.data();
-  ForEachSet(ridges, [&](int32_t, int32_t, size_t i) {
+  // The ridge pixels not under the floor, found in floats; a NaN is left
+  // out, as the comparison in doubles leaves it.
+  ForEachSetNotUnder(ridges, strength, LeastFloatAtOrAbove(lowFloor), [&](int32_t, int32_t, size_t i) {
     if (s[i] >= lowFloor) values.push_back(s[i]);
   });
   Thresholds t{lowFloor, highFloor};

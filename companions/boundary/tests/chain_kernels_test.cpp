@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <deque>
+#include <limits>
 #include <random>
 #include <string>
 #include <tuple>
@@ -15,6 +16,7 @@
 #include "chain_rings.h"
 #include "chains.h"
 #include "map_closing.h"
+#include "ridge_seeds.h"
 #include "scenes.h"
 
 namespace boundary {
@@ -90,6 +92,26 @@ TEST(ChainKernels, VisitsOfChainPixelsByTheirNeighboursEqualTheScalarOnes) {
         for (int32_t y = 0; y < s.h; ++y)
           for (int32_t x = 0; x < s.w; ++x) passing += On(map, x, y) && Passes(filter, Ring(map, x, y));
         EXPECT_EQ(scalar.size(), passing) << Name(s, round);
+      }
+    }
+}
+
+TEST(ChainKernels, VisitsOfPixelsNotUnderABarEqualTheScalarOnes) {
+  std::mt19937 random(26);
+  for (const Size& s : kSizes)
+    for (int32_t round = 0; round < 6; ++round) {
+      const BytePlane on = RandomMap(s, round < 3 ? 0.2 : 0.7, random);
+      FloatPlane values = RandomStrength(s, random);
+      values.values[0] = std::numeric_limits<float>::quiet_NaN();  // not under any bar
+      for (float bar : {0.0f, 7.5f, 19.0f, std::numeric_limits<float>::infinity()}) {
+        std::vector<size_t> scalar, vector;
+        ForEachSetNotUnderScalar(on, values, bar, [&](int32_t, int32_t, size_t i) { scalar.push_back(i); });
+#ifdef __SSE2__
+        ForEachSetNotUnderSse2(on, values, bar, [&](int32_t, int32_t, size_t i) { vector.push_back(i); });
+#else
+        vector = scalar;
+#endif
+        EXPECT_EQ(vector, scalar) << Name(s, round) << ", bar " << bar;
       }
     }
 }

@@ -81,21 +81,30 @@ TEST(Kernels, SmoothingOfBytesEqualsTheScalarPass) {
     }
 }
 
+// `count` rows of `width` values, and where each one starts.
+struct RandomRows {
+  std::vector<std::vector<float>> values;
+  std::vector<const float*> pointers;
+  RandomRows(int32_t count, int32_t width, std::mt19937& random)
+      : values(static_cast<size_t>(count), std::vector<float>(static_cast<size_t>(width))) {
+    std::uniform_real_distribution<float> value(0.0f, 255.0f);
+    for (auto& row : values) {
+      for (float& v : row) v = value(random);
+      pointers.push_back(row.data());
+    }
+  }
+};
+
 // The row sums with AVX (where this processor has it) against SSE2 alone,
 // for every remainder of the eight- and four-lane blocks.
 TEST(Kernels, RowSumsEqualWithEitherVectorWidth) {
   std::mt19937 random(15);
-  std::uniform_real_distribution<float> value(0.0f, 255.0f);
   for (double sigma : {0.0, 1.22, 2.74, 7.0}) {
     const std::vector<float> k = GaussianKernel(sigma);
     const int32_t taps = int32_t(k.size());
     for (int32_t width = 1; width <= 80; ++width) {
-      std::vector<std::vector<float>> rows(static_cast<size_t>(taps), std::vector<float>(static_cast<size_t>(width)));
-      std::vector<const float*> pointers;
-      for (auto& row : rows) {
-        for (float& v : row) v = value(random);
-        pointers.push_back(row.data());
-      }
+      const RandomRows rows(taps, width, random);
+      const std::vector<const float*>& pointers = rows.pointers;
       std::vector<float> best(static_cast<size_t>(width)), sse2(best);
       WeightedRowSum(pointers.data(), k.data(), taps, best.data(), width);
       WeightedRowSumSse2(pointers.data(), k.data(), taps, sse2.data(), width);
@@ -109,17 +118,12 @@ TEST(Kernels, RowSumsEqualWithEitherVectorWidth) {
 // alone, against the row sums one row at a time.
 TEST(Kernels, FourRowSumsEqualTheRowSums) {
   std::mt19937 random(21);
-  std::uniform_real_distribution<float> value(0.0f, 255.0f);
   for (double sigma : {0.0, 1.22, 2.18, 7.0}) {
     const std::vector<float> k = GaussianKernel(sigma);
     const int32_t taps = int32_t(k.size()), rows = taps + kRowsAtOnce - 1;
     for (int32_t width = 1; width <= 80; ++width) {
-      std::vector<std::vector<float>> in(static_cast<size_t>(rows), std::vector<float>(static_cast<size_t>(width)));
-      std::vector<const float*> pointers;
-      for (auto& row : in) {
-        for (float& v : row) v = value(random);
-        pointers.push_back(row.data());
-      }
+      const RandomRows in(rows, width, random);
+      const std::vector<const float*>& pointers = in.pointers;
       std::vector<float> best(size_t(kRowsAtOnce) * size_t(width)), sse2(best), one(best);
       float *bestRows[kRowsAtOnce], *sse2Rows[kRowsAtOnce];
       for (int32_t o = 0; o < kRowsAtOnce; ++o) {
@@ -255,13 +259,11 @@ TEST(Kernels, BoundaryStrengthEqualsTheScalarPass) {
         located.values[i] = k == 3 ? 0.0f : k == 4 ? -1.0f : value(random);
         surround.values[i] = value(random);
       }
-      const FloatPlane contrast = surround;
-      EXPECT_EQ(FirstDifference(LocatedContrast(fine, contrast, tuning), LocatedContrastScalar(fine, contrast, tuning)),
-                -1)
-          << Name(s);
-      EXPECT_EQ(FirstDifference(BoundaryStrengthSse2(fine, located, surround, tuning),
-                                BoundaryStrengthScalar(fine, located, surround, tuning)),
-                -1)
+      FloatPlane fast(s.w, s.h);
+      WriteLocatedContrastSse2(fine, surround, tuning, fast);
+      EXPECT_EQ(FirstDifference(fast, LocatedContrastScalar(fine, surround, tuning)), -1) << Name(s);
+      WriteStrengthSse2(fine, located, surround, tuning, fast);
+      EXPECT_EQ(FirstDifference(fast, BoundaryStrengthScalar(fine, located, surround, tuning)), -1)
           << Name(s) << ", offset " << offset;
     }
 }
