@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -171,6 +172,33 @@ constexpr RingTable MakeRingTable() {
 }
 
 constexpr RingTable kRings = MakeRingTable();
+
+// The ring bit of the neighbour at (dx, dy) from a pixel; 0 for a pixel
+// that is no neighbour.
+inline uint32_t RingBit(int32_t dx, int32_t dy) {
+  // By (dy + 1) * 3 + dx + 1, the middle (the pixel itself) none.
+  static constexpr uint8_t kBits[9] = {1 << 5, 1 << 6, 1 << 7, 1 << 4, 0, 1 << 0, 1 << 3, 1 << 2, 1 << 1};
+  return uint32_t(dx + 1) < 3 && uint32_t(dy + 1) < 3 ? kBits[(dy + 1) * 3 + dx + 1] : 0;
+}
+
+// The ring bits of a pixel at (dx, dy) from a junction whose neighbours
+// lie within one pixel of the junction (its own ring, and the junction).
+constexpr std::array<uint8_t, 25> MakeJunctionRings() {
+  std::array<uint8_t, 25> rings{};
+  for (int32_t dy = -2; dy <= 2; ++dy)
+    for (int32_t dx = -2; dx <= 2; ++dx)
+      for (int32_t k = 0; k < 8; ++k) {
+        const int32_t nx = dx + kNeighbourX[k], ny = dy + kNeighbourY[k];
+        if (nx >= -1 && nx <= 1 && ny >= -1 && ny <= 1) rings[size_t((dy + 2) * 5 + dx + 2)] |= uint8_t(1u << k);
+      }
+  return rings;
+}
+
+constexpr std::array<uint8_t, 25> kJunctionRings = MakeJunctionRings();
+
+inline uint32_t JunctionRing(int32_t dx, int32_t dy) {
+  return dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2 ? kJunctionRings[size_t((dy + 2) * 5 + dx + 2)] : 0;
+}
 
 // The pixels that end a chain, that three branches may meet at, and that
 // may thicken a chain (Thickens).
@@ -441,12 +469,15 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
     size_t first, count;
     double mean;
   };
+  struct Pixel {
+    int32_t x, y;
+  };
   std::vector<Branch> branches;
   // The walked pixels of a junction's branches one after another: at most
   // four branches (runs round the ring, with gaps between them) of at most
   // `sample` pixels each, or one.
-  std::vector<int32_t> walked(4 * size_t(std::max(sample, 1)));
-  int32_t* const pixels = walked.data();
+  std::vector<Pixel> walked(4 * size_t(std::max(sample, 1)));
+  Pixel* const pixels = walked.data();
   const float* const s = strength.values.data();
   // Three branches need three neighbours at least.
   ForEachWithNeighbours(chains, kJunctions, [&](int32_t x, int32_t y, size_t) {
@@ -459,23 +490,20 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
       // Walk the branch from the first pixel of its run, away from the junction.
       const size_t first = used;
       int32_t cx = x + kNeighbourX[k], cy = y + kNeighbourY[k];
-      auto visited = [&](int32_t px, int32_t py) {
-        if (std::abs(px - x) <= 1 && std::abs(py - y) <= 1) return true;
-        return std::find(pixels + first, pixels + used, int32_t(chains.Index(px, py))) != pixels + used;
-      };
       double sum = 0;
-      pixels[used++] = int32_t(chains.Index(cx, cy));
+      pixels[used++] = {cx, cy};
       sum += s[chains.Index(cx, cy)];
       while (int32_t(used - first) < sample) {
-        // The first neighbour round the ring that is set and not yet walked.
-        int32_t next = -1;
-        for (uint32_t around = Ring(chains, cx, cy); around != 0 && next < 0; around &= around - 1) {
-          const int32_t j = __builtin_ctz(around);
-          if (!visited(cx + kNeighbourX[j], cy + kNeighbourY[j])) next = j;
-        }
-        if (next < 0) break;
+        // The first neighbour round the ring that is set and not yet walked:
+        // the walked ones (the junction's own ring and the branch's pixels)
+        // as a mask of the ring, so that the choice takes no branch.
+        uint32_t walkedRing = JunctionRing(cx - x, cy - y);
+        for (size_t j = first; j < used; ++j) walkedRing |= RingBit(pixels[j].x - cx, pixels[j].y - cy);
+        const uint32_t ahead = Ring(chains, cx, cy) & ~walkedRing;
+        if (ahead == 0) break;
+        const int32_t next = std::countr_zero(ahead);
         cx += kNeighbourX[next], cy += kNeighbourY[next];
-        pixels[used++] = int32_t(chains.Index(cx, cy));
+        pixels[used++] = {cx, cy};
         sum += s[chains.Index(cx, cy)];
       }
       branches.push_back({first, used - first, sum / double(used - first)});
@@ -484,7 +512,8 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
     for (const Branch& b : branches) strongest = std::max(strongest, b.mean);
     for (const Branch& b : branches) {
       if (b.mean >= share * strongest) continue;
-      for (size_t i = 0; i < std::min(size_t(std::max(length, 0)), b.count); ++i) out.values[size_t(pixels[b.first + i])] = 0;
+      for (size_t i = 0; i < std::min(size_t(std::max(length, 0)), b.count); ++i)
+        out.At(pixels[b.first + i].x, pixels[b.first + i].y) = 0;
     }
   });
   return out;
