@@ -10,7 +10,7 @@
 //
 //   morvend_photo_speed [--scenes N] [--families TEXT] [--photos DIR]
 //                       [--library DIR] [--against DIR] [--quick] [--worst-case]
-//                       [--synthetic-only]
+//                       [--synthetic-only] [--keep-folders]
 //
 // --against DIR: the build in DIR beside this one, on the team pens'
 // strokes (direct and greyEdges), each of its calls next to this one's with
@@ -20,7 +20,9 @@
 // result code or path differ between the two builds.
 // --quick: one scene a family, fewer synthetic calls, no worst case;
 // --worst-case: only the worst case (and the synthetic references);
-// --synthetic-only: the synthetic scenes alone, 21 rounds.
+// --synthetic-only: the synthetic scenes alone, 21 rounds;
+// --keep-folders: the pens' copies of the modules stay in the temporary
+// folder (for a profiler that reads the modules after the run).
 // Each of the four pens (team or one thread, direct or greyEdges) is its own
 // copy of the modules, so that each remembers only its own strokes, and all
 // four follow the same strokes: a stroke of a family starts at the end of
@@ -65,6 +67,7 @@ struct Settings {
   bool quick = false;
   bool worstOnly = false;
   bool syntheticOnly = false;
+  bool keepFolders = false;
 };
 Settings settings;
 
@@ -435,7 +438,7 @@ int Run() {
                 synthetic.OtherMedian(k1600) / synthetic.Median(k1600));
   }
   std::printf("Synthetic scenes' ground: %s.\n", synthetic.Ground(folders[4]).c_str());
-  std::filesystem::remove_all(std::filesystem::path(folders[0]).parent_path());
+  if (!settings.keepFolders) std::filesystem::remove_all(std::filesystem::path(folders[0]).parent_path());
   return 0;
 }
 
@@ -455,8 +458,9 @@ int main(int argc, char** argv) {
     else if (arg == "--quick") settings.quick = true;
     else if (arg == "--worst-case") settings.worstOnly = true;
     else if (arg == "--synthetic-only") settings.syntheticOnly = true;
+    else if (arg == "--keep-folders") settings.keepFolders = true;
     else {
-      std::fprintf(stderr, "usage: %s [--scenes N] [--families TEXT] [--photos DIR] [--library DIR] [--against DIR] [--quick] [--worst-case] [--synthetic-only]\n",
+      std::fprintf(stderr, "usage: %s [--scenes N] [--families TEXT] [--photos DIR] [--library DIR] [--against DIR] [--quick] [--worst-case] [--synthetic-only] [--keep-folders]\n",
                    argv[0]);
       return 2;
     }

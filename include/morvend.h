@@ -84,8 +84,9 @@
 //
 // Threads. Calls must not overlap within one process: the host interfaces and
 // two values of the curve fitter are process-wide, and the stroke record is
-// shared. A call runs two loops on the OpenMP runtime's threads, each team
-// sized to its work, and waits for them before it goes on; between calls
+// shared. A call with greyEdges runs its smoothing on the OpenMP runtime's
+// threads, the team sized to its work, and waits for them before it goes
+// on (the rest of a call runs on the calling thread); between calls
 // those worker threads stay parked, so the module stays loaded until the
 // process ends. The library prints and logs nothing; every failure is
 // reported only through the result code.
@@ -95,7 +96,7 @@
 // kept from call to call, bounded by the largest recent call, and are
 // released when the module is unloaded (at the end of the process).
 //
-// Teams and memory kept between calls. Each of the two loops picks its own
+// Teams and memory kept between calls. The smoothing loop picks its
 // team: none for small work, at most 8 threads, and the size that was
 // fastest on the loop's recent runs in this process, so a busy host soon
 // gets calls on the calling thread alone. OMP_NUM_THREADS limits them too
@@ -106,8 +107,10 @@
 // library's heap for the next call: about 45 bytes per pixel of the region
 // of interest (29 MB for 800 x 800), never more than the largest of the
 // last four such calls needed, freed when the module is unloaded (at
-// process end). Calls without greyEdges keep nothing; blocks of the host's
-// allocator are always given back.
+// process end). Every call keeps the route search's labels, queue and crack
+// costs likewise: 24 bytes per pixel of the chosen region's bounding box,
+// of which only the pages the search reaches are ever written. Blocks of
+// the host's allocator are always given back.
 //
 // Layout. PathVector and the vectors inside ResultHolder are std::vector of
 // the element type; host and library must agree on std::vector's layout

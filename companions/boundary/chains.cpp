@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -16,6 +17,41 @@ namespace {
 
 // Every pass here works on the chain pixels, a few per cent of the plane
 // (ForEachSet, ForEachWithNeighbours), and touches little else.
+
+// The 8-connected piece of open pixels joined to `seed` (taken already), in
+// a plane whose border is never open, so that no neighbour needs a bounds
+// check (`offsets`: the eight neighbours' offsets in it): every one taken
+// (no longer open) and listed in `piece` from the seed on; returns how many.
+// Every neighbour is listed and counted only when it was open, so that
+// there is no branch.
+size_t Flood(uint8_t* isOpen, const ptrdiff_t (&offsets)[8], size_t seed, std::vector<size_t>& piece) {
+  size_t* listed = piece.data();
+  listed[0] = seed;
+  size_t count = 1;
+  for (size_t next = 0; next < count; ++next) {
+    if (count + 8 > piece.size()) piece.resize(2 * piece.size()), listed = piece.data();
+    const size_t q = listed[next];
+#pragma GCC unroll 8
+    for (int32_t k = 0; k < 8; ++k) {
+      const size_t n = size_t(ptrdiff_t(q) + offsets[k]);
+      const uint8_t take = isOpen[n];
+      isOpen[n] = 0;
+      listed[count] = n;
+      count += take;
+    }
+  }
+  return count;
+}
+
+// The indices of a plane `w` wide with a border of one pixel round it,
+// never set: the floods' planes.
+struct Bordered {
+  explicit Bordered(int32_t w)
+      : stride(w + 2), offsets{1, stride + 1, stride, stride - 1, -1, -stride - 1, -stride, -stride + 1} {}
+  size_t Index(int32_t x, int32_t y) const { return size_t(y + 1) * size_t(stride) + size_t(x + 1); }
+  ptrdiff_t stride;
+  ptrdiff_t offsets[8];
+};
 
 // The set pixels of a plane in raster order, and the 8-connected pieces
 // they form: a union over each pixel's neighbours on the left and above.
@@ -32,13 +68,14 @@ class Pieces {
       int32_t above = y > 0 ? rowStart_[size_t(y) - 1] : 0;
       const int32_t aboveEnd = y > 0 ? rowStart_[size_t(y)] : 0;
       for (int32_t s = rowStart_[size_t(y)]; s < rowStart_[size_t(y) + 1]; ++s) {
-        parent_[size_t(s)] = s;
+        // The new pixel's root is held as it goes, rather than walked to again.
+        int32_t root = parent_[size_t(s)] = s;
         const int32_t i = index_[size_t(s)], x = i - y * width_;
-        if (x > 0 && s > rowStart_[size_t(y)] && index_[size_t(s) - 1] == i - 1) Join(s, s - 1);
+        if (x > 0 && s > rowStart_[size_t(y)] && index_[size_t(s) - 1] == i - 1) root = JoinRoot(root, s - 1);
         // Above: the pixels at x - 1, x and x + 1 of the row before.
         const int32_t left = i - width_ - (x > 0 ? 1 : 0), right = i - width_ + (x + 1 < width_ ? 1 : 0);
         while (above < aboveEnd && index_[size_t(above)] < left) ++above;
-        for (int32_t a = above; a < aboveEnd && index_[size_t(a)] <= right; ++a) Join(s, a);
+        for (int32_t a = above; a < aboveEnd && index_[size_t(a)] <= right; ++a) root = JoinRoot(root, a);
       }
     }
   }
@@ -61,9 +98,13 @@ class Pieces {
     while (parent_[size_t(s)] != s) s = parent_[size_t(s)] = parent_[size_t(parent_[size_t(s)])];
     return s;
   }
-  void Join(int32_t a, int32_t b) {
-    a = Root(a), b = Root(b);
-    if (a != b) parent_[size_t(std::max(a, b))] = std::min(a, b);
+  // The piece of root `root` joined with that of `b`; returns the joined
+  // piece's root (the smaller).
+  int32_t JoinRoot(int32_t root, int32_t b) {
+    b = Root(b);
+    if (b == root) return root;
+    parent_[size_t(std::max(root, b))] = std::min(root, b);
+    return std::min(root, b);
   }
 
   int32_t width_;
@@ -132,6 +173,33 @@ constexpr RingTable MakeRingTable() {
 
 constexpr RingTable kRings = MakeRingTable();
 
+// The ring bit of the neighbour at (dx, dy) from a pixel; 0 for a pixel
+// that is no neighbour.
+inline uint32_t RingBit(int32_t dx, int32_t dy) {
+  // By (dy + 1) * 3 + dx + 1, the middle (the pixel itself) none.
+  static constexpr uint8_t kBits[9] = {1 << 5, 1 << 6, 1 << 7, 1 << 4, 0, 1 << 0, 1 << 3, 1 << 2, 1 << 1};
+  return uint32_t(dx + 1) < 3 && uint32_t(dy + 1) < 3 ? kBits[(dy + 1) * 3 + dx + 1] : 0;
+}
+
+// The ring bits of a pixel at (dx, dy) from a junction whose neighbours
+// lie within one pixel of the junction (its own ring, and the junction).
+constexpr std::array<uint8_t, 25> MakeJunctionRings() {
+  std::array<uint8_t, 25> rings{};
+  for (int32_t dy = -2; dy <= 2; ++dy)
+    for (int32_t dx = -2; dx <= 2; ++dx)
+      for (int32_t k = 0; k < 8; ++k) {
+        const int32_t nx = dx + kNeighbourX[k], ny = dy + kNeighbourY[k];
+        if (nx >= -1 && nx <= 1 && ny >= -1 && ny <= 1) rings[size_t((dy + 2) * 5 + dx + 2)] |= uint8_t(1u << k);
+      }
+  return rings;
+}
+
+constexpr std::array<uint8_t, 25> kJunctionRings = MakeJunctionRings();
+
+inline uint32_t JunctionRing(int32_t dx, int32_t dy) {
+  return dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2 ? kJunctionRings[size_t((dy + 2) * 5 + dx + 2)] : 0;
+}
+
 // The pixels that end a chain, that three branches may meet at, and that
 // may thicken a chain (Thickens).
 constexpr NeighbourFilter kEnds{1, 1, false}, kJunctions{3, 8, false}, kMayThicken{3, 8, true};
@@ -140,13 +208,11 @@ constexpr NeighbourFilter kEnds{1, 1, false}, kJunctions{3, 8, false}, kMayThick
 
 BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const Thresholds& t, int32_t minimumLength) {
   const int32_t w = ridges.width, h = ridges.height;
-  // The floods run on planes with a border of one pixel that is never set,
-  // so that no neighbour needs a bounds check: `open` holds the ridge
-  // pixels at or above the low threshold that no flood has taken yet,
-  // `kept` the pixels taken.
-  const int32_t pw = w + 2;
-  BytePlane open(pw, h + 2), kept(pw, h + 2);
-  const ptrdiff_t offsets[8] = {1, pw + 1, pw, pw - 1, -1, -pw - 1, -pw, -pw + 1};
+  // The floods run on planes with a border of one pixel that is never set:
+  // `open` holds the ridge pixels at or above the low threshold that no
+  // flood has taken yet, `kept` the pixels taken.
+  const Bordered bordered(w);
+  BytePlane open(w + 2, h + 2), kept(w + 2, h + 2);
   const float low = LeastFloatAtOrAbove(t.low);
   const float* const s = strength.values.data();
   for (int32_t y = 0; y < h; ++y) {
@@ -162,38 +228,24 @@ BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const
   const bool floodsArePieces = t.high >= t.low;
   uint8_t* const isOpen = open.values.data();
   uint8_t* const keep = kept.values.data();
-  // The flood's pixels in the order it takes them: the piece, and from
-  // `next` on the pixels whose neighbours are still to be tried.
   std::vector<size_t> piece(64);
   // The seeds: ridge pixels not under the high threshold.
   ForEachSetNotUnder(ridges, strength, LeastFloatAtOrAbove(t.high), [&](int32_t seedX, int32_t seedY, size_t seed) {
-    const size_t p = open.Index(seedX + 1, seedY + 1);
+    const size_t p = bordered.Index(seedX, seedY);
     // A seed at or above the low threshold that is no longer open lies in a
     // piece taken before; one under it is kept alone, with its open
     // neighbours.
     const bool seedOpens = s[seed] >= low;
     if (seedOpens ? !isOpen[p] : keep[p] != 0) return;
     isOpen[p] = 0;
-    piece[0] = p;
-    size_t count = 1;
-    for (size_t next = 0; next < count; ++next) {
-      const size_t q = piece[next];
-      keep[q] = 1;
-      if (count + 8 > piece.size()) piece.resize(2 * piece.size());
-#pragma GCC unroll 8
-      for (int32_t k = 0; k < 8; ++k) {
-        const size_t n = size_t(ptrdiff_t(q) + offsets[k]);
-        const uint8_t take = isOpen[n];
-        isOpen[n] = 0;
-        piece[count] = n;
-        count += take;
-      }
-    }
+    const size_t count = Flood(isOpen, bordered.offsets, p, piece);
     // A piece taken out is open again, as it was before the flood.
-    if (floodsArePieces && int64_t(count) < int64_t(minimumLength))
-      for (size_t i = 0; i < count; ++i) keep[piece[i]] = 0, isOpen[piece[i]] = i > 0 || seedOpens;
+    const bool shorn = floodsArePieces && int64_t(count) < int64_t(minimumLength);
+    for (size_t i = 0; i < count; ++i) keep[piece[i]] = !shorn;
+    if (shorn)
+      for (size_t i = 0; i < count; ++i) isOpen[piece[i]] = i > 0 || seedOpens;
   });
-  BytePlane out(w, h);
+  BytePlane out(w, h, kUnset);
   for (int32_t y = 0; y < h; ++y) std::memcpy(out.Row(y), kept.Row(y + 1) + 1, size_t(w));
   if (floodsArePieces || minimumLength <= 1) return out;
   Pieces pieces(out);
@@ -417,12 +469,15 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
     size_t first, count;
     double mean;
   };
+  struct Pixel {
+    int32_t x, y;
+  };
   std::vector<Branch> branches;
   // The walked pixels of a junction's branches one after another: at most
   // four branches (runs round the ring, with gaps between them) of at most
   // `sample` pixels each, or one.
-  std::vector<int32_t> walked(4 * size_t(std::max(sample, 1)));
-  int32_t* const pixels = walked.data();
+  std::vector<Pixel> walked(4 * size_t(std::max(sample, 1)));
+  Pixel* const pixels = walked.data();
   const float* const s = strength.values.data();
   // Three branches need three neighbours at least.
   ForEachWithNeighbours(chains, kJunctions, [&](int32_t x, int32_t y, size_t) {
@@ -435,23 +490,20 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
       // Walk the branch from the first pixel of its run, away from the junction.
       const size_t first = used;
       int32_t cx = x + kNeighbourX[k], cy = y + kNeighbourY[k];
-      auto visited = [&](int32_t px, int32_t py) {
-        if (std::abs(px - x) <= 1 && std::abs(py - y) <= 1) return true;
-        return std::find(pixels + first, pixels + used, int32_t(chains.Index(px, py))) != pixels + used;
-      };
       double sum = 0;
-      pixels[used++] = int32_t(chains.Index(cx, cy));
+      pixels[used++] = {cx, cy};
       sum += s[chains.Index(cx, cy)];
       while (int32_t(used - first) < sample) {
-        // The first neighbour round the ring that is set and not yet walked.
-        int32_t next = -1;
-        for (uint32_t around = Ring(chains, cx, cy); around != 0 && next < 0; around &= around - 1) {
-          const int32_t j = __builtin_ctz(around);
-          if (!visited(cx + kNeighbourX[j], cy + kNeighbourY[j])) next = j;
-        }
-        if (next < 0) break;
+        // The first neighbour round the ring that is set and not yet walked:
+        // the walked ones (the junction's own ring and the branch's pixels)
+        // as a mask of the ring, so that the choice takes no branch.
+        uint32_t walkedRing = JunctionRing(cx - x, cy - y);
+        for (size_t j = first; j < used; ++j) walkedRing |= RingBit(pixels[j].x - cx, pixels[j].y - cy);
+        const uint32_t ahead = Ring(chains, cx, cy) & ~walkedRing;
+        if (ahead == 0) break;
+        const int32_t next = std::countr_zero(ahead);
         cx += kNeighbourX[next], cy += kNeighbourY[next];
-        pixels[used++] = int32_t(chains.Index(cx, cy));
+        pixels[used++] = {cx, cy};
         sum += s[chains.Index(cx, cy)];
       }
       branches.push_back({first, used - first, sum / double(used - first)});
@@ -460,7 +512,8 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
     for (const Branch& b : branches) strongest = std::max(strongest, b.mean);
     for (const Branch& b : branches) {
       if (b.mean >= share * strongest) continue;
-      for (size_t i = 0; i < std::min(size_t(std::max(length, 0)), b.count); ++i) out.values[size_t(pixels[b.first + i])] = 0;
+      for (size_t i = 0; i < std::min(size_t(std::max(length, 0)), b.count); ++i)
+        out.At(pixels[b.first + i].x, pixels[b.first + i].y) = 0;
     }
   });
   return out;

@@ -74,7 +74,7 @@ BytePlane CloseSmallGaps(const BytePlane& map, int32_t radius) {
   SquareRows grown(w, h, radius, true), shrunk(w, h, radius, false);
   auto mapRow = [&](int32_t y, uint8_t* out) { std::copy(map.Row(y), map.Row(y) + w, out); };
   auto grownRow = [&](int32_t y, uint8_t* out) { grown.Next(y, mapRow, out); };
-  BytePlane out(w, h);
+  BytePlane out(w, h, kUnset);
   for (int32_t y = 0; y < h; ++y) shrunk.Next(y, grownRow, out.Row(y));
   return out;
 }

@@ -31,8 +31,9 @@ enum class KeptBuffer : int32_t {
   kCornerTerms,     // what each corner gives its links
   kSearchLabels,    // the search's distance and predecessor per node
   kSearchQueue,     // the search's heap
+  kAnchoredCracks,  // the search's crack costs per corner
 };
-constexpr int32_t kKeptBufferCount = 9;
+constexpr int32_t kKeptBufferCount = 10;
 constexpr size_t kRecentRequests = 4;
 
 template <typename Vector>

@@ -22,6 +22,7 @@ constexpr uint8_t kMember = 1;   // a contour point lies in the pixel
 constexpr uint8_t kBlocked = 2;  // the corner is never a node: masked, or outside the first W columns and H rows
 constexpr uint8_t kReached = 4;  // the corner has a label
 constexpr uint8_t kSettled = 8;  // the corner has left the queue
+constexpr uint8_t kCosted = 16;  // the costs of the cracks the corner anchors are known
 
 // The predecessor of the corners linked to the start, and the end node's
 // entry in the queue; no cell has a negative index.
@@ -178,6 +179,14 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
                                                                                   size_t(cellCount));
   KeptVector<std::vector<QueueEntry, UninitialisedAllocator<QueueEntry>>> keptQueue(KeptBuffer::kSearchQueue,
                                                                                    size_t(cellCount) + 2);
+  // The costs of the two cracks a corner anchors, worked out the first time
+  // either is needed (the other is mostly needed later, from its other end).
+  struct AnchoredCracks {
+    float right, down;
+  };
+  KeptVector<std::vector<AnchoredCracks, UninitialisedAllocator<AnchoredCracks>>> keptCracks(
+      KeptBuffer::kAnchoredCracks, size_t(cellCount));
+  AnchoredCracks* cracks = keptCracks->data();
   NodeLabel* labels = keptLabels->data();
   QueueEntry* heap = keptQueue->data();
   size_t queued = 0;
@@ -207,6 +216,14 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
   }
 
   const ptrdiff_t stride = cells.stride;
+  const auto anchored = [&](ptrdiff_t c, int32_t x, int32_t y) -> const AnchoredCracks& {
+    if ((cell[c] & kCosted) == 0) {
+      const CornerTerms terms = TermsOfCorner(costs, search.start, search.end, x, y);
+      cracks[c] = {terms.right, terms.down};
+      cell[c] |= kCosted;
+    }
+    return cracks[c];
+  };
   while (queued != 0) {
     const int32_t u = heap[0].node;
     PopEntry(heap, queued);
@@ -220,15 +237,11 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
     const bool upLeft = cells.ContourPixel(u - stride - 1), up = cells.ContourPixel(u - stride);
     const bool left = cells.ContourPixel(u - 1), here = cells.ContourPixel(u);
     const auto open = [&](ptrdiff_t v) { return cells.Node(v) && (cell[v] & kSettled) == 0; };
-    if ((up || upLeft) && open(u - stride)) {
-      relax(u - stride, base, TermsOfCorner(costs, search.start, search.end, x, y - 1).down, u);
-    }
-    if ((left || upLeft) && open(u - 1)) {
-      relax(u - 1, base, TermsOfCorner(costs, search.start, search.end, x - 1, y).right, u);
-    }
+    if ((up || upLeft) && open(u - stride)) relax(u - stride, base, anchored(u - stride, x, y - 1).down, u);
+    if ((left || upLeft) && open(u - 1)) relax(u - 1, base, anchored(u - 1, x - 1, y).right, u);
     const bool right = (here || up) && open(u + 1), down = (here || left) && open(u + stride);
     if (right || down) {
-      const CornerTerms own = TermsOfCorner(costs, search.start, search.end, x, y);
+      const AnchoredCracks& own = anchored(u, x, y);
       if (right) relax(u + 1, base, own.right, u);
       if (down) relax(u + stride, base, own.down, u);
     }

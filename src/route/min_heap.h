@@ -77,6 +77,11 @@ inline void PushEntry(QueueEntry* heap, size_t& size, int32_t node, float key) {
 // the entry climbs back over the path entries whose key is not below its
 // own. Keys grow along the path, so this puts every entry where the
 // level-by-level descent would, with fewer mispredicted branches.
+//
+// Where all four grandchildren exist the hole goes down two levels a step:
+// the grandchildren lie side by side, and the smaller of each pair is
+// chosen while the children are compared, so that a step waits on one
+// round of loads and compares instead of two.
 inline void PopEntry(QueueEntry* heap, size_t& size) {
   const size_t last = --size;
   const QueueEntry moving = heap[last];
@@ -84,6 +89,19 @@ inline void PopEntry(QueueEntry* heap, size_t& size) {
   if (last == 0) return;
   size_t i = 0;
   for (size_t left = 1; left < last; left = 2 * i + 1) {
+    const size_t grand = 2 * left + 1;  // the left child's left child
+    if (grand + 3 < last) {
+      const size_t child = left + size_t(heap[left].key > heap[left + 1].key);
+      const size_t underLeft = grand + size_t(heap[grand].key > heap[grand + 1].key);
+      const size_t underRight = grand + 2 + size_t(heap[grand + 2].key > heap[grand + 3].key);
+      // No branch on the choice: it goes either way as often.
+      const size_t right = size_t(0) - (child - left);  // all ones when the right child rose
+      const size_t grandchild = underLeft ^ ((underLeft ^ underRight) & right);
+      heap[i] = heap[child];
+      heap[child] = heap[grandchild];
+      i = grandchild;
+      continue;
+    }
     const size_t child = left + size_t(heap[left].key > heap[left + 1].key);
     heap[i] = heap[child];
     i = child;

@@ -18,11 +18,7 @@ namespace {
 
 using GraphReference = test::RouteTest;
 
-struct Lcg {
-  uint32_t state;
-  uint32_t Next() { return state = state * 1664525u + 1013904223u, state >> 8; }
-  int32_t Below(int32_t n) { return int32_t(Next() % uint32_t(n)); }
-};
+using test::Lcg;
 
 struct PlainNode {
   Point2d position{0, 0};

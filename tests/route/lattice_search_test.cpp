@@ -17,11 +17,7 @@ namespace {
 
 using LatticeSearch = test::RouteTest;
 
-struct Lcg {
-  uint32_t state;
-  uint32_t Next() { return state = state * 1664525u + 1013904223u, state >> 8; }
-  int32_t Below(int32_t n) { return int32_t(Next() % uint32_t(n)); }
-};
+using test::Lcg;
 
 struct Outcome {
   int32_t code;
@@ -124,18 +120,12 @@ TEST_F(LatticeAgainstGraph, OddAnchorsAndEmptyRegionsMatchToo) {
 TEST_F(LatticeAgainstGraph, EveryRefusedAllocationGivesTwoAndLeaksNothing) {
   MakeRoi(60, 20);
   AddPixels(5, 5, 50, 10);
-  const size_t inputBlocks = allocator.LiveBlocks();
   // The cells: two requests.
-  for (int64_t k = 1; k <= 2; ++k) {
-    allocator.RefuseRequest(allocator.Requests() + k);
-    const Outcome o = OnTheLattice({6, 7}, {48, 7});
-    EXPECT_EQ(o.code, kMorvendAllocatorRefused) << "request " << k;
-    EXPECT_TRUE(o.route.empty());
-    EXPECT_EQ(allocator.LiveBlocks(), inputBlocks) << "request " << k;
-  }
-  allocator.RefuseRequest(0);
-  EXPECT_EQ(OnTheLattice({6, 7}, {48, 7}).code, kMorvendOk);
-  EXPECT_EQ(allocator.LiveBlocks(), inputBlocks);
+  ExpectEachRefusalGivesTwo(2, [&](std::vector<Point2d>& route) {
+    Outcome o = OnTheLattice({6, 7}, {48, 7});
+    route = o.route;
+    return o.code;
+  });
 }
 
 }  // namespace

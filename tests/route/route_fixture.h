@@ -15,6 +15,14 @@
 
 namespace morvend::test {
 
+// Seeded random numbers for generated cases.
+struct Lcg {
+  uint32_t state;
+  uint32_t Next() { return state = state * 1664525u + 1013904223u, state >> 8; }
+  int32_t Below(int32_t n) { return int32_t(Next() % uint32_t(n)); }
+};
+
+
 class RouteTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -56,6 +64,26 @@ class RouteTest : public ::testing::Test {
   int32_t Run(Point2d s, Point2d e, std::vector<Point2d>& route) {
     Start(s, e);
     return RunSearch(search, route);
+  }
+
+  // Refuses each of the next `requests` host requests in turn: `search`
+  // (which fills a route and returns a code) must then give
+  // kMorvendAllocatorRefused, an empty route and back every block it took;
+  // with nothing refused it finds a route.
+  template <typename Search>
+  void ExpectEachRefusalGivesTwo(int64_t requests, Search search) {
+    const size_t inputBlocks = allocator.LiveBlocks();
+    for (int64_t k = 1; k <= requests; ++k) {
+      allocator.RefuseRequest(allocator.Requests() + k);
+      std::vector<Point2d> route{{1, 1}};
+      EXPECT_EQ(search(route), kMorvendAllocatorRefused) << "request " << k;
+      EXPECT_TRUE(route.empty()) << "request " << k;
+      EXPECT_EQ(allocator.LiveBlocks(), inputBlocks) << "request " << k;
+    }
+    allocator.RefuseRequest(0);
+    std::vector<Point2d> route;
+    EXPECT_EQ(search(route), kMorvendOk);
+    EXPECT_EQ(allocator.LiveBlocks(), inputBlocks);
   }
 
   const NodeTable& Nodes() const { return *search.nodes; }

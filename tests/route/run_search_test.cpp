@@ -92,20 +92,13 @@ TEST_F(RunSearchTest, FindRouteGivesTheSearchsRouteAndFreesItsTable) {
 TEST_F(RunSearchTest, EveryRefusedAllocationGivesTwoAndLeaksNothing) {
   MakeRoi(60, 20);
   AddPixels(5, 5, 50, 10);
-  const size_t inputBlocks = allocator.LiveBlocks();
   // Corner index image, contour-pixel image (two requests each), node
   // array.
-  for (int64_t k = 1; k <= 5; ++k) {
-    allocator.RefuseRequest(allocator.Requests() + k);
-    std::vector<Point2d> route{{1, 1}};
-    EXPECT_EQ(Run({6, 7}, {48, 7}, route), kMorvendAllocatorRefused) << "request " << k;
-    EXPECT_TRUE(route.empty());
+  ExpectEachRefusalGivesTwo(5, [&](std::vector<Point2d>& route) {
+    const int32_t code = Run({6, 7}, {48, 7}, route);
     FreeNodeTable(search);
-    EXPECT_EQ(allocator.LiveBlocks(), inputBlocks) << "request " << k;
-  }
-  allocator.RefuseRequest(0);
-  std::vector<Point2d> route;
-  EXPECT_EQ(Run({6, 7}, {48, 7}, route), kMorvendOk);
+    return code;
+  });
 }
 
 TEST_F(RunSearchTest, PrepareNeedsAnAllocatorAndReleaseIsAlwaysSafe) {

@@ -233,6 +233,63 @@ TEST(ChainKernels, WidenAlongStrengthEqualsPlainBands) {
     }
 }
 
+// Junctions as described: at every pixel where three or more runs of set
+// neighbours meet, each branch walked from the first pixel of its run away
+// from the junction, always to the first set neighbour round the ring that
+// is neither within a pixel of the junction nor walked yet, for up to
+// `sample` pixels; a branch whose mean strength is under `share` of the
+// strongest there loses its first `length` pixels.
+BytePlane PlainDetach(const BytePlane& chains, const FloatPlane& strength, double share, int32_t length, int32_t sample) {
+  BytePlane out = chains;
+  for (int32_t y = 0; y < chains.height; ++y)
+    for (int32_t x = 0; x < chains.width; ++x) {
+      if (!On(chains, x, y)) continue;
+      auto set = [&](int32_t k) { return On(chains, x + kNeighbourX[k % 8], y + kNeighbourY[k % 8]); };
+      std::vector<int32_t> starts;
+      for (int32_t k = 0; k < 8; ++k)
+        if (set(k) && !set(k + 7)) starts.push_back(k);
+      if (starts.size() < 3) continue;
+      std::vector<std::vector<std::pair<int32_t, int32_t>>> walks;
+      std::vector<double> means;
+      for (int32_t k : starts) {
+        std::vector<std::pair<int32_t, int32_t>> walk{{x + kNeighbourX[k], y + kNeighbourY[k]}};
+        double sum = strength.At(walk[0].first, walk[0].second);
+        while (int32_t(walk.size()) < sample) {
+          const auto [cx, cy] = walk.back();
+          bool stepped = false;
+          for (int32_t j = 0; j < 8 && !stepped; ++j) {
+            const int32_t nx = cx + kNeighbourX[j], ny = cy + kNeighbourY[j];
+            const bool near = std::abs(nx - x) <= 1 && std::abs(ny - y) <= 1;
+            if (!On(chains, nx, ny) || near || std::find(walk.begin(), walk.end(), std::make_pair(nx, ny)) != walk.end())
+              continue;
+            walk.push_back({nx, ny}), sum += strength.At(nx, ny), stepped = true;
+          }
+          if (!stepped) break;
+        }
+        means.push_back(sum / double(walk.size()));
+        walks.push_back(walk);
+      }
+      const double strongest = *std::max_element(means.begin(), means.end());
+      for (size_t b = 0; b < walks.size(); ++b)
+        if (means[b] < share * strongest)
+          for (int32_t i = 0; i < std::min(length, int32_t(walks[b].size())); ++i) out.At(walks[b][size_t(i)].first, walks[b][size_t(i)].second) = 0;
+    }
+  return out;
+}
+
+TEST(ChainKernels, DetachWeakBranchesEqualsPlainJunctions) {
+  std::mt19937 random(27);
+  for (const Size& s : kSizes)
+    for (int32_t round = 0; round < 6; ++round) {
+      const BytePlane chains = ThinChains(RandomMap(s, 0.2 + 0.1 * round, random));
+      const FloatPlane strength = RandomStrength(s, random);
+      for (int32_t sample : {1, 3, 6})
+        EXPECT_EQ(DetachWeakBranches(chains, strength, 0.6, 2, sample).values,
+                  PlainDetach(chains, strength, 0.6, 2, sample).values)
+            << Name(s, round) << ", sample " << sample;
+    }
+}
+
 // A closing as described: the largest value over the square of `radius`
 // round each pixel (the part inside the plane), then the smallest.
 BytePlane PlainClosing(const BytePlane& map, int32_t radius) {
