@@ -34,9 +34,10 @@ DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t 
   FloatPlane surround = SurroundEnergy(fine, tuning);
   out.strength =
       BoundaryStrength(fine, LocatedContrast(fine, RegionContrast(smoothed, fine, tuning), tuning), surround, tuning);
-  const BytePlane ridges = Ridges(out.strength, fine);
+  BytePlane ridges = Ridges(out.strength, fine);
   out.thresholds = ChooseThresholds(out.strength, ridges, noise * NoiseResponse(tuning.fineSigma), tuning);
   ChainPlanes chains = ChainMap(out.strength, ridges, out.thresholds, tuning);
+  ridges = BytePlane();
   out.edges = CloseSmallGaps(chains.map, tuning.mapClosingRadius);
   chains.map = BytePlane();
   const double scale = tuning.responseScaleOfHigh * out.thresholds.high;
