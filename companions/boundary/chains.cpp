@@ -174,14 +174,6 @@ constexpr RingTable MakeRingTable() {
 
 constexpr RingTable kRings = MakeRingTable();
 
-// The ring bit of the neighbour at (dx, dy) from a pixel; 0 for a pixel
-// that is no neighbour.
-inline uint32_t RingBit(int32_t dx, int32_t dy) {
-  // By (dy + 1) * 3 + dx + 1, the middle (the pixel itself) none.
-  static constexpr uint8_t kBits[9] = {1 << 5, 1 << 6, 1 << 7, 1 << 4, 0, 1 << 0, 1 << 3, 1 << 2, 1 << 1};
-  return uint32_t(dx + 1) < 3 && uint32_t(dy + 1) < 3 ? kBits[(dy + 1) * 3 + dx + 1] : 0;
-}
-
 // The ring bits of a pixel at (dx, dy) from a junction whose neighbours
 // lie within one pixel of the junction (its own ring, and the junction).
 constexpr std::array<uint8_t, 25> MakeJunctionRings() {
@@ -470,6 +462,9 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
   std::vector<Pixel> walked(4 * size_t(std::max(sample, 1)));
   Pixel* const pixels = walked.data();
   const float* const s = strength.values.data();
+  // The chains less the pixels of the branch being walked, so that a step
+  // reads which of its neighbours are walked with its ring.
+  BytePlane unwalked = chains;
   // Three branches need three neighbours at least.
   ForEachWithNeighbours(chains, kJunctions, [&](int32_t x, int32_t y, size_t) {
     const uint32_t ring = Ring(chains, x, y);
@@ -484,19 +479,21 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
       double sum = 0;
       pixels[used++] = {cx, cy};
       sum += s[chains.Index(cx, cy)];
+      unwalked.At(cx, cy) = 0;
       while (int32_t(used - first) < sample) {
         // The first neighbour round the ring that is set and not yet walked:
-        // the walked ones (the junction's own ring and the branch's pixels)
-        // as a mask of the ring, so that the choice takes no branch.
-        uint32_t walkedRing = JunctionRing(cx - x, cy - y);
-        for (size_t j = first; j < used; ++j) walkedRing |= RingBit(pixels[j].x - cx, pixels[j].y - cy);
-        const uint32_t ahead = Ring(chains, cx, cy) & ~walkedRing;
+        // the walked ones (the junction's own ring, and the branch's pixels,
+        // which `unwalked` lacks) as a mask of the ring, so that the choice
+        // takes no branch.
+        const uint32_t ahead = Ring(unwalked, cx, cy) & ~JunctionRing(cx - x, cy - y);
         if (ahead == 0) break;
         const int32_t next = std::countr_zero(ahead);
         cx += kNeighbourX[next], cy += kNeighbourY[next];
         pixels[used++] = {cx, cy};
         sum += s[chains.Index(cx, cy)];
+        unwalked.At(cx, cy) = 0;
       }
+      for (size_t j = first; j < used; ++j) unwalked.At(pixels[j].x, pixels[j].y) = chains.At(pixels[j].x, pixels[j].y);
       branches.push_back({first, used - first, sum / double(used - first)});
     }
     double strongest = 0;
