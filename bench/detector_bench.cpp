@@ -2,11 +2,15 @@
 // Ix_ImageEdgesDetect, loaded by path from its own module folder, called in
 // turn (the order alternating) on the same planes, so that a busy machine
 // slows both alike; the counters are the medians of each and their ratio.
+// Each module is timed twice a round: with no host allocator (every plane
+// fresh pages from the system), and with a host allocator that keeps freed
+// blocks, as the pen passes an editor's (the `_kept` counters).
 // MORVEND_BENCH_DETECTOR=name=folder adds a third module (another build's,
 // to time a change before and after in one run, and to compare their
 // outputs' digests).
 // Then the boundary detector's passes one by one, in the order its Detect
-// runs them, each pass's median time a counter.
+// runs them, each pass's median time a counter (its planes from the library's
+// heap, or with `kept` from a keeping host allocator).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +31,7 @@
 #include "module_loader.h"
 #include "noise.h"
 #include "real_scenes.h"
+#include "reference_host.h"
 #include "region_scale.h"
 #include "responses.h"
 #include "ridges.h"
@@ -113,11 +118,12 @@ struct DetectorCall {
       : channels(channelCount), side(size), map(size_t(size) * size_t(size)), a(map.size()), b(map.size()) {
     for (auto& p : photo) planes.push_back(p.data());
   }
-  // Milliseconds of one call; negative when it fails.
-  double Run(EdgeDetectFn detect) {
+  // Milliseconds of one call, with the host's `allocator` (none: nullptr);
+  // negative when it fails.
+  double Run(EdgeDetectFn detect, HostAllocator* allocator = nullptr) {
     const Clock::time_point begin = Clock::now();
     const int32_t code =
-        detect(planes.data(), channels, side, side, map.data(), a.data(), b.data(), 0, nullptr, &params, false, 0);
+        detect(planes.data(), channels, side, side, map.data(), a.data(), b.data(), 0, allocator, &params, false, 0);
     const double ms = Milliseconds(begin, Clock::now());
     benchmark::DoNotOptimize(map.data());
     return code == kZemborOk ? ms : -1;
@@ -132,22 +138,30 @@ void BM_DetectorsSideBySide(benchmark::State& state, const char* photo) {
   for (const DetectorModule& d : detectors)
     if (d.detect == nullptr) return state.SkipWithError("detector module not found");
   DetectorCall call(planes, int32_t(state.range(1)), int32_t(state.range(0)));
-  std::vector<std::vector<double>> ms(detectors.size());
+  // Each module's own keeping allocator, warmed by one call, as an editor's
+  // is by the session's calls before.
+  std::vector<host::CountingAllocator> kept(detectors.size());
+  for (size_t d = 0; d < detectors.size(); ++d)
+    if (call.Run(detectors[d].detect, &kept[d]) < 0) return state.SkipWithError("detector failed");
+  // By detector: the times without an allocator, then with the kept one.
+  std::vector<std::vector<double>> ms(detectors.size()), keptMs(detectors.size());
   size_t round = 0;
   for (auto _ : state) {
     for (size_t k = 0; k < detectors.size(); ++k) {
       const size_t d = (k + round) % detectors.size();
-      const double t = call.Run(detectors[d].detect);
-      if (t < 0) return state.SkipWithError("detector failed");
-      ms[d].push_back(t);
+      const double fresh = call.Run(detectors[d].detect), warm = call.Run(detectors[d].detect, &kept[d]);
+      if (fresh < 0 || warm < 0) return state.SkipWithError("detector failed");
+      ms[d].push_back(fresh), keptMs[d].push_back(warm);
     }
     ++round;
   }
-  for (size_t d = 0; d < detectors.size(); ++d) state.counters[std::string(detectors[d].name) + "_ms"] = Median(ms[d]);
-  const double legacy = Median(ms[DetectorNamed("legacy")]);
-  for (size_t d = 0; d < detectors.size(); ++d)
-    if (std::string(detectors[d].name) != "legacy")
-      state.counters[std::string(detectors[d].name) + "_over_legacy"] = Median(ms[d]) / legacy;
+  const size_t legacy = DetectorNamed("legacy");
+  for (const auto& [times, suffix] : {std::pair{&ms, ""}, std::pair{&keptMs, "_kept"}})
+    for (size_t d = 0; d < detectors.size(); ++d) {
+      const std::string name = std::string(detectors[d].name) + suffix;
+      state.counters[name + "_ms"] = Median((*times)[d]);
+      if (d != legacy) state.counters[name + "_over_legacy"] = Median((*times)[d]) / Median((*times)[legacy]);
+    }
 }
 
 void SideBySideArguments(benchmark::internal::Benchmark* b) {
@@ -263,7 +277,8 @@ void BoundaryPasses(const std::vector<const uint8_t*>& planes, int32_t side, con
   timer.Lap("12_map_closing");
 }
 
-// Arguments: side, channels, scalar (1: the scalar passes).
+// Arguments: side, channels, scalar (1: the scalar passes), kept (1: the
+// planes from a keeping host allocator, warmed by the first round).
 void BM_BoundaryPasses(benchmark::State& state) {
   const int32_t side = int32_t(state.range(0));
   const std::vector<std::vector<uint8_t>>& photo = PhotoPlanes("baboon.jpg", side);
@@ -273,13 +288,15 @@ void BM_BoundaryPasses(benchmark::State& state) {
   boundary::Tuning tuning;
   const EdgeDetectParams params = StageDetectParams();
   if (!boundary::TuningFrom(params, false, tuning)) return state.SkipWithError("record refused");
+  host::CountingAllocator kept;
+  const boundary::PlaneMemoryScope memory(state.range(3) != 0 ? &kept : nullptr);
   PassTimer timer;
   for (auto _ : state) BoundaryPasses(planes, side, tuning, state.range(2) != 0, timer);
   for (const auto& [pass, ms] : timer.ms) state.counters[pass] = Median(ms);
 }
 BENCHMARK(BM_BoundaryPasses)
-    ->ArgNames({"side", "channels", "scalar"})
-    ->ArgsProduct({{800, 400}, {3}, {1, 0}})
+    ->ArgNames({"side", "channels", "scalar", "kept"})
+    ->ArgsProduct({{800, 400}, {3}, {1, 0}, {0, 1}})
     ->Iterations(kCalls)
     ->Unit(benchmark::kMillisecond);
 

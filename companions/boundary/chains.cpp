@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "band_candidates.h"
 #include "chain_rings.h"
 #include "ridge_seeds.h"
 
@@ -173,14 +174,6 @@ constexpr RingTable MakeRingTable() {
 
 constexpr RingTable kRings = MakeRingTable();
 
-// The ring bit of the neighbour at (dx, dy) from a pixel; 0 for a pixel
-// that is no neighbour.
-inline uint32_t RingBit(int32_t dx, int32_t dy) {
-  // By (dy + 1) * 3 + dx + 1, the middle (the pixel itself) none.
-  static constexpr uint8_t kBits[9] = {1 << 5, 1 << 6, 1 << 7, 1 << 4, 0, 1 << 0, 1 << 3, 1 << 2, 1 << 1};
-  return uint32_t(dx + 1) < 3 && uint32_t(dy + 1) < 3 ? kBits[(dy + 1) * 3 + dx + 1] : 0;
-}
-
 // The ring bits of a pixel at (dx, dy) from a junction whose neighbours
 // lie within one pixel of the junction (its own ring, and the junction).
 constexpr std::array<uint8_t, 25> MakeJunctionRings() {
@@ -340,35 +333,17 @@ BytePlane WidenUniformly(const BytePlane& chains, const FloatPlane& strength, in
   return out;
 }
 
-}  // namespace
-
-namespace {
-
-// A pixel of a band's front: its index, and the least strength a pixel must
-// have to join it (the band's bar).
-struct Grown {
-  uint32_t at;
-  float bar;
-};
-
-// The neighbours of `g` (none outside the plane) that are not taken and
-// pass its bar, taken in the ring's order and written to `added`; returns
-// how many. Every neighbour is written and counted only when taken, so that
-// there is no branch; a function of its own, so that its pointers stay in
-// registers.
-[[gnu::noinline]] size_t TakeAround(Grown g, ptrdiff_t w, uint8_t* __restrict taken, const float* __restrict s,
-                         Grown* __restrict added) {
-  uint8_t* const t = taken + g.at;
-  const float* const v = s + g.at;
-  const float bar = g.bar;
+// The candidates of a front pixel on the plane's border (CandidatesAround):
+// only its neighbours inside the plane.
+size_t CandidatesAtBorder(Grown g, const BytePlane& chains, const uint8_t* taken, const float* s, Grown* added) {
+  const size_t stride = size_t(chains.width);
+  const int32_t x = int32_t(g.at % stride), y = int32_t(g.at / stride);
   size_t count = 0;
-  auto take = [&](ptrdiff_t offset) {
-    const bool joins = (t[offset] == 0) & !(v[offset] < bar);
-    t[offset] |= uint8_t(joins);
-    added[count] = {uint32_t(ptrdiff_t(g.at) + offset), bar};
-    count += joins;
-  };
-  take(1), take(w + 1), take(w), take(w - 1), take(-1), take(-w - 1), take(-w), take(-w + 1);
+  for (int32_t k = 0; k < 8; ++k) {
+    if (!chains.Inside(x + kNeighbourX[k], y + kNeighbourY[k])) continue;
+    const size_t n = chains.Index(x + kNeighbourX[k], y + kNeighbourY[k]);
+    if (!taken[n] && !(s[n] < g.bar)) added[count++] = {uint32_t(n), g.bar};
+  }
   return count;
 }
 
@@ -407,27 +382,35 @@ BytePlane WidenAlongStrength(const BytePlane& chains, const FloatPlane& strength
   const float* const s = strength.values.data();
   std::vector<Grown> front, next;
   ForEachSet(chains, [&](int32_t, int32_t, size_t i) { front.push_back({uint32_t(i), std::max(least, share * s[i])}); });
+  // The front in runs of a few pixels, each in two steps: every (front
+  // pixel, neighbour) that may join, in the front's and the ring's order,
+  // against the pixels taken before the run; then the first candidate of
+  // each pixel takes it. A neighbour that an earlier pixel of the run took
+  // is a candidate that comes later, so the pixels join as a walk of the
+  // front one pixel at a time would take them; the candidates only read the
+  // taken plane, so that no front pixel waits on the bytes the one before
+  // it wrote, and a run's candidates stay in the nearest cache.
+  constexpr size_t kRun = 64;
+  std::vector<Grown> candidates(8 * kRun);
   for (int32_t ring = 0; ring < radius && !front.empty(); ++ring) {
-    size_t count = 0;
-    for (const Grown g : front) {
-      // Room for every neighbour, so that each is written without a branch
-      // and kept by counting it.
-      if (count + 8 > next.size()) next.resize(std::max(2 * next.size(), count + 8));
-      Grown* const added = next.data();
-      if (inside(g.at)) {
-        count += TakeAround(g, w, taken, s, added + count);
-        continue;
+    size_t joined = 0;
+    for (size_t begin = 0; begin < front.size(); begin += kRun) {
+      if (joined + 8 * kRun > next.size()) next.resize(std::max(2 * next.size(), joined + 8 * kRun));
+      size_t count = 0;
+      for (size_t f = begin; f < std::min(front.size(), begin + kRun); ++f) {
+        const Grown g = front[f];
+        count += inside(g.at) ? CandidatesAround(g, w, taken, s, candidates.data() + count)
+                              : CandidatesAtBorder(g, chains, taken, s, candidates.data() + count);
       }
-      const int32_t x = int32_t(g.at % stride), y = int32_t(g.at / stride);
-      for (int32_t k = 0; k < 8; ++k) {
-        if (!chains.Inside(x + kNeighbourX[k], y + kNeighbourY[k])) continue;
-        const size_t n = chains.Index(x + kNeighbourX[k], y + kNeighbourY[k]);
-        if (taken[n] || s[n] < g.bar) continue;
-        taken[n] = 1;
-        added[count++] = {uint32_t(n), g.bar};
+      for (size_t c = 0; c < count; ++c) {
+        const Grown g = candidates[c];
+        const uint8_t open = taken[g.at] ^ 1;
+        taken[g.at] = 1;
+        next[joined] = g;
+        joined += open;
       }
     }
-    next.resize(count);
+    next.resize(joined);
     front.swap(next);
   }
   for (size_t b = 0; b < borderPixels.size(); ++b) taken[borderPixels[b]] = border[b];
@@ -479,6 +462,9 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
   std::vector<Pixel> walked(4 * size_t(std::max(sample, 1)));
   Pixel* const pixels = walked.data();
   const float* const s = strength.values.data();
+  // The chains less the pixels of the branch being walked, so that a step
+  // reads which of its neighbours are walked with its ring.
+  BytePlane unwalked = chains;
   // Three branches need three neighbours at least.
   ForEachWithNeighbours(chains, kJunctions, [&](int32_t x, int32_t y, size_t) {
     const uint32_t ring = Ring(chains, x, y);
@@ -493,19 +479,21 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
       double sum = 0;
       pixels[used++] = {cx, cy};
       sum += s[chains.Index(cx, cy)];
+      unwalked.At(cx, cy) = 0;
       while (int32_t(used - first) < sample) {
         // The first neighbour round the ring that is set and not yet walked:
-        // the walked ones (the junction's own ring and the branch's pixels)
-        // as a mask of the ring, so that the choice takes no branch.
-        uint32_t walkedRing = JunctionRing(cx - x, cy - y);
-        for (size_t j = first; j < used; ++j) walkedRing |= RingBit(pixels[j].x - cx, pixels[j].y - cy);
-        const uint32_t ahead = Ring(chains, cx, cy) & ~walkedRing;
+        // the walked ones (the junction's own ring, and the branch's pixels,
+        // which `unwalked` lacks) as a mask of the ring, so that the choice
+        // takes no branch.
+        const uint32_t ahead = Ring(unwalked, cx, cy) & ~JunctionRing(cx - x, cy - y);
         if (ahead == 0) break;
         const int32_t next = std::countr_zero(ahead);
         cx += kNeighbourX[next], cy += kNeighbourY[next];
         pixels[used++] = {cx, cy};
         sum += s[chains.Index(cx, cy)];
+        unwalked.At(cx, cy) = 0;
       }
+      for (size_t j = first; j < used; ++j) unwalked.At(pixels[j].x, pixels[j].y) = chains.At(pixels[j].x, pixels[j].y);
       branches.push_back({first, used - first, sum / double(used - first)});
     }
     double strongest = 0;

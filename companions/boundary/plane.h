@@ -12,7 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "kernels.h"
 #include "morvend.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace boundary {
 
@@ -122,7 +127,7 @@ constexpr int32_t kNeighbourY[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 // order. The planes of chains and ridges are mostly zeros: they are read a
 // word of eight bytes at a time, and only the set bytes of a word visited.
 template <class T, class F>
-void ForEachSet(const Plane<T>& plane, F&& f) {
+void ForEachSetScalar(const Plane<T>& plane, F&& f) {
   static_assert(sizeof(T) == 1, "a plane of bytes");
   constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
   const int32_t w = plane.width;
@@ -143,6 +148,39 @@ void ForEachSet(const Plane<T>& plane, F&& f) {
     for (; x < w; ++x)
       if (row[x]) f(x, y, first + size_t(x));
   }
+}
+
+#ifdef __SSE2__
+// The same, sixteen bytes a step: one mask of the set bytes each.
+template <class T, class F>
+void ForEachSetSse2(const Plane<T>& plane, F&& f) {
+  static_assert(sizeof(T) == 1, "a plane of bytes");
+  const int32_t w = plane.width;
+  const __m128i zero = _mm_setzero_si128();
+  for (int32_t y = 0; y < plane.height; ++y) {
+    const T* row = plane.Row(y);
+    const size_t first = plane.Index(0, y);
+    int32_t x = 0;
+    for (; x + 16 <= w; x += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+      for (uint32_t set = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) ^ 0xffffu; set != 0; set &= set - 1) {
+        const int32_t j = x + std::countr_zero(set);
+        f(j, y, first + size_t(j));
+      }
+    }
+    for (; x < w; ++x)
+      if (row[x]) f(x, y, first + size_t(x));
+  }
+}
+#endif
+
+template <class T, class F>
+void ForEachSet(const Plane<T>& plane, F&& f) {
+#if BOUNDARY_VECTOR_KERNELS
+  ForEachSetSse2(plane, f);
+#else
+  ForEachSetScalar(plane, f);
+#endif
 }
 
 }  // namespace boundary

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "band_candidates.h"
 #include "chain_rings.h"
 #include "chains.h"
 #include "map_closing.h"
@@ -94,6 +95,66 @@ TEST(ChainKernels, VisitsOfChainPixelsByTheirNeighboursEqualTheScalarOnes) {
         EXPECT_EQ(scalar.size(), passing) << Name(s, round);
       }
     }
+}
+
+TEST(ChainKernels, VisitsOfSetPixelsEqualTheScalarOnes) {
+  std::mt19937 random(28);
+  for (const Size& s : kSizes)
+    for (double density : {0.0, 0.05, 0.5, 1.0}) {
+      const BytePlane map = RandomMap(s, density, random);
+      std::vector<std::tuple<int32_t, int32_t, size_t>> scalar, vector;
+      ForEachSetScalar(map, [&](int32_t x, int32_t y, size_t i) { scalar.push_back({x, y, i}); });
+#ifdef __SSE2__
+      ForEachSetSse2(map, [&](int32_t x, int32_t y, size_t i) { vector.push_back({x, y, i}); });
+#else
+      vector = scalar;
+#endif
+      EXPECT_EQ(vector, scalar) << s.w << " x " << s.h << ", density " << density;
+      // The scalar visit is every set pixel in raster order.
+      std::vector<std::tuple<int32_t, int32_t, size_t>> plain;
+      for (int32_t y = 0; y < s.h; ++y)
+        for (int32_t x = 0; x < s.w; ++x)
+          if (On(map, x, y)) plain.push_back({x, y, map.Index(x, y)});
+      EXPECT_EQ(scalar, plain) << s.w << " x " << s.h << ", density " << density;
+    }
+}
+
+TEST(ChainKernels, BandCandidatesEqualTheScalarOnes) {
+  std::mt19937 random(29);
+  std::uniform_int_distribution<int32_t> level(0, 20);
+  for (const Size& s : kSizes) {
+    if (s.w < 3 || s.h < 3) continue;  // no pixel away from the border
+    for (int32_t round = 0; round < 4; ++round) {
+      const BytePlane taken = RandomMap(s, 0.25 * round, random);
+      // Whole values, so that many equal the bar; a NaN is not under it.
+      FloatPlane strength(s.w, s.h);
+      for (float& v : strength.values) v = float(level(random));
+      strength.values[strength.values.size() / 2] = std::numeric_limits<float>::quiet_NaN();
+      for (int32_t y = 1; y + 1 < s.h; ++y)
+        for (int32_t x = 1; x + 1 < s.w; ++x) {
+          const Grown g{uint32_t(taken.Index(x, y)), float(level(random))};
+          Grown scalar[8], vector[8];
+          const size_t count = CandidatesAroundScalar(g, s.w, taken.values.data(), strength.values.data(), scalar);
+#ifdef __SSE2__
+          ASSERT_EQ(CandidatesAroundSse2(g, s.w, taken.values.data(), strength.values.data(), vector), count)
+              << Name(s, round) << " at " << x << ", " << y;
+#else
+          std::copy(scalar, scalar + count, vector);
+#endif
+          for (size_t c = 0; c < count; ++c)
+            EXPECT_TRUE(vector[c].at == scalar[c].at && vector[c].bar == scalar[c].bar) << Name(s, round);
+          // The scalar candidates: the open neighbours in the ring's order.
+          size_t open = 0;
+          for (int32_t k = 0; k < 8; ++k) {
+            const size_t n = taken.Index(x + kNeighbourX[k], y + kNeighbourY[k]);
+            if (taken.values[n] != 0 || strength.values[n] < g.bar) continue;
+            EXPECT_TRUE(open < count && scalar[open].at == n) << Name(s, round) << " at " << x << ", " << y;
+            ++open;
+          }
+          EXPECT_EQ(open, count) << Name(s, round) << " at " << x << ", " << y;
+        }
+    }
+  }
 }
 
 TEST(ChainKernels, VisitsOfPixelsNotUnderABarEqualTheScalarOnes) {
