@@ -108,8 +108,9 @@
 // of interest (29 MB for 800 x 800), never more than the largest of the
 // last four such calls needed, freed when the module is unloaded (at
 // process end). Every call keeps the route search's labels, queue and crack
-// costs likewise: 24 bytes per pixel of the chosen region's bounding box,
-// of which only the pages the search reaches are ever written. Blocks of
+// costs likewise: at most 24 bytes per pixel of the chosen region's
+// bounding box up to about 2000 x 2000 pixels (beyond, in proportion to the
+// region's pixels), of which only the pages the search reaches are written. Blocks of
 // the host's allocator are always given back.
 //
 // Layout. PathVector and the vectors inside ResultHolder are std::vector of

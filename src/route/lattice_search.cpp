@@ -112,6 +112,10 @@ struct StartWatch {
   }
 };
 
+// The largest box of cells searched on the lattice (96 MB of labels, queue
+// and crack costs; a box of 2000 x 2000 pixels).
+constexpr int64_t kLargestLattice = int64_t(4) << 20;
+
 struct StartLink {
   size_t order;
   ptrdiff_t cell;
@@ -156,7 +160,16 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
   cells.stride = bounds.maxX - bounds.minX + 5;
   cells.rows = bounds.maxY - bounds.minY + 5;
   const int64_t cellCount = int64_t(cells.stride) * cells.rows;
-  if (cellCount > std::numeric_limits<int32_t>::max()) return kMorvendAllocatorRefused;
+  if (cellCount > kLargestLattice) {
+    // The search below keeps 24 bytes a cell of the box (written only where
+    // it goes, but reserved whole); the whole graph's memory follows the
+    // region's corners instead, and its route is the same.
+    ScopedPathSearch whole;
+    whole.get() = search;
+    whole.get().nodes = nullptr;
+    if (!CreateNodeTable(whole.get(), search.allocator)) return kMorvendFailure;
+    return RunSearch(whole.get(), route);
+  }
   ScopedByteImage cellImage(search.allocator);
   if (!cellImage.Allocate(cells.stride, cells.rows)) return kMorvendAllocatorRefused;
   cells.cell = cellImage.get().Block();
@@ -177,8 +190,11 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
   // Labels and queue slots are written only where the search goes.
   KeptVector<std::vector<NodeLabel, UninitialisedAllocator<NodeLabel>>> keptLabels(KeptBuffer::kSearchLabels,
                                                                                   size_t(cellCount));
+  // Every node enters the queue once, and a contour point gives at most
+  // four; the end node and the slot past the heap take two more.
+  const size_t queueRoom = size_t(std::min<int64_t>(cellCount, 4 * int64_t(points.size()))) + 2;
   KeptVector<std::vector<QueueEntry, UninitialisedAllocator<QueueEntry>>> keptQueue(KeptBuffer::kSearchQueue,
-                                                                                   size_t(cellCount) + 2);
+                                                                                   queueRoom);
   // The costs of the two cracks a corner anchors, worked out the first time
   // either is needed (the other is mostly needed later, from its other end).
   struct AnchoredCracks {

@@ -21,6 +21,9 @@ namespace morvend {
 // working image cannot be allocated, kMorvendNoRoute when the end cannot be
 // reached or the route has fewer than three corners. The node table is
 // neither read nor written; the working images are freed before it returns.
+// Over a box of the contour region larger than 2000 x 2000 pixels (about
+// four million cells) it builds and searches the whole graph instead
+// (RunSearch): the same route, with memory in proportion to the region.
 int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route);
 
 }  // namespace morvend

@@ -117,6 +117,31 @@ TEST_F(LatticeAgainstGraph, OddAnchorsAndEmptyRegionsMatchToo) {
   ExpectSame({1, 1}, {5, 5}, "no points");
 }
 
+// A thin staircase across a box of more than four million cells: the
+// search builds the whole graph instead (its images and node table are
+// asked of the host: five requests, against the cells' two), with the same
+// route.
+TEST_F(LatticeAgainstGraph, AThinRegionAcrossAHugeBoxSearchesTheWholeGraph) {
+  MakeRoi(2100, 2100);
+  for (int32_t i = 2; i < 2097; ++i) contour.push_back({double(i), double(i)}), contour.push_back({double(i + 1), double(i)});
+  const Point2d s{2, 2}, e{2097, 2097};
+  const Outcome whole = WholeGraph(s, e);
+  const int64_t before = allocator.Requests();
+  const Outcome lattice = OnTheLattice(s, e);
+  EXPECT_EQ(allocator.Requests() - before, 5);
+  ASSERT_EQ(lattice.code, kMorvendOk);
+  ASSERT_EQ(whole.code, kMorvendOk);
+  ASSERT_EQ(lattice.route.size(), whole.route.size());
+  for (size_t i = 0; i < whole.route.size(); ++i)
+    EXPECT_TRUE(lattice.route[i].x == whole.route[i].x && lattice.route[i].y == whole.route[i].y) << i;
+
+  contour.clear();
+  AddPixels(5, 5, 50, 10);
+  const int64_t small = allocator.Requests();
+  EXPECT_EQ(OnTheLattice({6, 7}, {48, 7}).code, kMorvendOk);
+  EXPECT_EQ(allocator.Requests() - small, 2);
+}
+
 TEST_F(LatticeAgainstGraph, EveryRefusedAllocationGivesTwoAndLeaksNothing) {
   MakeRoi(60, 20);
   AddPixels(5, 5, 50, 10);

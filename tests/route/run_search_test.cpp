@@ -43,8 +43,14 @@ TEST_F(RunSearchTest, WorkingBuffersKeptFromALargerSearchLeaveTheRouteAlone) {
   MakeRoi(120, 60, 90, 30);
   AddPixels(0, 0, 120, 60);
   std::vector<Point2d> route;
-  ASSERT_EQ(Run({3, 50}, {110, 4}, route), kMorvendOk);
-  FreeNodeTable(search);
+  // A slot drops a block larger than its recent requests once the request
+  // it was made for is no longer among them, and the tests run before this
+  // one (in whatever order) may have left it one: after that many searches
+  // of this size the slot holds a block made for one.
+  for (size_t run = 0; run <= kRecentRequests; ++run) {
+    ASSERT_EQ(Run({3, 50}, {110, 4}, route), kMorvendOk);
+    FreeNodeTable(search);
+  }
   edgeA.Free(), edgeB.Free(), mask.Free();
   contour.clear();
   EXPECT_GT(KeptBytes<Labels>(KeptBuffer::kSearchLabels), 120u * 60u * sizeof(NodeLabel));
