@@ -347,6 +347,23 @@ size_t CandidatesAtBorder(Grown g, const BytePlane& chains, const uint8_t* taken
   return count;
 }
 
+// The candidates of `count` front pixels from `front` on, one after
+// another, into `added` (room for eight a pixel); returns how many. A
+// function of its own, so that its pointers stay in registers.
+[[gnu::noinline]] size_t CandidatesOfRun(const Grown* front, size_t count, const BytePlane& chains,
+                                         const uint8_t* __restrict taken, const float* __restrict s,
+                                         Grown* __restrict added) {
+  const ptrdiff_t w = chains.width;
+  const size_t size = chains.values.size(), stride = size_t(w);
+  size_t out = 0;
+  for (size_t f = 0; f < count; ++f) {
+    const Grown g = front[f];
+    const bool inside = g.at > stride && g.at + stride + 1 < size;
+    out += inside ? CandidatesAround(g, w, taken, s, added + out) : CandidatesAtBorder(g, chains, taken, s, added + out);
+  }
+  return out;
+}
+
 }  // namespace
 
 BytePlane WidenAlongStrength(const BytePlane& chains, const FloatPlane& strength, int32_t radius, double floor,
@@ -368,9 +385,8 @@ BytePlane WidenAlongStrength(const BytePlane& chains, const FloatPlane& strength
   // bounds check: those of a pixel inside lie in the plane, and those of a
   // chain pixel on the left or right border that wrap round to the row
   // before or after lie on the border too. Only the first and last row and
-  // a pixel more fall outside it (`Inside`).
+  // a pixel more fall outside it (CandidatesAtBorder).
   const size_t size = out.values.size(), stride = size_t(w);
-  auto inside = [&](size_t i) { return i > stride && i + stride + 1 < size; };
   uint8_t* const taken = out.values.data();
   // The border's pixels: the first and last row, then the first and last
   // column between them.
@@ -390,18 +406,14 @@ BytePlane WidenAlongStrength(const BytePlane& chains, const FloatPlane& strength
   // front one pixel at a time would take them; the candidates only read the
   // taken plane, so that no front pixel waits on the bytes the one before
   // it wrote, and a run's candidates stay in the nearest cache.
-  constexpr size_t kRun = 64;
+  constexpr size_t kRun = 16;
   std::vector<Grown> candidates(8 * kRun);
   for (int32_t ring = 0; ring < radius && !front.empty(); ++ring) {
     size_t joined = 0;
     for (size_t begin = 0; begin < front.size(); begin += kRun) {
       if (joined + 8 * kRun > next.size()) next.resize(std::max(2 * next.size(), joined + 8 * kRun));
-      size_t count = 0;
-      for (size_t f = begin; f < std::min(front.size(), begin + kRun); ++f) {
-        const Grown g = front[f];
-        count += inside(g.at) ? CandidatesAround(g, w, taken, s, candidates.data() + count)
-                              : CandidatesAtBorder(g, chains, taken, s, candidates.data() + count);
-      }
+      const size_t count =
+          CandidatesOfRun(front.data() + begin, std::min(kRun, front.size() - begin), chains, taken, s, candidates.data());
       for (size_t c = 0; c < count; ++c) {
         const Grown g = candidates[c];
         const uint8_t open = taken[g.at] ^ 1;
