@@ -25,11 +25,19 @@ struct Grown {
   float bar;
 };
 
+// The offsets of the eight neighbours (kNeighbourX/Y) in a plane `w` wide,
+// made once: made in each call, they went through the stack every time.
+struct RingOffsets {
+  explicit RingOffsets(ptrdiff_t w) : w(w), at{1, w + 1, w, w - 1, -1, -w - 1, -w, -w + 1} {}
+  ptrdiff_t w;
+  ptrdiff_t at[8];
+};
+
 // The neighbours of `g`, a pixel a row and a column away from the border of
-// a plane `w` wide, that are not taken and not under its bar, in the ring's
-// order (kNeighbourX/Y), written to `added` (room for eight); returns how
-// many. Every neighbour is written and counted only when it is one.
-inline size_t CandidatesAroundScalar(Grown g, ptrdiff_t w, const uint8_t* __restrict taken,
+// a plane `ring.w` wide, that are not taken and not under its bar, in the
+// ring's order, written to `added` (room for eight); returns how many.
+// Every neighbour is written and counted only when it is one.
+inline size_t CandidatesAroundScalar(Grown g, const RingOffsets& ring, const uint8_t* __restrict taken,
                                      const float* __restrict s, Grown* __restrict added) {
   const uint8_t* const t = taken + g.at;
   const float* const v = s + g.at;
@@ -39,8 +47,32 @@ inline size_t CandidatesAroundScalar(Grown g, ptrdiff_t w, const uint8_t* __rest
     added[count] = {uint32_t(ptrdiff_t(g.at) + offset), bar};
     count += size_t((t[offset] == 0) & !(v[offset] < bar));
   };
-  take(1), take(w + 1), take(w), take(w - 1), take(-1), take(-w - 1), take(-w), take(-w + 1);
+  for (const ptrdiff_t offset : ring.at) take(offset);
   return count;
+}
+
+// The set bits of each ring one after another, four bits each (the lowest
+// first), and how many they are: each candidate's place in the output is
+// known from the ring alone.
+struct RingOrder {
+  std::array<uint32_t, 256> ks{};
+  std::array<uint8_t, 256> count{};
+};
+constexpr RingOrder MakeRingOrder() {
+  RingOrder order;
+  for (uint32_t ring = 0; ring < 256; ++ring)
+    for (uint32_t k = 0; k < 8; ++k)
+      if (ring >> k & 1u) order.ks[ring] |= k << (4 * order.count[ring]++);
+  return order;
+}
+inline constexpr RingOrder kRingOrder = MakeRingOrder();
+
+// The candidates of `g` whose ring bits are set in `ring`, in the ring's
+// order, written to `added` (room for eight); returns how many.
+inline size_t EmitCandidates(Grown g, uint32_t ring, const RingOffsets& offsets, Grown* __restrict added) {
+  const uint32_t ks = kRingOrder.ks[ring];
+  for (int32_t j = 0; j < 8; ++j) added[j] = {uint32_t(ptrdiff_t(g.at) + offsets.at[ks >> (4 * j) & 7u]), g.bar};
+  return kRingOrder.count[ring];
 }
 
 #ifdef __SSE2__
@@ -70,35 +102,26 @@ inline uint32_t OpenFour(const uint8_t* t, const float* v, __m128 bars) {
 
 }  // namespace band_rings
 
-// The same: each of the three rows read as four bytes and four floats, the
-// ring made from their masks. The row below is read from x - 2, so that no
-// read passes the plane's last pixel.
-inline size_t CandidatesAroundSse2(Grown g, ptrdiff_t w, const uint8_t* __restrict taken, const float* __restrict s,
-                                   Grown* __restrict added) {
+// The ring bits of the same candidates: each of the three rows read as four
+// bytes and four floats, the ring made from their masks. The row below is
+// read from x - 2, so that no read passes the plane's last pixel.
+inline uint32_t CandidateRingSse2(Grown g, const RingOffsets& offsets, const uint8_t* __restrict taken,
+                                  const float* __restrict s) {
   using namespace band_rings;
+  const ptrdiff_t w = offsets.w;
   const uint8_t* const t = taken + g.at;
   const float* const v = s + g.at;
   const __m128 bars = _mm_set1_ps(g.bar);
-  const uint32_t ring = uint32_t(kAbove[OpenFour(t - w - 1, v - w - 1, bars) & 7]) |
-                        kOwn[OpenFour(t - 1, v - 1, bars) & 7] | kBelow[(OpenFour(t + w - 2, v + w - 2, bars) >> 1) & 7];
-  const ptrdiff_t offsets[8] = {1, w + 1, w, w - 1, -1, -w - 1, -w, -w + 1};
-  size_t count = 0;
-  for (int32_t k = 0; k < 8; ++k) {
-    added[count] = {uint32_t(ptrdiff_t(g.at) + offsets[k]), g.bar};
-    count += ring >> k & 1u;
-  }
-  return count;
+  return uint32_t(kAbove[OpenFour(t - w - 1, v - w - 1, bars) & 7]) | kOwn[OpenFour(t - 1, v - 1, bars) & 7] |
+         kBelow[(OpenFour(t + w - 2, v + w - 2, bars) >> 1) & 7];
 }
-#endif
 
-inline size_t CandidatesAround(Grown g, ptrdiff_t w, const uint8_t* __restrict taken, const float* __restrict s,
-                               Grown* __restrict added) {
-#if BOUNDARY_VECTOR_KERNELS
-  return CandidatesAroundSse2(g, w, taken, s, added);
-#else
-  return CandidatesAroundScalar(g, w, taken, s, added);
-#endif
+// CandidatesAroundScalar by the vector kernel.
+inline size_t CandidatesAroundSse2(Grown g, const RingOffsets& offsets, const uint8_t* __restrict taken,
+                                   const float* __restrict s, Grown* __restrict added) {
+  return EmitCandidates(g, CandidateRingSse2(g, offsets, taken, s), offsets, added);
 }
+#endif
 
 }  // namespace boundary
 

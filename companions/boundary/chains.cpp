@@ -333,18 +333,49 @@ BytePlane WidenUniformly(const BytePlane& chains, const FloatPlane& strength, in
   return out;
 }
 
-// The candidates of a front pixel on the plane's border (CandidatesAround):
-// only its neighbours inside the plane.
-size_t CandidatesAtBorder(Grown g, const BytePlane& chains, const uint8_t* taken, const float* s, Grown* added) {
+// The ring bits of a front pixel's candidates (CandidatesAroundScalar) on
+// the plane's border: only its neighbours inside the plane.
+uint32_t CandidateRingAtBorder(Grown g, const BytePlane& chains, const uint8_t* taken, const float* s) {
   const size_t stride = size_t(chains.width);
   const int32_t x = int32_t(g.at % stride), y = int32_t(g.at / stride);
-  size_t count = 0;
+  uint32_t ring = 0;
   for (int32_t k = 0; k < 8; ++k) {
     if (!chains.Inside(x + kNeighbourX[k], y + kNeighbourY[k])) continue;
     const size_t n = chains.Index(x + kNeighbourX[k], y + kNeighbourY[k]);
-    if (!taken[n] && !(s[n] < g.bar)) added[count++] = {uint32_t(n), g.bar};
+    if (!taken[n] && !(s[n] < g.bar)) ring |= 1u << k;
   }
-  return count;
+  return ring;
+}
+
+// The most front pixels of one run (WidenAlongStrength).
+constexpr size_t kRun = 32;
+
+// The candidates of `count` (at most kRun) front pixels from `front` on,
+// one after another, into `added` (room for eight a pixel); returns how
+// many. A function of its own, so that its pointers stay in registers.
+[[gnu::noinline]] size_t CandidatesOfRun(const Grown* front, size_t count, const BytePlane& chains,
+                                         const uint8_t* __restrict taken, const float* __restrict s,
+                                         Grown* __restrict added) {
+  const RingOffsets offsets(chains.width);
+  const size_t size = chains.values.size(), stride = size_t(chains.width);
+  auto inside = [&](size_t at) { return at > stride && at + stride + 1 < size; };
+  size_t out = 0;
+#if BOUNDARY_VECTOR_KERNELS
+  // Every pixel's ring first, then their candidates: where each pixel's go
+  // depends on the counts before it, and the rings need not wait for that.
+  uint8_t rings[kRun];
+  for (size_t f = 0; f < count; ++f)
+    rings[f] = uint8_t(inside(front[f].at) ? CandidateRingSse2(front[f], offsets, taken, s)
+                                           : CandidateRingAtBorder(front[f], chains, taken, s));
+  for (size_t f = 0; f < count; ++f) out += EmitCandidates(front[f], rings[f], offsets, added + out);
+#else
+  for (size_t f = 0; f < count; ++f) {
+    const Grown g = front[f];
+    out += inside(g.at) ? CandidatesAroundScalar(g, offsets, taken, s, added + out)
+                        : EmitCandidates(g, CandidateRingAtBorder(g, chains, taken, s), offsets, added + out);
+  }
+#endif
+  return out;
 }
 
 }  // namespace
@@ -368,9 +399,8 @@ BytePlane WidenAlongStrength(const BytePlane& chains, const FloatPlane& strength
   // bounds check: those of a pixel inside lie in the plane, and those of a
   // chain pixel on the left or right border that wrap round to the row
   // before or after lie on the border too. Only the first and last row and
-  // a pixel more fall outside it (`Inside`).
+  // a pixel more fall outside it (CandidateRingAtBorder).
   const size_t size = out.values.size(), stride = size_t(w);
-  auto inside = [&](size_t i) { return i > stride && i + stride + 1 < size; };
   uint8_t* const taken = out.values.data();
   // The border's pixels: the first and last row, then the first and last
   // column between them.
@@ -390,18 +420,13 @@ BytePlane WidenAlongStrength(const BytePlane& chains, const FloatPlane& strength
   // front one pixel at a time would take them; the candidates only read the
   // taken plane, so that no front pixel waits on the bytes the one before
   // it wrote, and a run's candidates stay in the nearest cache.
-  constexpr size_t kRun = 64;
   std::vector<Grown> candidates(8 * kRun);
   for (int32_t ring = 0; ring < radius && !front.empty(); ++ring) {
     size_t joined = 0;
     for (size_t begin = 0; begin < front.size(); begin += kRun) {
       if (joined + 8 * kRun > next.size()) next.resize(std::max(2 * next.size(), joined + 8 * kRun));
-      size_t count = 0;
-      for (size_t f = begin; f < std::min(front.size(), begin + kRun); ++f) {
-        const Grown g = front[f];
-        count += inside(g.at) ? CandidatesAround(g, w, taken, s, candidates.data() + count)
-                              : CandidatesAtBorder(g, chains, taken, s, candidates.data() + count);
-      }
+      const size_t count =
+          CandidatesOfRun(front.data() + begin, std::min(kRun, front.size() - begin), chains, taken, s, candidates.data());
       for (size_t c = 0; c < count; ++c) {
         const Grown g = candidates[c];
         const uint8_t open = taken[g.at] ^ 1;

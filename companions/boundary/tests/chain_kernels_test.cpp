@@ -134,9 +134,9 @@ TEST(ChainKernels, BandCandidatesEqualTheScalarOnes) {
         for (int32_t x = 1; x + 1 < s.w; ++x) {
           const Grown g{uint32_t(taken.Index(x, y)), float(level(random))};
           Grown scalar[8], vector[8];
-          const size_t count = CandidatesAroundScalar(g, s.w, taken.values.data(), strength.values.data(), scalar);
+          const size_t count = CandidatesAroundScalar(g, RingOffsets(s.w), taken.values.data(), strength.values.data(), scalar);
 #ifdef __SSE2__
-          ASSERT_EQ(CandidatesAroundSse2(g, s.w, taken.values.data(), strength.values.data(), vector), count)
+          ASSERT_EQ(CandidatesAroundSse2(g, RingOffsets(s.w), taken.values.data(), strength.values.data(), vector), count)
               << Name(s, round) << " at " << x << ", " << y;
 #else
           std::copy(scalar, scalar + count, vector);
