@@ -132,13 +132,7 @@ TEST_F(GraphReference, EveryNodeMatchesThePlainGraph) {
       }
     // Blobs and stray points, some repeated, some on or past the border.
     contour.clear();
-    for (int32_t blob = 0; blob < 3; ++blob) {
-      const int32_t cx = rng.Below(w), cy = rng.Below(h), r = 1 + rng.Below(5);
-      for (int32_t y = cy - r; y <= cy + r; ++y)
-        for (int32_t x = cx - r; x <= cx + r; ++x)
-          if (x >= -1 && y >= -1 && x < w && y < h && rng.Below(5) != 0)
-            contour.push_back({x + rng.Below(100) / 100.0, y + rng.Below(100) / 100.0});
-    }
+    AddBlobs(rng, w, h, 3, 1, 5, 5, contour);
     for (int32_t k = 0; k < 20; ++k) contour.push_back({double(rng.Below(w + 2) - 1), double(rng.Below(h + 2) - 1)});
     const Point2d s{rng.Below(w * 10) / 10.0, rng.Below(h * 10) / 10.0};
     const Point2d e{rng.Below(w * 10) / 10.0, rng.Below(h * 10) / 10.0};

@@ -78,13 +78,7 @@ TEST_F(LatticeAgainstGraph, RoutesMatchTheWholeGraphsOnRandomRegions) {
         mask.get().At(x, y) = rng.Below(25) == 0 ? 1 : 0;
       }
     contour.clear();
-    for (int32_t blob = 0; blob < 4; ++blob) {
-      const int32_t cx = rng.Below(w), cy = rng.Below(h), r = 2 + rng.Below(8);
-      for (int32_t y = cy - r; y <= cy + r; ++y)
-        for (int32_t x = cx - r; x <= cx + r; ++x)
-          if (x >= -1 && y >= -1 && x < w && y < h && rng.Below(6) != 0)
-            contour.push_back({x + rng.Below(100) / 100.0, y + rng.Below(100) / 100.0});
-    }
+    AddBlobs(rng, w, h, 4, 2, 8, 6, contour);
     for (int32_t k = 0; k < 10; ++k) contour.push_back({double(rng.Below(w + 2) - 1), double(rng.Below(h + 2) - 1)});
     for (size_t i = contour.size(); i > 1; --i) std::swap(contour[i - 1], contour[size_t(rng.Below(int32_t(i)))]);
     for (int32_t k = 0; k < 4; ++k) {

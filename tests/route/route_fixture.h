@@ -22,6 +22,22 @@ struct Lcg {
   int32_t Below(int32_t n) { return int32_t(Next() % uint32_t(n)); }
 };
 
+// Appends `blobs` square blobs of contour points to `contour`, each of a
+// radius from `leastRadius` to `leastRadius + radii - 1` round a random
+// pixel of the w x h ROI, reaching one pixel past its top and left border,
+// a pixel kept unless a draw of `keepOdds` gives 0, at a random offset
+// inside it.
+inline void AddBlobs(Lcg& rng, int32_t w, int32_t h, int32_t blobs, int32_t leastRadius, int32_t radii,
+                     int32_t keepOdds, std::vector<Point2d>& contour) {
+  for (int32_t blob = 0; blob < blobs; ++blob) {
+    const int32_t cx = rng.Below(w), cy = rng.Below(h), r = leastRadius + rng.Below(radii);
+    for (int32_t y = cy - r; y <= cy + r; ++y)
+      for (int32_t x = cx - r; x <= cx + r; ++x)
+        if (x >= -1 && y >= -1 && x < w && y < h && rng.Below(keepOdds) != 0)
+          contour.push_back({x + rng.Below(100) / 100.0, y + rng.Below(100) / 100.0});
+  }
+}
+
 
 class RouteTest : public ::testing::Test {
  protected:
