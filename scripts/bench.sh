@@ -27,7 +27,8 @@ photos=$(build/bench/bench/morvend_photo_overlays docs/photos)
 photo_speed=$(build/bench/bench/morvend_photo_speed $speed_args 2>/dev/null)
 mkdir -p docs/composites
 for family in blob__baboon_on_coffee ellipse__baboon_on_building star__starry_night_on_coffee wide_star__coffee_on_grass corner_ellipse__baboon_on_building weak_synthetic_star; do
-  cp build/bench/real-scenes/"$family"*_path_end-both.png docs/composites/"$family".png
+  # the first scene of each family (every scene is dumped)
+  cp build/bench/real-scenes/"$family"_*_0_path_end-both.png docs/composites/"$family".png
 done
 
 {
