@@ -469,24 +469,30 @@ BytePlane CloseGaps(const BytePlane& chains, int32_t reach) {
   return out;
 }
 
-BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength, double share, int32_t length,
-                             int32_t sample) {
-  BytePlane out = chains;
-  // The branches of one junction: their pixels one after another.
-  struct Branch {
-    size_t first, count;
-    double mean;
-  };
+namespace {
+
+// The branches of one junction, walked away from it: their pixels one
+// after another, each branch a run of them.
+struct JunctionBranches {
   struct Pixel {
     int32_t x, y;
   };
+  struct Branch {
+    size_t first, count;
+  };
+  std::vector<Pixel> pixels;
   std::vector<Branch> branches;
-  // The walked pixels of a junction's branches one after another: at most
-  // four branches (runs round the ring, with gaps between them) of at most
-  // `sample` pixels each, or one.
-  std::vector<Pixel> walked(4 * size_t(std::max(sample, 1)));
-  Pixel* const pixels = walked.data();
-  const float* const s = strength.values.data();
+};
+
+// For every junction of the chains (a pixel where three or more branches
+// meet), its branches walked up to `length` pixels each, to `f`.
+template <class F>
+void ForEachJunction(const BytePlane& chains, int32_t length, F&& f) {
+  JunctionBranches junction;
+  const size_t most = size_t(std::max(length, 1));
+  // At most four branches (runs round the ring, with gaps between them).
+  junction.pixels.resize(4 * most);
+  JunctionBranches::Pixel* const pixels = junction.pixels.data();
   // The chains less the pixels of the branch being walked, so that a step
   // reads which of its neighbours are walked with its ring.
   BytePlane unwalked = chains;
@@ -494,18 +500,16 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
   ForEachWithNeighbours(chains, kJunctions, [&](int32_t x, int32_t y, size_t) {
     const uint32_t ring = Ring(chains, x, y);
     if (kRings.branches[ring] < 3) return;
-    branches.clear();
+    junction.branches.clear();
     size_t used = 0;
     for (int32_t k = 0; k < 8; ++k) {
       if (!(ring >> k & 1u) || (ring >> ((k + 7) % 8) & 1u)) continue;
       // Walk the branch from the first pixel of its run, away from the junction.
       const size_t first = used;
       int32_t cx = x + kNeighbourX[k], cy = y + kNeighbourY[k];
-      double sum = 0;
       pixels[used++] = {cx, cy};
-      sum += s[chains.Index(cx, cy)];
       unwalked.At(cx, cy) = 0;
-      while (int32_t(used - first) < sample) {
+      while (used - first < most) {
         // The first neighbour round the ring that is set and not yet walked:
         // the walked ones (the junction's own ring, and the branch's pixels,
         // which `unwalked` lacks) as a mask of the ring, so that the choice
@@ -515,19 +519,64 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
         const int32_t next = std::countr_zero(ahead);
         cx += kNeighbourX[next], cy += kNeighbourY[next];
         pixels[used++] = {cx, cy};
-        sum += s[chains.Index(cx, cy)];
         unwalked.At(cx, cy) = 0;
       }
       for (size_t j = first; j < used; ++j) unwalked.At(pixels[j].x, pixels[j].y) = chains.At(pixels[j].x, pixels[j].y);
-      branches.push_back({first, used - first, sum / double(used - first)});
+      junction.branches.push_back({first, used - first});
     }
+    f(x, y, static_cast<const JunctionBranches&>(junction));
+  });
+}
+
+// The first `length` pixels of a branch taken out of `out`.
+void Cut(BytePlane& out, const JunctionBranches& junction, const JunctionBranches::Branch& b, int32_t length) {
+  for (size_t i = 0; i < std::min(size_t(std::max(length, 0)), b.count); ++i)
+    out.At(junction.pixels[b.first + i].x, junction.pixels[b.first + i].y) = 0;
+}
+
+}  // namespace
+
+BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength, double share, int32_t length,
+                             int32_t sample) {
+  BytePlane out = chains;
+  std::vector<double> means;
+  ForEachJunction(chains, std::max(sample, length), [&](int32_t, int32_t, const JunctionBranches& junction) {
+    means.clear();
     double strongest = 0;
-    for (const Branch& b : branches) strongest = std::max(strongest, b.mean);
-    for (const Branch& b : branches) {
-      if (b.mean >= share * strongest) continue;
-      for (size_t i = 0; i < std::min(size_t(std::max(length, 0)), b.count); ++i)
-        out.At(pixels[b.first + i].x, pixels[b.first + i].y) = 0;
+    for (const JunctionBranches::Branch& b : junction.branches) {
+      const size_t n = std::min(b.count, size_t(std::max(sample, 1)));
+      double sum = 0;
+      for (size_t i = 0; i < n; ++i) sum += strength.At(junction.pixels[b.first + i].x, junction.pixels[b.first + i].y);
+      means.push_back(sum / double(n));
+      strongest = std::max(strongest, means.back());
     }
+    for (size_t i = 0; i < junction.branches.size(); ++i)
+      if (means[i] < share * strongest) Cut(out, junction, junction.branches[i], length);
+  });
+  return out;
+}
+
+BytePlane DetachStems(const BytePlane& chains, double throughCosine, int32_t length, int32_t sample) {
+  BytePlane out = chains;
+  ForEachJunction(chains, std::max(sample, length), [&](int32_t x, int32_t y, const JunctionBranches& junction) {
+    if (junction.branches.size() != 3) return;
+    // Each branch's direction: from the junction to its pixel `sample` out.
+    double dx[3], dy[3];
+    for (size_t i = 0; i < 3; ++i) {
+      const JunctionBranches::Branch& b = junction.branches[i];
+      const JunctionBranches::Pixel& p = junction.pixels[b.first + std::min(b.count, size_t(std::max(sample, 1))) - 1];
+      const double ex = p.x - x, ey = p.y - y, n = std::hypot(ex, ey);
+      dx[i] = ex / n, dy[i] = ey / n;
+    }
+    // The pair that most nearly continues each other; the third is the stem.
+    size_t stem = 3;
+    double straightest = -throughCosine;
+    for (size_t i = 0; i < 3; ++i) {
+      const size_t a = (i + 1) % 3, b = (i + 2) % 3;
+      const double cosine = dx[a] * dx[b] + dy[a] * dy[b];
+      if (cosine <= straightest) straightest = cosine, stem = i;
+    }
+    if (stem < 3) Cut(out, junction, junction.branches[stem], length);
   });
   return out;
 }
@@ -538,6 +587,7 @@ ChainPlanes ChainMap(const FloatPlane& strength, const BytePlane& ridges, const 
   map = ExtendChainEnds(ThinChains(map), strength, tuning.extendReach, tuning.extendFloorShareOfLow * t.low);
   map = CloseGaps(ThinChains(map), tuning.gapReach);
   map = DetachWeakBranches(ThinChains(map), strength, tuning.detachShare, tuning.detachLength, tuning.branchSample);
+  if (tuning.stemLength > 0) map = DetachStems(map, tuning.stemThroughCosine, tuning.stemLength, tuning.branchSample);
   BytePlane widened =
       WidenAlongStrength(map, strength, tuning.bandRadius, tuning.bandShareOfLow * t.low, tuning.bandShareOfChain);
   return {std::move(map), std::move(widened)};

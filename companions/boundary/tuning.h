@@ -96,6 +96,14 @@ struct Tuning {
   double detachShare = 0.35;
   int32_t detachLength = 2;
   int32_t branchSample = 6;  // pixels of a branch its strength is read over
+  // At a junction of three branches, two that continue each other (their
+  // directions' cosine at most -stemThroughCosine) are an outline running
+  // on, and the third, an edge ending on it, loses this many pixels next to
+  // the junction (DetachStems): more than two bands and the map's closing
+  // (2 bandRadius + 2 mapClosingRadius), so that they do not join it again.
+  // 0 turns it off.
+  double stemThroughCosine = 0.8;
+  int32_t stemLength = 0;
   // The response planes' scale: a crack of this many high thresholds reads
   // half of 255. A clear boundary (at least kStrongCrackRatio / 2 ... ) then
   // reads strong beside any edge.
@@ -108,6 +116,13 @@ struct Tuning {
   // anchors per 100 px against 7.8, 11 % of calls ending off the outline
   // against 15 %. 0 turns it off.
   double responseLocalGain = 1.0, responseLocalFloor = 0.3;
+  // Each crack's response is weakened to 1 - depth (1 - d / largest) of
+  // itself, d its crack difference and largest the largest within
+  // responsePeakReach cracks across the edge (crack_peaks.h), so that the
+  // path keeps to the crack on the edge where the scale above saturates.
+  // 0 turns it off.
+  double responsePeakDepth = 1.0;
+  int32_t responsePeakReach = 2;
   // The kept chains read strong to the path costs (strong_chains.h): at
   // least the strong level plus this margin, which covers the path stage's
   // rounding. Below 0 they keep their responses.
