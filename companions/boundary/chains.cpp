@@ -556,38 +556,12 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
   return out;
 }
 
-BytePlane DetachStems(const BytePlane& chains, double throughCosine, int32_t length, int32_t sample) {
-  BytePlane out = chains;
-  ForEachJunction(chains, std::max(sample, length), [&](int32_t x, int32_t y, const JunctionBranches& junction) {
-    if (junction.branches.size() != 3) return;
-    // Each branch's direction: from the junction to its pixel `sample` out.
-    double dx[3], dy[3];
-    for (size_t i = 0; i < 3; ++i) {
-      const JunctionBranches::Branch& b = junction.branches[i];
-      const JunctionBranches::Pixel& p = junction.pixels[b.first + std::min(b.count, size_t(std::max(sample, 1))) - 1];
-      const double ex = p.x - x, ey = p.y - y, n = std::hypot(ex, ey);
-      dx[i] = ex / n, dy[i] = ey / n;
-    }
-    // The pair that most nearly continues each other; the third is the stem.
-    size_t stem = 3;
-    double straightest = -throughCosine;
-    for (size_t i = 0; i < 3; ++i) {
-      const size_t a = (i + 1) % 3, b = (i + 2) % 3;
-      const double cosine = dx[a] * dx[b] + dy[a] * dy[b];
-      if (cosine <= straightest) straightest = cosine, stem = i;
-    }
-    if (stem < 3) Cut(out, junction, junction.branches[stem], length);
-  });
-  return out;
-}
-
 ChainPlanes ChainMap(const FloatPlane& strength, const BytePlane& ridges, const Thresholds& t, const Tuning& tuning) {
   // One plane at a time: each pass's output goes as soon as the next is done.
   BytePlane map = TraceChains(strength, ridges, t, tuning.minimumChainLength);
   map = ExtendChainEnds(ThinChains(map), strength, tuning.extendReach, tuning.extendFloorShareOfLow * t.low);
   map = CloseGaps(ThinChains(map), tuning.gapReach);
   map = DetachWeakBranches(ThinChains(map), strength, tuning.detachShare, tuning.detachLength, tuning.branchSample);
-  if (tuning.stemLength > 0) map = DetachStems(map, tuning.stemThroughCosine, tuning.stemLength, tuning.branchSample);
   BytePlane widened =
       WidenAlongStrength(map, strength, tuning.bandRadius, tuning.bandShareOfLow * t.low, tuning.bandShareOfChain);
   return {std::move(map), std::move(widened)};

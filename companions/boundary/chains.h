@@ -52,19 +52,9 @@ BytePlane CloseGaps(const BytePlane& chains, int32_t reach);
 BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength, double share, int32_t length,
                              int32_t sample);
 
-// Stems cut loose from the chains they end on: where exactly three
-// branches meet and two of them continue each other (the cosine of their
-// directions, each over its first `sample` pixels, at most
-// -`throughCosine`), the third loses the `length` pixels next to the
-// junction. A chain that runs on through a junction is the nearer object's
-// outline; an edge that ends on it lies behind (a brick's joints ending on
-// the apple before them). The outline's region then does not grow into
-// the edges round it, whatever their strength.
-BytePlane DetachStems(const BytePlane& chains, double throughCosine, int32_t length, int32_t sample);
-
 // The detector's chain passes in turn, each on the one before's output:
 // TraceChains, ThinChains, ExtendChainEnds, ThinChains, CloseGaps,
-// ThinChains, DetachWeakBranches, DetachStems and WidenAlongStrength, with the tuning's
+// ThinChains, DetachWeakBranches and WidenAlongStrength, with the tuning's
 // settings (the reaches and floors of `t.low`).
 // `chains`: the one-pixel chains the bands grow from; `map`: the edge map.
 struct ChainPlanes {

@@ -96,14 +96,6 @@ struct Tuning {
   double detachShare = 0.35;
   int32_t detachLength = 2;
   int32_t branchSample = 6;  // pixels of a branch its strength is read over
-  // At a junction of three branches, two that continue each other (their
-  // directions' cosine at most -stemThroughCosine) are an outline running
-  // on, and the third, an edge ending on it, loses this many pixels next to
-  // the junction (DetachStems): more than two bands and the map's closing
-  // (2 bandRadius + 2 mapClosingRadius), so that they do not join it again.
-  // 0 turns it off.
-  double stemThroughCosine = 0.8;
-  int32_t stemLength = 0;
   // The response planes' scale: a crack of this many high thresholds reads
   // half of 255. A clear boundary (at least kStrongCrackRatio / 2 ... ) then
   // reads strong beside any edge.

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "image_io.h"
@@ -125,9 +124,11 @@ TEST(Tool, AStrokeFarFromThePathsEndStartsANewSubpath) {
     const ToolRun run = Tool(folder, common + option);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     // How far exactly depends on where the first stroke's path ends.
-    EXPECT_TRUE(std::regex_search(run.errors, std::regex("stroke 2 starts [5-6][0-9] px from the path's end, farther "
-                                                         "than the 8 px")))
-        << run.errors;
+    const size_t said = run.errors.find("stroke 2 starts ");
+    ASSERT_NE(said, std::string::npos) << run.errors;
+    const int distance = std::atoi(run.errors.c_str() + said + 16);
+    EXPECT_TRUE(distance >= 55 && distance <= 65) << run.errors;
+    EXPECT_NE(run.errors.find(" px from the path's end, farther than the 8 px", said), std::string::npos) << run.errors;
     const nlohmann::json json = nlohmann::json::parse(Slurp(folder + "out.json"), nullptr, false);
     EXPECT_EQ(json["subpaths"].size(), subpaths) << option;
   }

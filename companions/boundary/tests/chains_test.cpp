@@ -159,39 +159,5 @@ TEST(DetachWeakBranches, CutsAWeakBranchLooseFromAStrongBoundary) {
   EXPECT_EQ(Rows(DetachWeakBranches(map, FloatPlane(11, 7, 40.0f), 0.35, 2, 6)), Rows(map));
 }
 
-// An edge ending on a chain that runs on through the junction is cut loose,
-// however strong; where three edges meet at wide angles none is.
-TEST(DetachStems, CutsAnEdgeEndingOnAChainThatRunsOnAndLeavesAY) {
-  const BytePlane tee = test::MapOf({
-      "###########",
-      ".....#.....",
-      ".....#.....",
-      ".....#.....",
-      ".....#.....",
-      ".....#.....",
-  });
-  const BytePlane cut = DetachStems(tee, 0.8, 3, 4);
-  EXPECT_EQ(Rows(cut), Rows({
-                           "###########",
-                           "...........",
-                           "...........",
-                           "...........",
-                           ".....#.....",
-                           ".....#.....",
-                       }));
-  const BytePlane wye = test::MapOf({
-      "#.........#",
-      ".#.......#.",
-      "..#.....#..",
-      "...#...#...",
-      "....#.#....",
-      ".....#.....",
-      ".....#.....",
-      ".....#.....",
-      ".....#.....",
-  });
-  EXPECT_EQ(Rows(DetachStems(wye, 0.8, 3, 4)), Rows(wye));
-}
-
 }  // namespace
 }  // namespace boundary
