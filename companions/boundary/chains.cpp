@@ -250,15 +250,17 @@ BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const
   return shorn;
 }
 
-BytePlane ThinChains(const BytePlane& chains) {
-  BytePlane out = chains;
-  // One sweep in raster order over the pixels set on the way in, each read
-  // against the pixels the sweep has left. The sweep only takes pixels
-  // away, so that a pixel whose ring on the way in has neither three
-  // neighbours nor a corner has neither of them when its turn comes, and
-  // stays.
+BytePlane ThinChains(const BytePlane& chains) { return ThinChains(BytePlane(chains)); }
+
+BytePlane ThinChains(BytePlane&& chains) {
+  BytePlane out = std::move(chains);
+  // One sweep in raster order, each pixel read against the pixels the sweep
+  // has left. The sweep only takes pixels away, so that a pixel whose ring
+  // has neither three neighbours nor a corner keeps neither until its turn,
+  // and stays: so the sweep may pick the pixels it visits from the plane as
+  // it goes rather than from a copy of it as it came, with the same result.
   uint8_t* const o = out.values.data();
-  ForEachWithNeighbours(chains, kMayThicken, [&](int32_t x, int32_t y, size_t i) { o[i] &= kRings.keeps[Ring(out, x, y)]; });
+  ForEachWithNeighbours(out, kMayThicken, [&](int32_t x, int32_t y, size_t i) { o[i] &= kRings.keeps[Ring(out, x, y)]; });
   return out;
 }
 
@@ -535,9 +537,9 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
 ChainPlanes ChainMap(const FloatPlane& strength, const BytePlane& ridges, const Thresholds& t, const Tuning& tuning) {
   // One plane at a time: each pass's output goes as soon as the next is done.
   BytePlane map = TraceChains(strength, ridges, t, tuning.minimumChainLength);
-  map = ExtendChainEnds(ThinChains(map), strength, tuning.extendReach, tuning.extendFloorShareOfLow * t.low);
-  map = CloseGaps(ThinChains(map), tuning.gapReach);
-  map = DetachWeakBranches(ThinChains(map), strength, tuning.detachShare, tuning.detachLength, tuning.branchSample);
+  map = ExtendChainEnds(ThinChains(std::move(map)), strength, tuning.extendReach, tuning.extendFloorShareOfLow * t.low);
+  map = CloseGaps(ThinChains(std::move(map)), tuning.gapReach);
+  map = DetachWeakBranches(ThinChains(std::move(map)), strength, tuning.detachShare, tuning.detachLength, tuning.branchSample);
   BytePlane widened =
       WidenAlongStrength(map, strength, tuning.bandRadius, tuning.bandShareOfLow * t.low, tuning.bandShareOfChain);
   return {std::move(map), std::move(widened)};
