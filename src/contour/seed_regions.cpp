@@ -112,6 +112,37 @@ WatchedPixels Watch(const ByteImage& edgeMap, IntRect first, IntRect second) {
   return watched;
 }
 
+// The box of the pixels holding `label`; max below min when none does.
+// Whole rows and columns are or-ed together first, each pass a plain loop
+// over bytes that the compiler vectorises.
+struct RegionBox {
+  int32_t minX, minY, maxX, maxY;
+};
+
+RegionBox BoxOfLabel(const ByteImage& labels, uint8_t label) {
+  const int32_t w = labels.rowLength, h = labels.rowCount;
+  std::vector<uint8_t> columns(size_t(std::max(w, 0)), 0);
+  RegionBox box{w, h, -1, -1};
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = labels.rows[y];
+    uint8_t any = 0;
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t hit = row[x] == label ? 1 : 0;
+      columns[size_t(x)] |= hit;
+      any |= hit;
+    }
+    if (any == 0) continue;
+    box.minY = std::min(box.minY, y);
+    box.maxY = y;
+  }
+  for (int32_t x = 0; x < w; ++x) {
+    if (columns[size_t(x)] == 0) continue;
+    box.minX = std::min(box.minX, x);
+    box.maxX = x;
+  }
+  return box;
+}
+
 size_t PixelCount(const ByteImage& image) {
   return size_t(image.rowLength) * size_t(image.rowCount);
 }
@@ -314,29 +345,43 @@ void GrowRegionPixels(RegionPixelLists& regions, int32_t label, std::vector<Poin
 void GrowRegionMembers(RegionPixelLists& regions, int32_t label, Point2d anchor, ChosenRegion& region) {
   ResetSeedImages(*regions.edgeMap, *regions.visited, *regions.labels);
   region = ChosenRegion{};
-  region.labels = *regions.labels;
+  ByteImage& labels = *regions.labels;
+  region.labels = labels;
   region.label = uint8_t(label);
   region.seed = regions.seeds[size_t(label) - 1];
   region.bounds = regions.bounds;
+  // The pixels of the block around the anchor are flagged in the cleared
+  // label image, so that the growth notes a pixel's number only where the
+  // byte it is about to label is not 0: one test a pixel. The block lies
+  // within the bounds only in part near their edges.
   constexpr int32_t kHalf = kGrowthOrderSide / 2;
   const IntPoint origin{int32_t(std::floor(anchor.x)) - kHalf, int32_t(std::floor(anchor.y)) - kHalf};
   region.orderOrigin = origin;
   for (auto& row : region.order) std::fill(std::begin(row), std::end(row), kNotInRegion);
-  uint8_t* const labelBlock = regions.labels->Block();
+  const IntRect& b = region.bounds;
+  const int32_t bx0 = std::max(origin.x, b.x0), bx1 = std::min(origin.x + kGrowthOrderSide, b.x1);
+  const int32_t by0 = std::max(origin.y, b.y0), by1 = std::min(origin.y + kGrowthOrderSide, b.y1);
   const uint8_t value = region.label;
-  int32_t minX = region.seed.x, minY = region.seed.y, maxX = minX, maxY = minY;
+  const uint8_t watched = value == 1 ? 2 : 1;  // any byte but 0 and the label
+  for (int32_t y = by0; y < by1; ++y)
+    for (int32_t x = bx0; x < bx1; ++x) labels.rows[y][x] = watched;
+
+  uint8_t* const labelBlock = labels.Block();
   size_t count = 0;
   Grow(region.seed, region.bounds, regions.visited->Block(), regions.visited->rowLength, regions.stack,
        [&](int32_t x, int32_t y, ptrdiff_t at) {
+         if (labelBlock[at] != 0) [[unlikely]]
+           region.order[y - origin.y][x - origin.x] = count;
          labelBlock[at] = value;
-         minX = std::min(minX, x), maxX = std::max(maxX, x);
-         minY = std::min(minY, y), maxY = std::max(maxY, y);
-         const uint32_t i = uint32_t(x) - uint32_t(origin.x), j = uint32_t(y) - uint32_t(origin.y);
-         if (i < uint32_t(kGrowthOrderSide) && j < uint32_t(kGrowthOrderSide)) region.order[j][i] = count;
          ++count;
        });
-  region.minX = minX, region.minY = minY, region.maxX = maxX, region.maxY = maxY;
   region.pixelCount = count;
+  // Flags the growth did not reach go; then the box of what it labelled.
+  for (int32_t y = by0; y < by1; ++y)
+    for (int32_t x = bx0; x < bx1; ++x)
+      if (labels.rows[y][x] != value) labels.rows[y][x] = 0;
+  const RegionBox box = BoxOfLabel(labels, value);
+  region.minX = box.minX, region.minY = box.minY, region.maxX = box.maxX, region.maxY = box.maxY;
 }
 
 std::vector<Point2d> RegionPoints(const ChosenRegion& region) {
