@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -111,42 +112,55 @@ WatchedPixels Watch(const ByteImage& edgeMap, IntRect first, IntRect second) {
   return watched;
 }
 
+// The box of the pixels holding `label`; max below min when none does.
+// Whole rows and columns are or-ed together first, each pass a plain loop
+// over bytes that the compiler vectorises.
+struct RegionBox {
+  int32_t minX, minY, maxX, maxY;
+};
+
+RegionBox BoxOfLabel(const ByteImage& labels, uint8_t label) {
+  const int32_t w = labels.rowLength, h = labels.rowCount;
+  std::vector<uint8_t> columns(size_t(std::max(w, 0)), 0);
+  RegionBox box{w, h, -1, -1};
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = labels.rows[y];
+    uint8_t any = 0;
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t hit = row[x] == label ? 1 : 0;
+      columns[size_t(x)] |= hit;
+      any |= hit;
+    }
+    if (any == 0) continue;
+    box.minY = std::min(box.minY, y);
+    box.maxY = y;
+  }
+  for (int32_t x = 0; x < w; ++x) {
+    if (columns[size_t(x)] == 0) continue;
+    box.minX = std::min(box.minX, x);
+    box.maxX = x;
+  }
+  return box;
+}
+
 size_t PixelCount(const ByteImage& image) {
   return size_t(image.rowLength) * size_t(image.rowCount);
 }
 
-}  // namespace
-
-void ResetSeedImages(const ByteImage& edgeMap, ByteImage& visited, ByteImage& labels) {
-  const size_t area = PixelCount(edgeMap);
-  std::memset(labels.Block(), 0, area);
-  const uint8_t* edge = edgeMap.Block();
-  uint8_t* marks = visited.Block();
-  for (size_t i = 0; i < area; ++i) marks[i] = edge[i] == 0 ? 1 : 0;
-}
-
-void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& labels,
-                uint8_t label, std::vector<Point2d>& pixels, GrowthStack& stack) {
+// The depth-first growth from `seed` over the pixels whose mark is 0 (see
+// ResetSeedImages), as GrowRegion describes it: `take`(x, y, offset) is
+// called for each pixel as it comes off the stack, in that order.
+template <typename Take>
+void Grow(IntPoint seed, IntRect bounds, uint8_t* const marks, const ptrdiff_t stride, GrowthStack& stack,
+          Take&& take) {
   // Everything the loop touches lives in locals: the byte stores would
   // otherwise force reloads of any pointer kept in memory.
-  const ptrdiff_t stride = visited.rowLength;
-  uint8_t* const marks = visited.Block();
-  uint8_t* const labelBlock = labels.Block();
   stack.Reserve(kFirstStackCells);
   uint64_t* pending = stack.cells.get();
   const int32_t xLow = bounds.x0, xHigh = bounds.x1 - 1;
   const int32_t yLow = bounds.y0, yHigh = bounds.y1 - 1;
   constexpr uint64_t kRow = uint64_t(1) << 32;
   size_t top = 0;
-  // Room for a large region is reserved up front, which costs no memory
-  // until written; the list is resized in doubling steps within it, so
-  // that it does not move, and its end is kept in locals between the steps.
-  size_t taken = pixels.size();
-  const size_t boundsArea = size_t(bounds.x1 - bounds.x0) * size_t(bounds.y1 - bounds.y0);
-  pixels.reserve(taken + std::min(boundsArea, kReservedPixels));
-  pixels.resize(std::min(pixels.capacity(), taken + kFirstPixelChunk));
-  Point2d* out = pixels.data();
-  size_t room = pixels.size();
 
   pending[top++] = Pack(seed.x, seed.y);
   marks[seed.y * stride + seed.x] = 1;
@@ -154,15 +168,7 @@ void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& la
     const uint64_t q = pending[--top];
     const int32_t x = int32_t(uint32_t(q)), y = int32_t(uint32_t(q >> 32));
     const ptrdiff_t at = y * stride + x;
-    labelBlock[at] = label;
-    if (taken == room) {
-      // Beyond the reserved room the list moves (a region of millions of
-      // pixels).
-      pixels.resize(taken == pixels.capacity() ? 2 * taken : std::min(pixels.capacity(), 2 * taken));
-      out = pixels.data();
-      room = pixels.size();
-    }
-    out[taken++] = Point2d{double(x), double(y)};
+    take(x, y, at);
     if (top + 8 > stack.capacity) {
       stack.Reserve(2 * stack.capacity, top);
       pending = stack.cells.get();
@@ -196,6 +202,41 @@ void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& la
       }
     }
   }
+}
+
+}  // namespace
+
+void ResetSeedImages(const ByteImage& edgeMap, ByteImage& visited, ByteImage& labels) {
+  const size_t area = PixelCount(edgeMap);
+  std::memset(labels.Block(), 0, area);
+  const uint8_t* edge = edgeMap.Block();
+  uint8_t* marks = visited.Block();
+  for (size_t i = 0; i < area; ++i) marks[i] = edge[i] == 0 ? 1 : 0;
+}
+
+void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& labels,
+                uint8_t label, std::vector<Point2d>& pixels, GrowthStack& stack) {
+  uint8_t* const labelBlock = labels.Block();
+  // Room for a large region is reserved up front, which costs no memory
+  // until written; the list is resized in doubling steps within it, so
+  // that it does not move, and its end is kept in locals between the steps.
+  size_t taken = pixels.size();
+  const size_t boundsArea = size_t(bounds.x1 - bounds.x0) * size_t(bounds.y1 - bounds.y0);
+  pixels.reserve(taken + std::min(boundsArea, kReservedPixels));
+  pixels.resize(std::min(pixels.capacity(), taken + kFirstPixelChunk));
+  Point2d* out = pixels.data();
+  size_t room = pixels.size();
+  Grow(seed, bounds, visited.Block(), visited.rowLength, stack, [&](int32_t x, int32_t y, ptrdiff_t at) {
+    labelBlock[at] = label;
+    if (taken == room) {
+      // Beyond the reserved room the list moves (a region of millions of
+      // pixels).
+      pixels.resize(taken == pixels.capacity() ? 2 * taken : std::min(pixels.capacity(), 2 * taken));
+      out = pixels.data();
+      room = pixels.size();
+    }
+    out[taken++] = Point2d{double(x), double(y)};
+  });
   pixels.resize(taken);
 }
 
@@ -299,6 +340,63 @@ void GrowRegionPixels(RegionPixelLists& regions, int32_t label, std::vector<Poin
   ResetSeedImages(*regions.edgeMap, *regions.visited, *regions.labels);
   GrowRegion(regions.seeds[size_t(label) - 1], regions.bounds, *regions.visited, *regions.labels,
              uint8_t(label), pixels, regions.stack);
+}
+
+void GrowRegionMembers(RegionPixelLists& regions, int32_t label, Point2d anchor, ChosenRegion& region) {
+  ResetSeedImages(*regions.edgeMap, *regions.visited, *regions.labels);
+  region = ChosenRegion{};
+  ByteImage& labels = *regions.labels;
+  region.labels = labels;
+  region.label = uint8_t(label);
+  region.seed = regions.seeds[size_t(label) - 1];
+  region.bounds = regions.bounds;
+  // The pixels of the block around the anchor are flagged in the cleared
+  // label image, so that the growth notes a pixel's number only where the
+  // byte it is about to label is not 0: one test a pixel. The block lies
+  // within the bounds only in part near their edges.
+  constexpr int32_t kHalf = kGrowthOrderSide / 2;
+  const IntPoint origin{int32_t(std::floor(anchor.x)) - kHalf, int32_t(std::floor(anchor.y)) - kHalf};
+  region.orderOrigin = origin;
+  for (auto& row : region.order) std::fill(std::begin(row), std::end(row), kNotInRegion);
+  const IntRect& b = region.bounds;
+  const int32_t bx0 = std::max(origin.x, b.x0), bx1 = std::min(origin.x + kGrowthOrderSide, b.x1);
+  const int32_t by0 = std::max(origin.y, b.y0), by1 = std::min(origin.y + kGrowthOrderSide, b.y1);
+  const uint8_t value = region.label;
+  const uint8_t watched = value == 1 ? 2 : 1;  // any byte but 0 and the label
+  for (int32_t y = by0; y < by1; ++y)
+    for (int32_t x = bx0; x < bx1; ++x) labels.rows[y][x] = watched;
+
+  uint8_t* const labelBlock = labels.Block();
+  size_t count = 0;
+  Grow(region.seed, region.bounds, regions.visited->Block(), regions.visited->rowLength, regions.stack,
+       [&](int32_t x, int32_t y, ptrdiff_t at) {
+         if (labelBlock[at] != 0) [[unlikely]]
+           region.order[y - origin.y][x - origin.x] = count;
+         labelBlock[at] = value;
+         ++count;
+       });
+  region.pixelCount = count;
+  // Flags the growth did not reach go; then the box of what it labelled.
+  for (int32_t y = by0; y < by1; ++y)
+    for (int32_t x = bx0; x < bx1; ++x)
+      if (labels.rows[y][x] != value) labels.rows[y][x] = 0;
+  const RegionBox box = BoxOfLabel(labels, value);
+  region.minX = box.minX, region.minY = box.minY, region.maxX = box.maxX, region.maxY = box.maxY;
+}
+
+std::vector<Point2d> RegionPoints(const ChosenRegion& region) {
+  std::vector<Point2d> points;
+  if (!region.Exists()) return points;
+  // The region's pixels are the only ones open to the growth: from its
+  // seed it takes them in the order it took them over the edge map.
+  const uint8_t* labels = region.labels.Block();
+  std::vector<uint8_t> marks(PixelCount(region.labels));
+  for (size_t i = 0; i < marks.size(); ++i) marks[i] = labels[i] == region.label ? 0 : 1;
+  points.reserve(region.pixelCount);
+  GrowthStack stack;
+  Grow(region.seed, region.bounds, marks.data(), region.labels.rowLength, stack,
+       [&](int32_t x, int32_t y, ptrdiff_t) { points.push_back(Point2d{double(x), double(y)}); });
+  return points;
 }
 
 }  // namespace morvend

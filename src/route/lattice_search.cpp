@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "entry/working_memory.h"
+#include "contour/chosen_region.h"
 #include "route/corner_terms.h"
 #include "route/min_heap.h"
 #include "route/shortest_path.h"
@@ -73,8 +74,8 @@ void MarkBlocked(const Cells& cells, const ByteImage& mask, int32_t width, int32
 // which they first turn up as corners of the contour points. Only the
 // pixels around the start are watched for that while the points are marked.
 struct StartWatch {
-  static constexpr int32_t kSide = 5;  // pixels x - 2 ... x + 2 around the start's pixel x
-  static constexpr size_t kUnseen = std::numeric_limits<size_t>::max();
+  static constexpr int32_t kSide = kGrowthOrderSide;  // pixels x - 2 ... x + 2 around the start's pixel x
+  static constexpr size_t kUnseen = kNotInRegion;
   bool watching = false;
   // The first watched pixel; without a start near the lattice, one that no
   // point's pixel comes near.
@@ -111,6 +112,32 @@ struct StartWatch {
     return best;
   }
 };
+
+// The region's pixels (all inside the lattice's first W columns and H
+// rows) marked kMember, row by row over its box, and the start's watch
+// taken from the order its growth kept; the watch's block must be the
+// region's (RegionOrderFits).
+void MarkRegion(const Cells& cells, const ChosenRegion& region, StartWatch& watch) {
+  for (int32_t y = region.minY; y <= region.maxY; ++y) {
+    const uint8_t* labels = region.labels.rows[y];
+    const uint8_t* const from = labels + region.minX;
+    uint8_t* const row = cells.cell + cells.At(region.minX, y);
+    const uint8_t label = region.label;
+    const int32_t count = region.maxX - region.minX + 1;
+    for (int32_t i = 0; i < count; ++i) row[i] |= from[i] == label ? kMember : 0;
+  }
+  if (!watch.watching) return;
+  for (int32_t j = 0; j < StartWatch::kSide; ++j)
+    for (int32_t i = 0; i < StartWatch::kSide; ++i) watch.first[j][i] = region.order[j][i];
+}
+
+// Whether the region can stand for its pixel list here: it covers the
+// search's lattice, and the order it kept is that of the block the start
+// watches.
+bool RegionOrderFits(const ChosenRegion& region, const StartWatch& watch, int32_t width, int32_t height) {
+  if (region.labels.rowLength != width || region.labels.rowCount != height) return false;
+  return !watch.watching || (region.orderOrigin.x == watch.x0 && region.orderOrigin.y == watch.y0);
+}
 
 // The largest box of cells searched on the lattice (96 MB of labels, queue
 // and crack costs; a box of 2000 x 2000 pixels).
@@ -150,8 +177,18 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
   route.clear();
   if (search.allocator == nullptr || search.contourPoints == nullptr) return kMorvendFailure;
   const int32_t width = search.width, height = search.height;
-  const std::vector<Point2d>& points = *search.contourPoints;
-  const PixelBounds bounds = ContourPixelBounds(points, width, height);
+  StartWatch watch(search.start, width, height);
+  // The chosen region stands for its pixel list where it can; elsewhere the
+  // list is made from it.
+  const ChosenRegion* region = search.region != nullptr && search.region->Exists() ? search.region : nullptr;
+  std::vector<Point2d> listed;
+  if (region != nullptr && !RegionOrderFits(*region, watch, width, height)) {
+    listed = RegionPoints(*region);
+    region = nullptr;
+  }
+  const std::vector<Point2d>& points = search.region != nullptr && search.region->Exists() ? listed : *search.contourPoints;
+  const PixelBounds bounds = region != nullptr ? PixelBounds{region->minX, region->minY, region->maxX, region->maxY}
+                                               : ContourPixelBounds(points, width, height);
   if (bounds.Empty()) return kMorvendNoRoute;  // no corners: nothing links the anchors
 
   Cells cells;
@@ -164,9 +201,12 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
     // The search below keeps 24 bytes a cell of the box (written only where
     // it goes, but reserved whole); the whole graph's memory follows the
     // region's corners instead, and its route is the same.
+    if (region != nullptr) listed = RegionPoints(*region);
     ScopedPathSearch whole;
     whole.get() = search;
     whole.get().nodes = nullptr;
+    whole.get().region = nullptr;
+    whole.get().contourPoints = region != nullptr ? &listed : &points;
     if (!CreateNodeTable(whole.get(), search.allocator)) return kMorvendFailure;
     return RunSearch(whole.get(), route);
   }
@@ -176,13 +216,16 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
   const CostField costs = PrepareCostField(search);
 
   MarkBlocked(cells, search.blockingMask, width, height);
-  StartWatch watch(search.start, width, height);
-  const ptrdiff_t cellShift = cells.At(0, 0);
-  for (size_t k = 0; k < points.size(); ++k) {
-    int32_t x, y;
-    if (!PixelWithCorner(points[k], width, height, x, y)) continue;
-    cells.cell[ptrdiff_t(y) * cells.stride + x + cellShift] |= kMember;
-    watch.See(x, y, k);
+  if (region != nullptr) {
+    MarkRegion(cells, *region, watch);
+  } else {
+    const ptrdiff_t cellShift = cells.At(0, 0);
+    for (size_t k = 0; k < points.size(); ++k) {
+      int32_t x, y;
+      if (!PixelWithCorner(points[k], width, height, x, y)) continue;
+      cells.cell[ptrdiff_t(y) * cells.stride + x + cellShift] |= kMember;
+      watch.See(x, y, k);
+    }
   }
   std::array<StartLink, 16> startLinks;
   const int32_t startLinkCount = StartLinks(cells, watch, bounds, search.start, startLinks);
@@ -192,7 +235,8 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
                                                                                   size_t(cellCount));
   // Every node enters the queue once, and a contour point gives at most
   // four; the end node and the slot past the heap take two more.
-  const size_t queueRoom = size_t(std::min<int64_t>(cellCount, 4 * int64_t(points.size()))) + 2;
+  const size_t pointCount = region != nullptr ? region->pixelCount : points.size();
+  const size_t queueRoom = size_t(std::min<int64_t>(cellCount, 4 * int64_t(pointCount))) + 2;
   KeptVector<std::vector<QueueEntry, UninitialisedAllocator<QueueEntry>>> keptQueue(KeptBuffer::kSearchQueue,
                                                                                    queueRoom);
   // The costs of the two cracks a corner anchors, worked out the first time
