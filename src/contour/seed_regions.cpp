@@ -156,7 +156,7 @@ void Grow(IntPoint seed, IntRect bounds, uint8_t* const marks, const ptrdiff_t s
   // Everything the loop touches lives in locals: the byte stores would
   // otherwise force reloads of any pointer kept in memory.
   stack.Reserve(kFirstStackCells);
-  uint64_t* pending = stack.cells.get();
+  uint64_t* pending = stack.cells.data();
   const int32_t xLow = bounds.x0, xHigh = bounds.x1 - 1;
   const int32_t yLow = bounds.y0, yHigh = bounds.y1 - 1;
   constexpr uint64_t kRow = uint64_t(1) << 32;
@@ -171,7 +171,7 @@ void Grow(IntPoint seed, IntRect bounds, uint8_t* const marks, const ptrdiff_t s
     take(x, y, at);
     if (top + 8 > stack.capacity) {
       stack.Reserve(2 * stack.capacity, top);
-      pending = stack.cells.get();
+      pending = stack.cells.data();
     }
     if (x > xLow && x < xHigh && y > yLow && y < yHigh) {
       // Inside the bounds no neighbour needs clamping, and x - 1 and y - 1
