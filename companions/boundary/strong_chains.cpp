@@ -39,9 +39,12 @@ int32_t LargestSquaredLength(const ResponsePlanes& r) {
 // third joins along the lattice, the corner pixel with the larger response:
 // a path along cracks needs a 4-connected run of strong pixels. As pixel
 // indices, in raster order of the chain pixels they come from.
-std::vector<size_t> FourConnectedChains(const BytePlane& chains, const ResponsePlanes& responses) {
+PlaneVector<size_t> FourConnectedChains(const BytePlane& chains, const ResponsePlanes& responses) {
   const int32_t w = chains.width, h = chains.height;
-  std::vector<size_t> out;
+  PlaneVector<size_t> out;
+  // Room for chains over a quarter of the plane: reserved, not written, so
+  // that the list seldom grows (and copies itself) as it is made.
+  out.reserve(chains.values.size() / 4);
   ForEachSet(chains, [&](int32_t x, int32_t y, size_t i) {
     out.push_back(i);
     if (y + 1 >= h) return;
@@ -83,18 +86,18 @@ void LiftPixel(const Lift& lift, size_t i) {
   lift.b[i] = uint8_t(std::min(255.0f, std::ceil(float(lift.strong) * shareB)));
 }
 
-void LiftScalar(const Lift& lift, const std::vector<size_t>& pixels) {
+void LiftScalar(const Lift& lift, const PlaneVector<size_t>& pixels) {
   for (const size_t i : pixels) LiftPixel(lift, i);
 }
 
-#ifdef __SSE2__
+#if BOUNDARY_VECTOR_KERNELS
 // The same four listed pixels a step, each lane with LiftPixel's arithmetic
 // (its square root and divisions are most of the pass). The ceiling is the
 // truncation, plus one where that fell short: the parts lie in [0, 256).
 // Every lane's test reads the bytes before any lane writes: a pixel listed
 // twice in a step is lifted alike in both, as the second lift of it would
 // leave it.
-void LiftSse2(const Lift& lift, const std::vector<size_t>& pixels) {
+void LiftSse2(const Lift& lift, const PlaneVector<size_t>& pixels) {
   using namespace lanes;
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), even = _mm_set1_ps(std::sqrt(0.5f)),
                cap = _mm_set1_ps(255.0f), strong = _mm_set1_ps(float(lift.strong));
@@ -134,14 +137,14 @@ int32_t StrongLevel(const ResponsePlanes& responses, int32_t margin) {
   return std::min(largest, int32_t(std::ceil(float(largest) / kStrongCrackRatio)) + margin);
 }
 
-using Lifter = void (*)(const Lift&, const std::vector<size_t>&);
+using Lifter = void (*)(const Lift&, const PlaneVector<size_t>&);
 
 ResponsePlanes LiftChains(ResponsePlanes responses, const BytePlane& chains, const Gradient& fine, int32_t margin,
                           Lifter lifter) {
   const int32_t strong = StrongLevel(responses, margin);
   if (strong <= 0) return responses;
   // Every corner is chosen from the responses as they came, before any lift.
-  const std::vector<size_t> pixels = FourConnectedChains(chains, responses);
+  const PlaneVector<size_t> pixels = FourConnectedChains(chains, responses);
   lifter({responses.a.values.data(), responses.b.values.data(), fine.gx.values.data(), fine.gy.values.data(), strong},
          pixels);
   return responses;
