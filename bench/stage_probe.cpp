@@ -33,7 +33,8 @@ StageProbe RunStages(const SmearContext& context, StageImages& images) {
   const auto followed = FollowContour(context, edges.value.edgeMap);
   if ((probe.code = followed.code) != kMorvendOk) return probe;
   const ContourResult& contour = followed.value;
-  probe.regionPixels = int64_t(contour.points.size());
+  const std::vector<Point2d> points = ContourPoints(contour);
+  probe.regionPixels = int64_t(points.size());
   probe.regionShare = double(probe.regionPixels) / double(context.roiArea);
 
   const auto joinPoints = JoinExistingPath(context);
@@ -43,7 +44,7 @@ StageProbe RunStages(const SmearContext& context, StageImages& images) {
   if (!mask) return probe;
 
   ScopedPathSearch search;
-  DescribeSearch(search.get(), contour.points, context.roiRect, contour.snapStart, contour.snapEnd,
+  DescribeSearch(search.get(), points, context.roiRect, contour.snapStart, contour.snapEnd,
                  images.edgeImageA, images.edgeImageB, mask.value.get());
   if (!CreateNodeTable(search.get(), context.allocator)) return probe;
   std::vector<Point2d> route;

@@ -25,7 +25,7 @@ namespace {
 // (no longer open) and listed in `piece` from the seed on; returns how many.
 // Every neighbour is listed and counted only when it was open, so that
 // there is no branch.
-size_t Flood(uint8_t* isOpen, const ptrdiff_t (&offsets)[8], size_t seed, std::vector<size_t>& piece) {
+size_t Flood(uint8_t* isOpen, const ptrdiff_t (&offsets)[8], size_t seed, PlaneVector<size_t>& piece) {
   size_t* listed = piece.data();
   listed[0] = seed;
   size_t count = 1;
@@ -109,7 +109,8 @@ class Pieces {
   }
 
   int32_t width_;
-  std::vector<int32_t> rowStart_, index_, parent_;
+  std::vector<int32_t> rowStart_;
+  PlaneVector<int32_t> index_, parent_;
 };
 
 // Runs of set neighbours round the ring, a 4-neighbour gap between two
@@ -221,7 +222,7 @@ BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const
   const bool floodsArePieces = t.high >= t.low;
   uint8_t* const isOpen = open.values.data();
   uint8_t* const keep = kept.values.data();
-  std::vector<size_t> piece(64);
+  PlaneVector<size_t> piece(64);
   // The seeds: ridge pixels not under the high threshold.
   ForEachSetNotUnder(ridges, strength, LeastFloatAtOrAbove(t.high), [&](int32_t seedX, int32_t seedY, size_t seed) {
     const size_t p = bordered.Index(seedX, seedY);
@@ -250,15 +251,17 @@ BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const
   return shorn;
 }
 
-BytePlane ThinChains(const BytePlane& chains) {
-  BytePlane out = chains;
-  // One sweep in raster order over the pixels set on the way in, each read
-  // against the pixels the sweep has left. The sweep only takes pixels
-  // away, so that a pixel whose ring on the way in has neither three
-  // neighbours nor a corner has neither of them when its turn comes, and
-  // stays.
+BytePlane ThinChains(const BytePlane& chains) { return ThinChains(BytePlane(chains)); }
+
+BytePlane ThinChains(BytePlane&& chains) {
+  BytePlane out = std::move(chains);
+  // One sweep in raster order, each pixel read against the pixels the sweep
+  // has left. The sweep only takes pixels away, so that a pixel whose ring
+  // has neither three neighbours nor a corner keeps neither until its turn,
+  // and stays: so the sweep may pick the pixels it visits from the plane as
+  // it goes rather than from a copy of it as it came, with the same result.
   uint8_t* const o = out.values.data();
-  ForEachWithNeighbours(chains, kMayThicken, [&](int32_t x, int32_t y, size_t i) { o[i] &= kRings.keeps[Ring(out, x, y)]; });
+  ForEachWithNeighbours(out, kMayThicken, [&](int32_t x, int32_t y, size_t i) { o[i] &= kRings.keeps[Ring(out, x, y)]; });
   return out;
 }
 
@@ -410,7 +413,7 @@ BytePlane WidenAlongStrength(const BytePlane& chains, const FloatPlane& strength
   std::vector<uint8_t> border;
   for (const size_t i : borderPixels) border.push_back(taken[i]), taken[i] = 1;
   const float* const s = strength.values.data();
-  std::vector<Grown> front, next;
+  PlaneVector<Grown> front, next;
   ForEachSet(chains, [&](int32_t, int32_t, size_t i) { front.push_back({uint32_t(i), std::max(least, share * s[i])}); });
   // The front in runs of a few pixels, each in two steps: every (front
   // pixel, neighbour) that may join, in the front's and the ring's order,
@@ -423,6 +426,9 @@ BytePlane WidenAlongStrength(const BytePlane& chains, const FloatPlane& strength
   std::vector<Grown> candidates(8 * kRun);
   for (int32_t ring = 0; ring < radius && !front.empty(); ++ring) {
     size_t joined = 0;
+    // A ring on a photograph is up to about twice the one before: room for
+    // that from the start (left unset), so that it seldom grows.
+    next.resize(std::max(next.size(), 2 * front.size() + 8 * kRun));
     for (size_t begin = 0; begin < front.size(); begin += kRun) {
       if (joined + 8 * kRun > next.size()) next.resize(std::max(2 * next.size(), joined + 8 * kRun));
       const size_t count =
@@ -559,9 +565,9 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
 ChainPlanes ChainMap(const FloatPlane& strength, const BytePlane& ridges, const Thresholds& t, const Tuning& tuning) {
   // One plane at a time: each pass's output goes as soon as the next is done.
   BytePlane map = TraceChains(strength, ridges, t, tuning.minimumChainLength);
-  map = ExtendChainEnds(ThinChains(map), strength, tuning.extendReach, tuning.extendFloorShareOfLow * t.low);
-  map = CloseGaps(ThinChains(map), tuning.gapReach);
-  map = DetachWeakBranches(ThinChains(map), strength, tuning.detachShare, tuning.detachLength, tuning.branchSample);
+  map = ExtendChainEnds(ThinChains(std::move(map)), strength, tuning.extendReach, tuning.extendFloorShareOfLow * t.low);
+  map = CloseGaps(ThinChains(std::move(map)), tuning.gapReach);
+  map = DetachWeakBranches(ThinChains(std::move(map)), strength, tuning.detachShare, tuning.detachLength, tuning.branchSample);
   BytePlane widened =
       WidenAlongStrength(map, strength, tuning.bandRadius, tuning.bandShareOfLow * t.low, tuning.bandShareOfChain);
   return {std::move(map), std::move(widened)};

@@ -17,7 +17,9 @@ BytePlane TraceChains(const FloatPlane& strength, const BytePlane& ridges, const
 // diagonal step or thicken a chain (their chain neighbours touch each other
 // without them) removed in one sweep, so that every chain keeps its
 // 8-connection and its ends.
+// Given the plane to keep, the thinned chains take its place.
 BytePlane ThinChains(const BytePlane& chains);
+BytePlane ThinChains(BytePlane&& chains);
 
 // Chain ends carried on along the strength's ridge: from each end, up to
 // `reach` steps to the strongest of the three pixels ahead, while that is

@@ -2,6 +2,7 @@
 // own output (boundary_detector.h says what each one is for).
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -68,10 +69,15 @@ extern "C" MORVEND_EXPORT int32_t Ix_ImageEdgesDetect(uint8_t** planes, int32_t 
     const boundary::PlaneMemoryScope memory(allocator);
     const int32_t planeCount = tuning.planeLimit == 0 ? channelCount : std::min(channelCount, tuning.planeLimit);
     const boundary::DetectorOutput out = boundary::Detect(planes, planeCount, width, height, tuning);
-    for (size_t i = 0; i < out.edges.values.size(); ++i) {
-      edgeMap[i] = out.edges.values[i] ? tuning.edgeValue : tuning.backgroundValue;
-      edgeImageA[i] = out.responses.a.values[i];
-      edgeImageB[i] = out.responses.b.values[i];
+    // The values in locals: a store of a byte may alias them, and the loop
+    // would read them again for every pixel.
+    const uint8_t edge = tuning.edgeValue, background = tuning.backgroundValue;
+    const uint8_t* const edges = out.edges.values.data();
+    const size_t pixels = out.edges.values.size();
+    for (size_t i = 0; i < pixels; ++i) edgeMap[i] = edges[i] ? edge : background;
+    if (pixels > 0) {
+      std::memcpy(edgeImageA, out.responses.a.values.data(), pixels);
+      std::memcpy(edgeImageB, out.responses.b.values.data(), pixels);
     }
     return kZemborOk;
   } catch (...) {

@@ -94,6 +94,13 @@ struct PlaneAllocator {
   static constexpr size_t kHeader = 16;
 };
 
+// A pass's list of pixels, from the memory its planes come from: through a
+// host's allocator that keeps its blocks, the lists of one call come back
+// warm on the next rather than as fresh pages (a call's lists of band and
+// chain pixels run to megabytes). Growing one leaves its new values unset.
+template <class T>
+using PlaneVector = std::vector<T, PlaneAllocator<T>>;
+
 // For a plane whose pass writes every value: it is not filled first (warm
 // memory from the host's allocator would be written twice).
 struct Unset {};

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
+#include "kernels.h"
+#include "sse2_lanes.h"
 #include "zembor_edge.h"
 
 namespace boundary {
@@ -36,9 +39,12 @@ int32_t LargestSquaredLength(const ResponsePlanes& r) {
 // third joins along the lattice, the corner pixel with the larger response:
 // a path along cracks needs a 4-connected run of strong pixels. As pixel
 // indices, in raster order of the chain pixels they come from.
-std::vector<size_t> FourConnectedChains(const BytePlane& chains, const ResponsePlanes& responses) {
+PlaneVector<size_t> FourConnectedChains(const BytePlane& chains, const ResponsePlanes& responses) {
   const int32_t w = chains.width, h = chains.height;
-  std::vector<size_t> out;
+  PlaneVector<size_t> out;
+  // Room for chains over a quarter of the plane: reserved, not written, so
+  // that the list seldom grows (and copies itself) as it is made.
+  out.reserve(chains.values.size() / 4);
   ForEachSet(chains, [&](int32_t x, int32_t y, size_t i) {
     out.push_back(i);
     if (y + 1 >= h) return;
@@ -54,31 +60,110 @@ std::vector<size_t> FourConnectedChains(const BytePlane& chains, const ResponseP
   return out;
 }
 
+// The planes a lift reads and writes, and the level it lifts to.
+struct Lift {
+  uint8_t* a;
+  uint8_t* b;
+  const float* gx;
+  const float* gy;
+  int32_t strong;
+};
+
+// Pixel i raised to the strong level, its direction kept, unless it reads
+// strong already.
+void LiftPixel(const Lift& lift, size_t i) {
+  if (int32_t(lift.a[i]) * lift.a[i] + int32_t(lift.b[i]) * lift.b[i] >= lift.strong * lift.strong) return;
+  // A is large across horizontal boundaries (the vertical derivative), B
+  // across vertical ones; a pixel without a gradient splits evenly. Each
+  // part rounded up, the pair is at least `strong` long.
+  float shareA = std::fabs(lift.gy[i]), shareB = std::fabs(lift.gx[i]);
+  const float length = std::sqrt(shareA * shareA + shareB * shareB);
+  if (length > 0)
+    shareA /= length, shareB /= length;
+  else
+    shareA = shareB = std::sqrt(0.5f);
+  lift.a[i] = uint8_t(std::min(255.0f, std::ceil(float(lift.strong) * shareA)));
+  lift.b[i] = uint8_t(std::min(255.0f, std::ceil(float(lift.strong) * shareB)));
+}
+
+void LiftScalar(const Lift& lift, const PlaneVector<size_t>& pixels) {
+  for (const size_t i : pixels) LiftPixel(lift, i);
+}
+
+#if BOUNDARY_VECTOR_KERNELS
+// The same four listed pixels a step, each lane with LiftPixel's arithmetic
+// (its square root and divisions are most of the pass). The ceiling is the
+// truncation, plus one where that fell short: the parts lie in [0, 256).
+// Every lane's test reads the bytes before any lane writes: a pixel listed
+// twice in a step is lifted alike in both, as the second lift of it would
+// leave it.
+void LiftSse2(const Lift& lift, const PlaneVector<size_t>& pixels) {
+  using namespace lanes;
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), even = _mm_set1_ps(std::sqrt(0.5f)),
+               cap = _mm_set1_ps(255.0f), strong = _mm_set1_ps(float(lift.strong));
+  const int32_t strongSquared = lift.strong * lift.strong;
+  auto ceiling = [&](__m128 v) {
+    const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+    return _mm_add_ps(truncated, _mm_and_ps(_mm_cmplt_ps(truncated, v), one));
+  };
+  size_t n = 0;
+  for (; n + 4 <= pixels.size(); n += 4) {
+    const size_t* const p = pixels.data() + n;
+    bool weak[4];
+    for (int32_t j = 0; j < 4; ++j)
+      weak[j] = int32_t(lift.a[p[j]]) * lift.a[p[j]] + int32_t(lift.b[p[j]]) * lift.b[p[j]] < strongSquared;
+    const __m128 shareA = Abs(_mm_setr_ps(lift.gy[p[0]], lift.gy[p[1]], lift.gy[p[2]], lift.gy[p[3]]));
+    const __m128 shareB = Abs(_mm_setr_ps(lift.gx[p[0]], lift.gx[p[1]], lift.gx[p[2]], lift.gx[p[3]]));
+    const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(shareA, shareA), _mm_mul_ps(shareB, shareB)));
+    const __m128 has = _mm_cmpgt_ps(length, zero), divisor = Select(has, length, one);
+    alignas(16) int32_t partA[4], partB[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(partA),
+                    _mm_cvttps_epi32(Min(cap, ceiling(_mm_mul_ps(strong, Select(has, _mm_div_ps(shareA, divisor), even))))));
+    _mm_store_si128(reinterpret_cast<__m128i*>(partB),
+                    _mm_cvttps_epi32(Min(cap, ceiling(_mm_mul_ps(strong, Select(has, _mm_div_ps(shareB, divisor), even))))));
+    for (int32_t j = 0; j < 4; ++j)
+      if (weak[j]) lift.a[p[j]] = uint8_t(partA[j]), lift.b[p[j]] = uint8_t(partB[j]);
+  }
+  for (; n < pixels.size(); ++n) LiftPixel(lift, pixels[n]);
+}
+#endif
+
+// The strong level of `responses`: the least magnitude that reads strong
+// beside the planes' largest, plus `margin`.
+int32_t StrongLevel(const ResponsePlanes& responses, int32_t margin) {
+  // Squared lengths in integers: trunc(sqrt(n)) >= k exactly when n >= k^2.
+  const int32_t largestSquared = LargestSquaredLength(responses);
+  const int32_t largest = std::min(255, int32_t(std::sqrt(double(largestSquared))));
+  return std::min(largest, int32_t(std::ceil(float(largest) / kStrongCrackRatio)) + margin);
+}
+
+using Lifter = void (*)(const Lift&, const PlaneVector<size_t>&);
+
+ResponsePlanes LiftChains(ResponsePlanes responses, const BytePlane& chains, const Gradient& fine, int32_t margin,
+                          Lifter lifter) {
+  const int32_t strong = StrongLevel(responses, margin);
+  if (strong <= 0) return responses;
+  // Every corner is chosen from the responses as they came, before any lift.
+  const PlaneVector<size_t> pixels = FourConnectedChains(chains, responses);
+  lifter({responses.a.values.data(), responses.b.values.data(), fine.gx.values.data(), fine.gy.values.data(), strong},
+         pixels);
+  return responses;
+}
+
 }  // namespace
 
 ResponsePlanes StrongAlongChains(ResponsePlanes responses, const BytePlane& chains, const Gradient& fine,
                                  int32_t margin) {
-  // Squared lengths in integers: trunc(sqrt(n)) >= k exactly when n >= k^2.
-  const int32_t largestSquared = LargestSquaredLength(responses);
-  const int32_t largest = std::min(255, int32_t(std::sqrt(double(largestSquared))));
-  const int32_t strong = std::min(largest, int32_t(std::ceil(float(largest) / kStrongCrackRatio)) + margin);
-  if (strong <= 0) return responses;
-  // Every corner is chosen from the responses as they came, before any lift.
-  for (const size_t i : FourConnectedChains(chains, responses)) {
-    if (SquaredLength(responses, i) >= strong * strong) continue;
-    // A is large across horizontal boundaries (the vertical derivative), B
-    // across vertical ones; a pixel without a gradient splits evenly. Each
-    // part rounded up, the pair is at least `strong` long.
-    float shareA = std::fabs(fine.gy.values[i]), shareB = std::fabs(fine.gx.values[i]);
-    const float length = std::sqrt(shareA * shareA + shareB * shareB);
-    if (length > 0)
-      shareA /= length, shareB /= length;
-    else
-      shareA = shareB = std::sqrt(0.5f);
-    responses.a.values[i] = uint8_t(std::min(255.0f, std::ceil(float(strong) * shareA)));
-    responses.b.values[i] = uint8_t(std::min(255.0f, std::ceil(float(strong) * shareB)));
-  }
-  return responses;
+#if BOUNDARY_VECTOR_KERNELS
+  return LiftChains(std::move(responses), chains, fine, margin, LiftSse2);
+#else
+  return LiftChains(std::move(responses), chains, fine, margin, LiftScalar);
+#endif
+}
+
+ResponsePlanes StrongAlongChainsScalar(ResponsePlanes responses, const BytePlane& chains, const Gradient& fine,
+                                       int32_t margin) {
+  return LiftChains(std::move(responses), chains, fine, margin, LiftScalar);
 }
 
 }  // namespace boundary

@@ -22,8 +22,8 @@ int32_t MatchRegionsToPoint(const std::vector<RegionRecord>& firstRecords, IntPo
 
 void ChooseRegion(RegionPixelLists& regions, const std::vector<RegionRecord>& firstRecords,
                   const std::vector<RegionRecord>& secondRecords, Point2d& snapStart,
-                  Point2d& snapEnd, std::vector<Point2d>& contourPoints, bool& retry) {
-  contourPoints.clear();
+                  Point2d& snapEnd, ChosenRegion& region, bool& retry) {
+  region = ChosenRegion{};
   float best = kNoRegionDistance;
   int32_t chosen = 0;
   for (size_t i = 0; i < firstRecords.size(); ++i) {
@@ -36,7 +36,7 @@ void ChooseRegion(RegionPixelLists& regions, const std::vector<RegionRecord>& fi
   }
   if (!(best < kNoRegionDistance)) return;
 
-  GrowRegionPixels(regions, chosen, contourPoints);
+  GrowRegionMembers(regions, chosen, snapStart, region);
   retry = false;
 }
 

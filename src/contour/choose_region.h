@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "contour/chosen_region.h"
 #include "contour/region_lists.h"
 #include "entry/byte_image.h"
 #include "morvend.h"
@@ -19,14 +20,14 @@ int32_t MatchRegionsToPoint(const std::vector<RegionRecord>& firstRecords, IntPo
                             int32_t windowMode, const ByteImage& labels, int32_t roiWidth,
                             int32_t roiHeight, std::vector<RegionRecord>& secondRecords);
 
-// Empties `contourPoints`, then keeps the region with the smallest distance
-// sum (32-bit float) strictly below 1024, the earlier record on a tie: its
-// pixels (grown now, see GrowRegionPixels) go to `contourPoints`, its two
-// nearest pixels to the anchors, and `retry` is cleared. Without such a
-// region nothing else changes.
+// Empties `region`, then keeps the region with the smallest distance sum
+// (32-bit float) strictly below 1024, the earlier record on a tie: it is
+// grown now into `region` (GrowRegionMembers; RegionPoints gives its
+// pixels), its two nearest pixels go to the anchors, and `retry` is
+// cleared. Without such a region nothing else changes.
 void ChooseRegion(RegionPixelLists& regions, const std::vector<RegionRecord>& firstRecords,
                   const std::vector<RegionRecord>& secondRecords, Point2d& snapStart,
-                  Point2d& snapEnd, std::vector<Point2d>& contourPoints, bool& retry);
+                  Point2d& snapEnd, ChosenRegion& region, bool& retry);
 
 }  // namespace morvend
 

@@ -1,6 +1,7 @@
 #include "contour/follow_contour.h"
 
 #include <cstring>
+#include <utility>
 
 #include "contour/choose_region.h"
 #include "contour/dilate_edge_map.h"
@@ -38,8 +39,11 @@ StageResult<ContourResult> FollowContour(const SmearContext& context, ByteImage&
                                            secondRecords))
       return StageFailure{code};
     ChooseRegion(regions, firstRecords, secondRecords, contour.snapStart, contour.snapEnd,
-                 contour.points, retry);
-    if (!retry) return contour;
+                 contour.region, retry);
+    if (!retry) {
+      contour.labels = std::move(labels);  // the region lives on in it
+      return contour;
+    }
     if (attempt == kAttempts) return StageFailure{kMorvendNoContour};
     // The label image is free until the next scan clears it: scratch for the
     // dilation. The dilated map stays in the stage images; no later stage
@@ -48,6 +52,14 @@ StageResult<ContourResult> FollowContour(const SmearContext& context, ByteImage&
     std::memcpy(edgeMap.Block(), labels.get().Block(),
                 size_t(context.roiWidth) * size_t(context.roiHeight));
   }
+}
+
+std::vector<Point2d> ContourPoints(const ContourResult& contour) {
+  return contour.region.Exists() ? RegionPoints(contour.region) : contour.points;
+}
+
+size_t ContourPixelCount(const ContourResult& contour) {
+  return contour.region.Exists() ? contour.region.pixelCount : contour.points.size();
 }
 
 }  // namespace morvend

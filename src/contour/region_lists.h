@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "entry/byte_image.h"
+#include "entry/working_memory.h"
 #include "morvend.h"
 
 namespace morvend {
@@ -29,10 +31,24 @@ struct RegionRecord {
 // of IntPoint: one 8-byte store and load per point, where a point pushed as
 // two 4-byte halves and taken off at once would stall the load behind both
 // stores.
+// The cells are kept from call to call (working_memory.h): a deep growth
+// would otherwise take fresh pages and copy its stack at every doubling.
 struct GrowthStack {
-  std::unique_ptr<uint64_t[]> cells;
+  using Cells = std::vector<uint64_t, UninitialisedAllocator<uint64_t>>;
+  Cells cells;
   size_t capacity = 0;
 
+  GrowthStack() = default;
+  GrowthStack(const GrowthStack&) = delete;
+  GrowthStack& operator=(const GrowthStack&) = delete;
+  GrowthStack(GrowthStack&& other) noexcept
+      : cells(std::move(other.cells)), capacity(std::exchange(other.capacity, 0)) {}
+  GrowthStack& operator=(GrowthStack&& other) noexcept {
+    cells = std::move(other.cells);
+    capacity = std::exchange(other.capacity, 0);
+    return *this;
+  }
+  ~GrowthStack();
   // At least `cellCapacity` cells, the first `used` of them kept.
   void Reserve(size_t cellCapacity, size_t used = 0);
 };

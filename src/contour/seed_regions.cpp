@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -81,7 +82,6 @@ inline void FillBytes(uint8_t* bytes, uint8_t value, int32_t count) {
 constexpr size_t kFirstPixelChunk = 4096;
 constexpr size_t kFirstRingCells = 1024;  // a power of two
 constexpr size_t kReservedPixels = size_t(1) << 22;  // 64 MiB of Point2d
-constexpr size_t kFirstStackCells = size_t(1) << 16;
 
 // Pixels of the run [left, right) of row y that lie in either window.
 size_t WatchedInRun(const WatchedPixels& watched, int32_t y, int32_t left, int32_t right) {
@@ -111,8 +111,123 @@ WatchedPixels Watch(const ByteImage& edgeMap, IntRect first, IntRect second) {
   return watched;
 }
 
+// The box of the pixels holding `label`; max below min when none does.
+// Whole rows and columns are or-ed together first, each pass a plain loop
+// over bytes that the compiler vectorises.
+struct RegionBox {
+  int32_t minX, minY, maxX, maxY;
+};
+
+RegionBox BoxOfLabel(const ByteImage& labels, uint8_t label) {
+  const int32_t w = labels.rowLength, h = labels.rowCount;
+  std::vector<uint8_t> columns(size_t(std::max(w, 0)), 0);
+  RegionBox box{w, h, -1, -1};
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = labels.rows[y];
+    uint8_t any = 0;
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t hit = row[x] == label ? 1 : 0;
+      columns[size_t(x)] |= hit;
+      any |= hit;
+    }
+    if (any == 0) continue;
+    box.minY = std::min(box.minY, y);
+    box.maxY = y;
+  }
+  for (int32_t x = 0; x < w; ++x) {
+    if (columns[size_t(x)] == 0) continue;
+    box.minX = std::min(box.minX, x);
+    box.maxX = x;
+  }
+  return box;
+}
+
 size_t PixelCount(const ByteImage& image) {
   return size_t(image.rowLength) * size_t(image.rowCount);
+}
+
+// The depth-first growth from `seed` over the pixels whose mark is 0 (see
+// ResetSeedImages), as GrowRegion describes it: `take`(x, y, offset) is
+// called for each pixel as it comes off the stack, in that order.
+// The depth-first growth from `seed` over the pixels whose mark is 0 (see
+// ResetSeedImages), as GrowRegion describes it: `take`(x, y, offset) is
+// called for each pixel as it comes off the stack, in that order.
+// Bits 0, 1 and 2 gather bit 0 of bytes 0, 1 and 2 of `bytes` (each byte
+// 0 or 1): one multiply puts each at bit 16 + its byte, free of carries.
+inline uint32_t ThreeMarks(uint32_t bytes) { return (bytes * 0x10204u) >> 16 & 7u; }
+
+inline uint32_t Load16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+// The depth-first growth from `seed` over the pixels whose mark is 0 (see
+// ResetSeedImages), as GrowRegion describes it: `take`(x, y, offset) is
+// called for each pixel as it comes off the stack, in that order.
+template <typename Take>
+void Grow(IntPoint seed, IntRect bounds, uint8_t* const marks, const ptrdiff_t stride, GrowthStack& stack,
+          Take&& take) {
+  // Everything the loop touches lives in locals: the byte stores would
+  // otherwise force reloads of any pointer kept in memory. Every pixel is
+  // pushed once at most, so a stack of one cell a pixel of the bounds (and
+  // one for the seed) never fills: no test per push. The cells cost no
+  // memory until written, and are kept from call to call.
+  const size_t boundsArea = size_t(bounds.x1 - bounds.x0) * size_t(bounds.y1 - bounds.y0);
+  stack.Reserve(boundsArea + 1);
+  uint64_t* const pending = stack.cells.data();
+  const int32_t xLow = bounds.x0, xHigh = bounds.x1 - 1;
+  const int32_t yLow = bounds.y0, yHigh = bounds.y1 - 1;
+  // Inside the bounds: columns xLow + 1 ... xHigh - 1, rows likewise.
+  const uint32_t innerColumns = uint32_t(std::max(0, xHigh - xLow - 1));
+  const uint32_t innerRows = uint32_t(std::max(0, yHigh - yLow - 1));
+  constexpr uint64_t kRow = uint64_t(1) << 32;
+  // Each neighbour in kNeighbourOrder: its mark's offset, and the step of
+  // a packed point to it (x - 1 and y - 1 do not borrow inside the bounds,
+  // so a neighbour is q plus a constant, in modulo arithmetic).
+  ptrdiff_t markStep[8];
+  uint64_t pointStep[8];
+  for (size_t k = 0; k < 8; ++k) {
+    markStep[k] = ptrdiff_t(kNeighbourOrder[k].dy) * stride + kNeighbourOrder[k].dx;
+    pointStep[k] = uint64_t(int64_t(kNeighbourOrder[k].dy)) * kRow + uint64_t(int64_t(kNeighbourOrder[k].dx));
+  }
+  size_t top = 0;
+
+  pending[top++] = Pack(seed.x, seed.y);
+  marks[seed.y * stride + seed.x] = 1;
+  while (top != 0) {
+    const uint64_t q = pending[--top];
+    const int32_t x = int32_t(uint32_t(q)), y = int32_t(uint32_t(q >> 32));
+    const ptrdiff_t at = y * stride + x;
+    take(x, y, at);
+    if (uint32_t(x - xLow - 1) < innerColumns && uint32_t(y - yLow - 1) < innerRows) {
+      // Inside the bounds no neighbour needs clamping. (Branches beat a
+      // branch-free push here, and a mask of the open neighbours too: they
+      // let the next pop run ahead.)
+      uint8_t* const centre = marks + at;
+      const auto visit = [&](size_t k) {
+        uint8_t* const mark = centre + markStep[k];
+        if (*mark != 0) return;
+        *mark = 1;
+        pending[top++] = q + pointStep[k];
+      };
+      // Unrolled at compile time, each offset a constant, as a loop over
+      // the table is not.
+      [&]<size_t... k>(std::index_sequence<k...>) {
+        (visit(k), ...);
+      }(std::make_index_sequence<std::size(kNeighbourOrder)>());
+    } else {
+      // Clamped neighbours may repeat a pixel; its mark stops the second push.
+      for (const Offset& o : kNeighbourOrder) {
+        const int32_t nx = std::clamp(x + o.dx, xLow, xHigh);
+        const int32_t ny = std::clamp(y + o.dy, yLow, yHigh);
+        uint8_t& mark = marks[ny * stride + nx];
+        if (mark != 0) continue;
+        mark = 1;
+        pending[top++] = Pack(nx, ny);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -127,17 +242,7 @@ void ResetSeedImages(const ByteImage& edgeMap, ByteImage& visited, ByteImage& la
 
 void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& labels,
                 uint8_t label, std::vector<Point2d>& pixels, GrowthStack& stack) {
-  // Everything the loop touches lives in locals: the byte stores would
-  // otherwise force reloads of any pointer kept in memory.
-  const ptrdiff_t stride = visited.rowLength;
-  uint8_t* const marks = visited.Block();
   uint8_t* const labelBlock = labels.Block();
-  stack.Reserve(kFirstStackCells);
-  uint64_t* pending = stack.cells.get();
-  const int32_t xLow = bounds.x0, xHigh = bounds.x1 - 1;
-  const int32_t yLow = bounds.y0, yHigh = bounds.y1 - 1;
-  constexpr uint64_t kRow = uint64_t(1) << 32;
-  size_t top = 0;
   // Room for a large region is reserved up front, which costs no memory
   // until written; the list is resized in doubling steps within it, so
   // that it does not move, and its end is kept in locals between the steps.
@@ -147,13 +252,7 @@ void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& la
   pixels.resize(std::min(pixels.capacity(), taken + kFirstPixelChunk));
   Point2d* out = pixels.data();
   size_t room = pixels.size();
-
-  pending[top++] = Pack(seed.x, seed.y);
-  marks[seed.y * stride + seed.x] = 1;
-  while (top != 0) {
-    const uint64_t q = pending[--top];
-    const int32_t x = int32_t(uint32_t(q)), y = int32_t(uint32_t(q >> 32));
-    const ptrdiff_t at = y * stride + x;
+  Grow(seed, bounds, visited.Block(), visited.rowLength, stack, [&](int32_t x, int32_t y, ptrdiff_t at) {
     labelBlock[at] = label;
     if (taken == room) {
       // Beyond the reserved room the list moves (a region of millions of
@@ -163,39 +262,7 @@ void GrowRegion(IntPoint seed, IntRect bounds, ByteImage& visited, ByteImage& la
       room = pixels.size();
     }
     out[taken++] = Point2d{double(x), double(y)};
-    if (top + 8 > stack.capacity) {
-      stack.Reserve(2 * stack.capacity, top);
-      pending = stack.cells.get();
-    }
-    if (x > xLow && x < xHigh && y > yLow && y < yHigh) {
-      // Inside the bounds no neighbour needs clamping, and x - 1 and y - 1
-      // do not borrow, so a neighbour is q plus a constant (in modulo
-      // arithmetic). (Branches beat a branch-free push here: they let the
-      // next pop run ahead.)
-      uint8_t* const centre = marks + at;
-      const auto visit = [&](Offset o) {
-        uint8_t* const mark = centre + ptrdiff_t(o.dy) * stride + o.dx;
-        if (*mark != 0) return;
-        *mark = 1;
-        pending[top++] = q + uint64_t(int64_t(o.dy)) * kRow + uint64_t(int64_t(o.dx));
-      };
-      // Unrolled at compile time, each offset a constant, as a loop over
-      // the table is not.
-      [&]<size_t... k>(std::index_sequence<k...>) {
-        (visit(kNeighbourOrder[k]), ...);
-      }(std::make_index_sequence<std::size(kNeighbourOrder)>());
-    } else {
-      // Clamped neighbours may repeat a pixel; its mark stops the second push.
-      for (const Offset& o : kNeighbourOrder) {
-        const int32_t nx = std::clamp(x + o.dx, xLow, xHigh);
-        const int32_t ny = std::clamp(y + o.dy, yLow, yHigh);
-        uint8_t& mark = marks[ny * stride + nx];
-        if (mark != 0) continue;
-        mark = 1;
-        pending[top++] = Pack(nx, ny);
-      }
-    }
-  }
+  });
   pixels.resize(taken);
 }
 
@@ -299,6 +366,63 @@ void GrowRegionPixels(RegionPixelLists& regions, int32_t label, std::vector<Poin
   ResetSeedImages(*regions.edgeMap, *regions.visited, *regions.labels);
   GrowRegion(regions.seeds[size_t(label) - 1], regions.bounds, *regions.visited, *regions.labels,
              uint8_t(label), pixels, regions.stack);
+}
+
+void GrowRegionMembers(RegionPixelLists& regions, int32_t label, Point2d anchor, ChosenRegion& region) {
+  ResetSeedImages(*regions.edgeMap, *regions.visited, *regions.labels);
+  region = ChosenRegion{};
+  ByteImage& labels = *regions.labels;
+  region.labels = labels;
+  region.label = uint8_t(label);
+  region.seed = regions.seeds[size_t(label) - 1];
+  region.bounds = regions.bounds;
+  // The pixels of the block around the anchor are flagged in the cleared
+  // label image, so that the growth notes a pixel's number only where the
+  // byte it is about to label is not 0: one test a pixel. The block lies
+  // within the bounds only in part near their edges.
+  constexpr int32_t kHalf = kGrowthOrderSide / 2;
+  const IntPoint origin{int32_t(std::floor(anchor.x)) - kHalf, int32_t(std::floor(anchor.y)) - kHalf};
+  region.orderOrigin = origin;
+  for (auto& row : region.order) std::fill(std::begin(row), std::end(row), kNotInRegion);
+  const IntRect& b = region.bounds;
+  const int32_t bx0 = std::max(origin.x, b.x0), bx1 = std::min(origin.x + kGrowthOrderSide, b.x1);
+  const int32_t by0 = std::max(origin.y, b.y0), by1 = std::min(origin.y + kGrowthOrderSide, b.y1);
+  const uint8_t value = region.label;
+  const uint8_t watched = value == 1 ? 2 : 1;  // any byte but 0 and the label
+  for (int32_t y = by0; y < by1; ++y)
+    for (int32_t x = bx0; x < bx1; ++x) labels.rows[y][x] = watched;
+
+  uint8_t* const labelBlock = labels.Block();
+  size_t count = 0;
+  Grow(region.seed, region.bounds, regions.visited->Block(), regions.visited->rowLength, regions.stack,
+       [&](int32_t x, int32_t y, ptrdiff_t at) {
+         if (labelBlock[at] != 0) [[unlikely]]
+           region.order[y - origin.y][x - origin.x] = count;
+         labelBlock[at] = value;
+         ++count;
+       });
+  region.pixelCount = count;
+  // Flags the growth did not reach go; then the box of what it labelled.
+  for (int32_t y = by0; y < by1; ++y)
+    for (int32_t x = bx0; x < bx1; ++x)
+      if (labels.rows[y][x] != value) labels.rows[y][x] = 0;
+  const RegionBox box = BoxOfLabel(labels, value);
+  region.minX = box.minX, region.minY = box.minY, region.maxX = box.maxX, region.maxY = box.maxY;
+}
+
+std::vector<Point2d> RegionPoints(const ChosenRegion& region) {
+  std::vector<Point2d> points;
+  if (!region.Exists()) return points;
+  // The region's pixels are the only ones open to the growth: from its
+  // seed it takes them in the order it took them over the edge map.
+  const uint8_t* labels = region.labels.Block();
+  std::vector<uint8_t> marks(PixelCount(region.labels));
+  for (size_t i = 0; i < marks.size(); ++i) marks[i] = labels[i] == region.label ? 0 : 1;
+  points.reserve(region.pixelCount);
+  GrowthStack stack;
+  Grow(region.seed, region.bounds, marks.data(), region.labels.rowLength, stack,
+       [&](int32_t x, int32_t y, ptrdiff_t) { points.push_back(Point2d{double(x), double(y)}); });
+  return points;
 }
 
 }  // namespace morvend

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "contour/chosen_region.h"
 #include "contour/region_lists.h"
 #include "entry/byte_image.h"
 #include "entry/smear_context.h"
@@ -59,6 +60,12 @@ int32_t CollectSeedRegions(const SmearContext& context, const ByteImage& edgeMap
 // last scan, in the order GrowRegion takes them from the region's seed.
 // Overwrites the visited and label images.
 void GrowRegionPixels(RegionPixelLists& regions, int32_t label, std::vector<Point2d>& pixels);
+
+// The same growth of region `label` of the last scan, keeping the region as
+// the route reads it (chosen_region.h) instead of its pixel list: the label
+// image holds it, with the growth order of the pixels around `anchor`.
+// Overwrites the visited and label images; `region` views the label image.
+void GrowRegionMembers(RegionPixelLists& regions, int32_t label, Point2d anchor, ChosenRegion& region);
 
 }  // namespace morvend
 

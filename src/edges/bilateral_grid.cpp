@@ -116,6 +116,30 @@ void Splat(const FloatImage& input, const SplatTables& tables, float vmin, float
   }
 }
 
+// Splat when every pixel lands in z index 2 (see BlurAndNormaliseSingleLayer):
+// into a grid of that cell alone per (gx, gy), the same sums in the same
+// order as Splat makes in its z = 2 cells. The other grid needs no clearing.
+void SplatSingleLayer(const FloatImage& input, const SplatTables& tables, BilateralGrid& a) {
+  const int32_t h = input.height;
+  const size_t columnCells = a.ColumnCells();
+  const std::vector<int32_t>& first = tables.firstColumn;
+  const int32_t* gridRow = tables.gridRow.data();
+
+#pragma omp for schedule(static)
+  for (int32_t gx = 0; gx < a.sizeX; ++gx) {
+    GridCell* cellsA = a.cells.data() + size_t(gx) * columnCells;
+    std::memset(static_cast<void*>(cellsA), 0, columnCells * sizeof(GridCell));
+    for (int32_t x = first[size_t(gx)]; x < first[size_t(gx) + 1]; ++x) {
+      const float* column = input.values.data() + size_t(x) * size_t(h);
+      for (int32_t y = 0; y < h; ++y) {
+        GridCell& cell = cellsA[size_t(gridRow[y])];
+        cell.value += column[y];
+        cell.weight += 1.0f;
+      }
+    }
+  }
+}
+
 struct Corner {
   int32_t i0, i1;
   float t;
@@ -183,6 +207,31 @@ inline float SlicePixel(const SliceColumn& c, const SliceRows& rows, size_t y, f
   return sum;
 }
 
+// SlicePixel when the pixel lies in z index 2 of a single-layer grid (z0 =
+// 2, z1 = 3), read from the grid of those two cells alone.
+inline float SlicePixelSingleLayer(const SliceColumn& c, const SliceRows& rows, size_t y, float v, float vmin,
+                                   float rangeSampling) {
+  const float fz = float(v - vmin) / rangeSampling + 2.0f;
+  const float tz = fz - float(kSingleLayerZ);
+  const float wz0 = 1.0f - tz, wz1 = tz;
+  const GridCell* c00 = c.column0 + rows.offset0[y];
+  const GridCell* c01 = c.column0 + rows.offset1[y];
+  const GridCell* c10 = c.column1 + rows.offset0[y];
+  const GridCell* c11 = c.column1 + rows.offset1[y];
+  const float w00 = c.wx0 * rows.weight0[y], w01 = c.wx0 * rows.weight1[y];
+  const float w10 = c.wx1 * rows.weight0[y], w11 = c.wx1 * rows.weight1[y];
+  float sum = 0.0f;
+  sum += w00 * wz0 * c00[0].value;
+  sum += w00 * wz1 * c00[1].value;
+  sum += w01 * wz0 * c01[0].value;
+  sum += w01 * wz1 * c01[1].value;
+  sum += w10 * wz0 * c10[0].value;
+  sum += w10 * wz1 * c10[1].value;
+  sum += w11 * wz0 * c11[0].value;
+  sum += w11 * wz1 * c11[1].value;
+  return sum;
+}
+
 #if defined(__SSE2__)
 // min(a, b) of int32 lanes (SSE2 has no such instruction).
 inline __m128i MinEpi32(__m128i a, __m128i b) {
@@ -229,12 +278,11 @@ inline __m128 SliceFour(const SliceColumn& c, const SliceRows& rows, size_t y, _
 #endif
 
 #if defined(__SSE2__)
-// Value sums of z indices 2 and 3 of the cells base + offset[k] of four
-// lanes: the two cells lie side by side, one load of four floats a lane.
+// Value sums of z indices 2 and 3 at base + offset[k] of four lanes, in a
+// grid that holds those two cells alone: side by side, one load of four
+// floats a lane.
 inline void SingleLayerValues(const GridCell* base, const int32_t* offset, __m128& z2, __m128& z3) {
-  const auto quad = [&](int32_t k) {
-    return _mm_loadu_ps(reinterpret_cast<const float*>(base + offset[k] + kSingleLayerZ));
-  };
+  const auto quad = [&](int32_t k) { return _mm_loadu_ps(reinterpret_cast<const float*>(base + offset[k])); };
   const __m128 low = _mm_shuffle_ps(quad(0), quad(1), _MM_SHUFFLE(2, 0, 2, 0));   // v2 v3 of lanes 0, 1
   const __m128 high = _mm_shuffle_ps(quad(2), quad(3), _MM_SHUFFLE(2, 0, 2, 0));  // of lanes 2, 3
   z2 = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
@@ -242,7 +290,8 @@ inline void SingleLayerValues(const GridCell* base, const int32_t* offset, __m12
 }
 
 // SliceFour when every pixel lies in z index 2 of a single-layer grid
-// (z0 = 2 and z1 = 3 for all of them): the same terms in the same order.
+// (z0 = 2 and z1 = 3 for all of them), read from the grid of those two
+// cells alone: the same terms in the same order.
 inline __m128 SliceFourSingleLayer(const SliceColumn& c, const SliceRows& rows, size_t y, __m128 v,
                                    __m128 vmin, __m128 rangeSampling) {
   const __m128 fz = _mm_add_ps(_mm_div_ps(_mm_sub_ps(v, vmin), rangeSampling), _mm_set1_ps(2.0f));
@@ -273,9 +322,6 @@ void Slice(const FloatImage& input, const SliceRows& rows, float vmin, float spa
            float rangeSampling, const BilateralGrid& a, bool singleLayer, FloatImage& output) {
   const auto h = size_t(input.height);
   const int32_t lastZ = a.sizeZ - 1;
-#if !defined(__SSE2__)
-  (void)singleLayer;  // only the vector path has a form of its own for it
-#endif
 
 #pragma omp for schedule(static)
   for (int32_t x = 0; x < input.width; ++x) {
@@ -285,13 +331,18 @@ void Slice(const FloatImage& input, const SliceRows& rows, float vmin, float spa
     const float* in = &input.values[size_t(x) * h];
     float* out = &output.values[size_t(x) * h];
     size_t y = 0;
+    if (singleLayer) {
+#if defined(__SSE2__)
+      const __m128 vMin = _mm_set1_ps(vmin), vRange = _mm_set1_ps(rangeSampling);
+      for (; y + 4 <= h; y += 4)
+        _mm_storeu_ps(out + y, SliceFourSingleLayer(column, rows, y, _mm_loadu_ps(in + y), vMin, vRange));
+#endif
+      for (; y < h; ++y) out[y] = SlicePixelSingleLayer(column, rows, y, in[y], vmin, rangeSampling);
+      continue;
+    }
 #if defined(__SSE2__)
     const __m128 vMin = _mm_set1_ps(vmin), vRange = _mm_set1_ps(rangeSampling);
     const __m128i vLast = _mm_set1_epi32(lastZ);
-    if (singleLayer) {
-      for (; y + 4 <= h; y += 4)
-        _mm_storeu_ps(out + y, SliceFourSingleLayer(column, rows, y, _mm_loadu_ps(in + y), vMin, vRange));
-    }
     for (; y + 4 <= h; y += 4)
       _mm_storeu_ps(out + y, SliceFour(column, rows, y, _mm_loadu_ps(in + y), vMin, vRange, vLast));
 #endif
@@ -315,11 +366,13 @@ void BilateralFilter(const FloatImage& input, float spaceSampling, float rangeSa
   const int32_t sizeY = int32_t(float(h - 1) / spaceSampling) + 5;
   const int32_t sizeZ = int32_t(range / rangeSampling) + 5;
 
-  BilateralGrid a(sizeX, sizeY, sizeZ, KeptBuffer::kGridA), b(sizeX, sizeY, sizeZ, KeptBuffer::kGridB);
-  const SplatTables splatTables = MakeSplatTables(input, sizeX, spaceSampling);
   // Every z index is GridIndex(v - vmin), which grows with v: all pixels
-  // land in z index 2 when the largest does.
+  // land in z index 2 when the largest does. Then the grids hold only the
+  // cells that are read: one z cell for the splat, two for the result.
   const bool singleLayer = sizeZ == kSingleLayerCells && GridIndex(range, rangeSampling) == kSingleLayerZ;
+  BilateralGrid a(sizeX, sizeY, singleLayer ? 1 : sizeZ, KeptBuffer::kGridA);
+  BilateralGrid b(sizeX, sizeY, singleLayer ? kSingleLayerResultCells : sizeZ, KeptBuffer::kGridB);
+  const SplatTables splatTables = MakeSplatTables(input, sizeX, spaceSampling);
   const SliceRows sliceRows = MakeSliceRows(h, spaceSampling, b);
   // In place: an output that already holds enough room keeps its storage,
   // whose pages are then already mapped. The slice writes every value.
@@ -331,14 +384,16 @@ void BilateralFilter(const FloatImage& input, float spaceSampling, float rangeSa
   // it): woken once, the steps apart by barriers. All memory is had before
   // the team starts, so that nothing inside it can throw.
   const TeamRun team(ParallelLoop::kBilateralGrid, int64_t(w) * int64_t(h));
-  std::vector<float> scratch = TakeKept<std::vector<float>>(
-      KeptBuffer::kBlurColumns, size_t(team.Threads()) * kScratchColumns * ColumnFloats(a));
+  const size_t scratchFloats = singleLayer ? SingleLayerScratchFloats(a) : kScratchColumns * ColumnFloats(a);
+  std::vector<float> scratch =
+      TakeKept<std::vector<float>>(KeptBuffer::kBlurColumns, size_t(team.Threads()) * scratchFloats);
 #pragma omp parallel num_threads(team.Threads())
   {
-    Splat(input, splatTables, vmin, rangeSampling, a, b);  // ends at the loop's barrier
     if (singleLayer) {
+      SplatSingleLayer(input, splatTables, a);  // ends at the loop's barrier
       BlurAndNormaliseSingleLayer(a, b, scratch.data());  // the result in `b`
     } else {
+      Splat(input, splatTables, vmin, rangeSampling, a, b);
       BlurAndNormalise(a, b, scratch.data());
     }
 #pragma omp barrier

@@ -115,6 +115,8 @@ void FirstPassAlongX(const BilateralGrid& splat, const ColumnShape& shape, int32
 // need only them; the passes along z and the normalisation then fill the
 // five cells of each (gx, gy) from its z = 2 cell alone. Every sum is the
 // one the full passes make, zeros included, so the cells come out the same.
+// The grids hold only what is read: the splat one cell per (gx, gy), its z
+// = 2 cell, and the result the two cells z = 2 and 3 that the slice reads.
 struct Pair {
   float value, weight;
 };
@@ -124,25 +126,20 @@ inline Pair Kernel(Pair before, Pair centre, Pair after) {
           ((before.weight + after.weight) + 2.0f * centre.weight) * 0.25f};
 }
 
-inline Pair Normalised(Pair p) {
-  const float d = p.weight == 0.0f ? 1.0f : p.weight;
-  return {p.value / d, p.weight / d};
-}
-
-// The z = 2 cells of the interior rows of splat column gx along x, into
-// `target` (indexed by gy); zero for the border columns.
+// The cells of the interior rows of splat column gx along x, into `target`
+// (indexed by gy); zero for the border columns.
 void SingleLayerFirstPass(const BilateralGrid& splat, int32_t gx, Pair* target) {
   const int32_t rows = splat.sizeY;
   if (gx <= 0 || gx >= splat.sizeX - 1) {
     std::fill_n(target, size_t(rows), Pair{0.0f, 0.0f});
     return;
   }
-  const GridCell* left = splat.cells.data() + size_t(gx - 1) * splat.ColumnCells() + kSingleLayerZ;
+  const GridCell* left = splat.cells.data() + size_t(gx - 1) * splat.ColumnCells();
   const GridCell* centre = left + splat.ColumnCells();
   const GridCell* right = centre + splat.ColumnCells();
   target[0] = target[rows - 1] = Pair{0.0f, 0.0f};
   for (int32_t gy = 1; gy < rows - 1; ++gy) {
-    const size_t at = size_t(gy) * kSingleLayerCells;
+    const size_t at = size_t(gy);
     target[gy] = Kernel({left[at].value, left[at].weight}, {centre[at].value, centre[at].weight},
                         {right[at].value, right[at].weight});
   }
@@ -155,17 +152,22 @@ void SingleLayerAlongY(const Pair* source, Pair* target, int32_t rows) {
 }
 
 // The two passes along z and the normalisation of one (gx, gy) from its
-// z = 2 cell, into the five cells at `out`.
+// z = 2 cell: the cells z = 2 and 3 of the five, into the two at `out`.
+// With zeros beside the cell the kernel's sums shrink exactly: (0 + c) +
+// 2 * 0 and 0 + c are c for every c but -0, which no sum of the grid is
+// (its cells start at +0 and add up finite values); and a weight divided
+// by itself is 1, 0 divided by 1 is 0.
 inline void SingleLayerAlongZ(Pair c, GridCell* out) {
-  const Pair zero{0.0f, 0.0f};
-  const Pair t1 = Kernel(zero, zero, c), t2 = Kernel(zero, c, zero), t3 = Kernel(c, zero, zero);
-  const Pair u1 = Kernel(zero, t1, t2), u2 = Kernel(t1, t2, t3), u3 = Kernel(t2, t3, zero);
-  const Pair n0 = Normalised(zero), n1 = Normalised(u1), n2 = Normalised(u2), n3 = Normalised(u3);
-  out[0] = {n0.value, n0.weight};
-  out[1] = {n1.value, n1.weight};
-  out[2] = {n2.value, n2.weight};
-  out[3] = {n3.value, n3.weight};
-  out[4] = {n0.value, n0.weight};
+  const Pair t1{c.value * 0.25f, c.weight * 0.25f};                  // Kernel(0, 0, c), and Kernel(c, 0, 0)
+  const Pair t2{(2.0f * c.value) * 0.25f, (2.0f * c.weight) * 0.25f};  // Kernel(0, c, 0)
+  const Pair u2 = Kernel(t1, t2, t1);
+  const Pair u3{(t2.value + 2.0f * t1.value) * 0.25f, (t2.weight + 2.0f * t1.weight) * 0.25f};  // Kernel(t2, t1, 0)
+  const auto normalised = [](Pair p) -> GridCell {
+    if (p.weight == 0.0f) return {p.value, 0.0f};  // divided by 1
+    return {p.value / p.weight, 1.0f};
+  };
+  out[0] = normalised(u2);
+  out[1] = normalised(u3);
 }
 
 // The interior grid columns (1 ... interior) of this thread of the team,
@@ -182,6 +184,10 @@ ColumnBlock OwnColumns(int32_t interior) {
 }  // namespace
 
 size_t ColumnFloats(const BilateralGrid& grid) { return 2 * grid.ColumnCells(); }
+
+size_t SingleLayerScratchFloats(const BilateralGrid& splat) {
+  return kSingleLayerScratchColumns * 2 * size_t(splat.sizeY);
+}
 
 // Six passes of the 1-2-1 kernel, two per axis in the order x, y, z, then
 // the normalisation, from the splatted grid `splat` into `result` (whose
@@ -228,7 +234,7 @@ void BlurAndNormaliseSingleLayer(const BilateralGrid& splat, BilateralGrid& resu
   const int32_t rows = splat.sizeY, interior = splat.sizeX - 2;
   const int32_t member = omp_get_thread_num();
   const auto [first, last] = OwnColumns(interior);
-  Pair* own = reinterpret_cast<Pair*>(scratch + size_t(member) * kScratchColumns * ShapeOf(splat).floats);
+  Pair* own = reinterpret_cast<Pair*>(scratch + size_t(member) * SingleLayerScratchFloats(splat));
   Pair* ring[3] = {own, own + rows, own + 2 * rows};
   Pair* along = own + 3 * rows;
   Pair* spare = own + 4 * rows;
@@ -248,7 +254,7 @@ void BlurAndNormaliseSingleLayer(const BilateralGrid& splat, BilateralGrid& resu
     SingleLayerAlongY(along, spare, rows);
     SingleLayerAlongY(spare, done, rows);
     GridCell* out = result.cells.data() + size_t(gx) * result.ColumnCells();
-    for (int32_t gy = 1; gy < rows - 1; ++gy) SingleLayerAlongZ(done[gy], out + size_t(gy) * kSingleLayerCells);
+    for (int32_t gy = 1; gy < rows - 1; ++gy) SingleLayerAlongZ(done[gy], out + size_t(gy) * kSingleLayerResultCells);
   }
 }
 

@@ -30,7 +30,15 @@ constexpr int32_t kSingleLayerCells = 5;
 void BlurAndNormalise(const BilateralGrid& splat, BilateralGrid& result, float* scratch);
 
 // The same when every pixel lies in z index kSingleLayerZ of a grid of
-// kSingleLayerCells z cells: the same cells, in a fraction of the time.
+// kSingleLayerCells z cells, on grids that hold only that layer: `splat`
+// has one z cell (the z = 2 cell of each (gx, gy)), `result` two
+// (kSingleLayerResultCells: z = 2 and 3, the cells the slice reads), and
+// gets the same values there, in a fraction of the time. The result's
+// border rows and columns are not written (the slice never reads them).
+// `scratch`: SingleLayerScratchFloats for each thread of the team.
+constexpr int32_t kSingleLayerResultCells = 2;
+constexpr size_t kSingleLayerScratchColumns = 6;
+size_t SingleLayerScratchFloats(const BilateralGrid& splat);
 void BlurAndNormaliseSingleLayer(const BilateralGrid& splat, BilateralGrid& result, float* scratch);
 
 }  // namespace morvend

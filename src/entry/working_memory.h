@@ -32,8 +32,9 @@ enum class KeptBuffer : int32_t {
   kSearchLabels,    // the search's distance and predecessor per node
   kSearchQueue,     // the search's heap
   kAnchoredCracks,  // the search's crack costs per corner
+  kGrowthStack,     // the region growth's stack
 };
-constexpr int32_t kKeptBufferCount = 10;
+constexpr int32_t kKeptBufferCount = 11;
 constexpr size_t kRecentRequests = 4;
 
 template <typename Vector>

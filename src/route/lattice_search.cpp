@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "entry/working_memory.h"
+#include "contour/chosen_region.h"
 #include "route/corner_terms.h"
 #include "route/min_heap.h"
 #include "route/shortest_path.h"
@@ -73,8 +74,8 @@ void MarkBlocked(const Cells& cells, const ByteImage& mask, int32_t width, int32
 // which they first turn up as corners of the contour points. Only the
 // pixels around the start are watched for that while the points are marked.
 struct StartWatch {
-  static constexpr int32_t kSide = 5;  // pixels x - 2 ... x + 2 around the start's pixel x
-  static constexpr size_t kUnseen = std::numeric_limits<size_t>::max();
+  static constexpr int32_t kSide = kGrowthOrderSide;  // pixels x - 2 ... x + 2 around the start's pixel x
+  static constexpr size_t kUnseen = kNotInRegion;
   bool watching = false;
   // The first watched pixel; without a start near the lattice, one that no
   // point's pixel comes near.
@@ -111,6 +112,32 @@ struct StartWatch {
     return best;
   }
 };
+
+// The region's pixels (all inside the lattice's first W columns and H
+// rows) marked kMember, row by row over its box, and the start's watch
+// taken from the order its growth kept; the watch's block must be the
+// region's (RegionOrderFits).
+void MarkRegion(const Cells& cells, const ChosenRegion& region, StartWatch& watch) {
+  for (int32_t y = region.minY; y <= region.maxY; ++y) {
+    const uint8_t* labels = region.labels.rows[y];
+    const uint8_t* const from = labels + region.minX;
+    uint8_t* const row = cells.cell + cells.At(region.minX, y);
+    const uint8_t label = region.label;
+    const int32_t count = region.maxX - region.minX + 1;
+    for (int32_t i = 0; i < count; ++i) row[i] |= from[i] == label ? kMember : 0;
+  }
+  if (!watch.watching) return;
+  for (int32_t j = 0; j < StartWatch::kSide; ++j)
+    for (int32_t i = 0; i < StartWatch::kSide; ++i) watch.first[j][i] = region.order[j][i];
+}
+
+// Whether the region can stand for its pixel list here: it covers the
+// search's lattice, and the order it kept is that of the block the start
+// watches.
+bool RegionOrderFits(const ChosenRegion& region, const StartWatch& watch, int32_t width, int32_t height) {
+  if (region.labels.rowLength != width || region.labels.rowCount != height) return false;
+  return !watch.watching || (region.orderOrigin.x == watch.x0 && region.orderOrigin.y == watch.y0);
+}
 
 // The largest box of cells searched on the lattice (96 MB of labels, queue
 // and crack costs; a box of 2000 x 2000 pixels).
@@ -150,8 +177,18 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
   route.clear();
   if (search.allocator == nullptr || search.contourPoints == nullptr) return kMorvendFailure;
   const int32_t width = search.width, height = search.height;
-  const std::vector<Point2d>& points = *search.contourPoints;
-  const PixelBounds bounds = ContourPixelBounds(points, width, height);
+  StartWatch watch(search.start, width, height);
+  // The chosen region stands for its pixel list where it can; elsewhere the
+  // list is made from it.
+  const ChosenRegion* region = search.region != nullptr && search.region->Exists() ? search.region : nullptr;
+  std::vector<Point2d> listed;
+  if (region != nullptr && !RegionOrderFits(*region, watch, width, height)) {
+    listed = RegionPoints(*region);
+    region = nullptr;
+  }
+  const std::vector<Point2d>& points = search.region != nullptr && search.region->Exists() ? listed : *search.contourPoints;
+  const PixelBounds bounds = region != nullptr ? PixelBounds{region->minX, region->minY, region->maxX, region->maxY}
+                                               : ContourPixelBounds(points, width, height);
   if (bounds.Empty()) return kMorvendNoRoute;  // no corners: nothing links the anchors
 
   Cells cells;
@@ -164,9 +201,12 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
     // The search below keeps 24 bytes a cell of the box (written only where
     // it goes, but reserved whole); the whole graph's memory follows the
     // region's corners instead, and its route is the same.
+    if (region != nullptr) listed = RegionPoints(*region);
     ScopedPathSearch whole;
     whole.get() = search;
     whole.get().nodes = nullptr;
+    whole.get().region = nullptr;
+    whole.get().contourPoints = region != nullptr ? &listed : &points;
     if (!CreateNodeTable(whole.get(), search.allocator)) return kMorvendFailure;
     return RunSearch(whole.get(), route);
   }
@@ -176,34 +216,40 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
   const CostField costs = PrepareCostField(search);
 
   MarkBlocked(cells, search.blockingMask, width, height);
-  StartWatch watch(search.start, width, height);
-  const ptrdiff_t cellShift = cells.At(0, 0);
-  for (size_t k = 0; k < points.size(); ++k) {
-    int32_t x, y;
-    if (!PixelWithCorner(points[k], width, height, x, y)) continue;
-    cells.cell[ptrdiff_t(y) * cells.stride + x + cellShift] |= kMember;
-    watch.See(x, y, k);
+  if (region != nullptr) {
+    MarkRegion(cells, *region, watch);
+  } else {
+    const ptrdiff_t cellShift = cells.At(0, 0);
+    for (size_t k = 0; k < points.size(); ++k) {
+      int32_t x, y;
+      if (!PixelWithCorner(points[k], width, height, x, y)) continue;
+      cells.cell[ptrdiff_t(y) * cells.stride + x + cellShift] |= kMember;
+      watch.See(x, y, k);
+    }
   }
   std::array<StartLink, 16> startLinks;
   const int32_t startLinkCount = StartLinks(cells, watch, bounds, search.start, startLinks);
 
-  // Labels and queue slots are written only where the search goes.
-  KeptVector<std::vector<NodeLabel, UninitialisedAllocator<NodeLabel>>> keptLabels(KeptBuffer::kSearchLabels,
-                                                                                  size_t(cellCount));
-  // Every node enters the queue once, and a contour point gives at most
-  // four; the end node and the slot past the heap take two more.
-  const size_t queueRoom = size_t(std::min<int64_t>(cellCount, 4 * int64_t(points.size()))) + 2;
-  KeptVector<std::vector<QueueEntry, UninitialisedAllocator<QueueEntry>>> keptQueue(KeptBuffer::kSearchQueue,
-                                                                                   queueRoom);
-  // The costs of the two cracks a corner anchors, worked out the first time
-  // either is needed (the other is mostly needed later, from its other end).
+  // Per cell its label, and the costs of the two cracks it anchors, worked
+  // out the first time either is needed (the other is mostly needed later,
+  // from its other end): side by side, so that reaching a corner touches
+  // one line of memory, not two. Written only where the search goes.
   struct AnchoredCracks {
     float right, down;
   };
-  KeptVector<std::vector<AnchoredCracks, UninitialisedAllocator<AnchoredCracks>>> keptCracks(
-      KeptBuffer::kAnchoredCracks, size_t(cellCount));
-  AnchoredCracks* cracks = keptCracks->data();
-  NodeLabel* labels = keptLabels->data();
+  struct CellState {
+    NodeLabel label;
+    AnchoredCracks cracks;
+  };
+  KeptVector<std::vector<CellState, UninitialisedAllocator<CellState>>> keptStates(KeptBuffer::kSearchLabels,
+                                                                                  size_t(cellCount));
+  // Every node enters the queue once, and a contour point gives at most
+  // four; the end node and the slot past the heap take two more.
+  const size_t pointCount = region != nullptr ? region->pixelCount : points.size();
+  const size_t queueRoom = size_t(std::min<int64_t>(cellCount, 4 * int64_t(pointCount))) + 2;
+  KeptVector<std::vector<QueueEntry, UninitialisedAllocator<QueueEntry>>> keptQueue(KeptBuffer::kSearchQueue,
+                                                                                   queueRoom);
+  CellState* states = keptStates->data();
   QueueEntry* heap = keptQueue->data();
   size_t queued = 0;
   heap[0] = kPastTheHeap;
@@ -211,7 +257,7 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
   bool endReached = false;
   uint8_t* cell = cells.cell;
   const auto reach = [&](ptrdiff_t v, float d, int32_t from) {
-    labels[v] = {d, from};
+    states[v].label = {d, from};
     cell[v] |= kReached;
     PushEntry(heap, queued, int32_t(v), d);
   };
@@ -221,8 +267,8 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
     const float d = base + c;
     if ((cell[v] & kReached) == 0) {
       if (kClosedCost > d) reach(v, d, from);
-    } else if (labels[v].distance > d) {
-      labels[v] = {d, from};  // queued already: it keeps its key
+    } else if (states[v].label.distance > d) {
+      states[v].label = {d, from};  // queued already: it keeps its key
     }
   };
 
@@ -235,10 +281,10 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
   const auto anchored = [&](ptrdiff_t c, int32_t x, int32_t y) -> const AnchoredCracks& {
     if ((cell[c] & kCosted) == 0) {
       const CornerTerms terms = TermsOfCorner(costs, search.start, search.end, x, y);
-      cracks[c] = {terms.right, terms.down};
+      states[c].cracks = {terms.right, terms.down};
       cell[c] |= kCosted;
     }
-    return cracks[c];
+    return states[c].cracks;
   };
   while (queued != 0) {
     const int32_t u = heap[0].node;
@@ -246,7 +292,7 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
     if (u == kEndEntry) break;  // its chain of predecessors is final
     cell[u] |= kSettled;
     const int32_t x = cells.originX + u % cells.stride, y = cells.originY + u / cells.stride;
-    const float base = labels[u].distance;
+    const float base = states[u].label.distance;
     // Lattice neighbours up, left, right, down: a neighbour counts when it
     // is a node and the crack to it borders a contour pixel, and its crack
     // costs what its anchor, the left or upper end, gives it.
@@ -281,7 +327,7 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
 
   if (!endReached) return kMorvendNoRoute;
   // The corners from the end's side back to the start's.
-  for (int32_t c = endLabel.predecessor; c != kStartEntry; c = labels[c].predecessor) {
+  for (int32_t c = endLabel.predecessor; c != kStartEntry; c = states[c].label.predecessor) {
     route.push_back({double(cells.originX + c % cells.stride), double(cells.originY + c / cells.stride)});
   }
   if (route.size() < 3) {

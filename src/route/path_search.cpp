@@ -59,6 +59,7 @@ StageResult<std::vector<Point2d>> FindRoute(const SmearContext& context, const E
   PathSearch search;
   DescribeSearch(search, contour.points, context.roiRect, contour.snapStart, contour.snapEnd,
                  edges.edgeImageA, edges.edgeImageB, blockingMask);
+  search.region = &contour.region;
   if (!TakeAllocator(search, context.allocator)) return StageFailure{kMorvendFailure};
   std::vector<Point2d> route;
   if (int32_t code = SearchLattice(search, route)) return StageFailure{code};

@@ -52,6 +52,9 @@ struct PathSearch {
   ByteImage edgeImageB;                                 // borrowed
   ByteImage blockingMask;                               // borrowed
   const std::vector<Point2d>* contourPoints = nullptr;  // borrowed
+  // Borrowed; when it exists it stands for the contour points (in the
+  // lattice search; the graph built whole reads the points).
+  const ChosenRegion* region = nullptr;
   NodeTable* nodes = nullptr;                           // owned
   HostAllocator* allocator = nullptr;                   // borrowed
 };

@@ -72,11 +72,14 @@ TEST(ChooseRegion, SmallestSumStrictlyBelow1024EarlierRecordOnTies) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     Point2d snapStart{-5, -5}, snapEnd{-6, -6};
-    std::vector<Point2d> points = {{99, 99}};
+    ChosenRegion region;
+    region.pixelCount = 99;
     bool retry = true;
-    ChooseRegion(regions, c.first, c.second, snapStart, snapEnd, points, retry);
+    ChooseRegion(regions, c.first, c.second, snapStart, snapEnd, region, retry);
+    const std::vector<Point2d> points = RegionPoints(region);
     EXPECT_EQ(retry, c.chosen == 0) << "case " << i;
     if (c.chosen == 0) {
+      EXPECT_FALSE(region.Exists()) << "case " << i;
       EXPECT_TRUE(points.empty()) << "case " << i;
       EXPECT_EQ(snapStart.x, -5) << "case " << i;
       EXPECT_EQ(snapEnd.y, -6) << "case " << i;

@@ -27,7 +27,7 @@ bool Contains(const std::vector<Point2d>& points, double x, double y) {
 
 // A failed stage hands on no contour: no points, both anchors at 0.
 void ExpectNoContour(const StageRun& run) {
-  EXPECT_TRUE(run.value.points.empty());
+  EXPECT_TRUE(ContourPoints(run.value).empty());
   EXPECT_EQ(run.value.snapStart.x, 0);
   EXPECT_EQ(run.value.snapStart.y, 0);
   EXPECT_EQ(run.value.snapEnd.x, 0);
@@ -41,8 +41,8 @@ TEST(FollowContour, ChoosesTheRegionNearBothEndsOnTheFirstAttempt) {
   const std::vector<uint8_t> before = f.EdgeBytes();
   const StageRun run = Follow(f, {15, 22}, {45, 18});
   ASSERT_EQ(run.code, kMorvendOk);
-  EXPECT_EQ(run.value.points.size(), 31u);  // also the pixels outside both windows
-  EXPECT_TRUE(Contains(run.value.points, 30, 20));
+  EXPECT_EQ(ContourPoints(run.value).size(), 31u);  // also the pixels outside both windows
+  EXPECT_TRUE(Contains(ContourPoints(run.value), 30, 20));
   EXPECT_EQ(run.value.snapStart.x, 15);
   EXPECT_EQ(run.value.snapStart.y, 20);
   EXPECT_EQ(run.value.snapEnd.x, 45);
@@ -55,7 +55,7 @@ TEST(FollowContour, AnchorsMayCoincide) {
   f.Edge(23, 20) = 255;
   const StageRun run = Follow(f, {20, 20}, {26, 20});
   ASSERT_EQ(run.code, kMorvendOk);
-  ASSERT_EQ(run.value.points.size(), 1u);
+  ASSERT_EQ(ContourPoints(run.value).size(), 1u);
   EXPECT_EQ(run.value.snapStart.x, 23);
   EXPECT_EQ(run.value.snapEnd.x, 23);
 }
@@ -103,9 +103,9 @@ TEST(FollowContour, RegionOfTheOnceDilatedMapOnTheSecondAttempt) {
   for (int32_t y = 0; y < 40; ++y) f.Edge(59, y) = 255;
   const StageRun run = Follow(f, {15, 20}, {45, 20});
   ASSERT_EQ(run.code, kMorvendOk);
-  EXPECT_EQ(run.value.points.size(), 33u * 3u);  // columns 14..46, rows 19..21
-  EXPECT_TRUE(Contains(run.value.points, 31, 19));
-  EXPECT_TRUE(Contains(run.value.points, 46, 21));
+  EXPECT_EQ(ContourPoints(run.value).size(), 33u * 3u);  // columns 14..46, rows 19..21
+  EXPECT_TRUE(Contains(ContourPoints(run.value), 31, 19));
+  EXPECT_TRUE(Contains(ContourPoints(run.value), 46, 21));
   EXPECT_EQ(run.value.snapStart.x, 15);
   EXPECT_EQ(run.value.snapStart.y, 20);
   EXPECT_EQ(run.value.snapEnd.x, 45);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "contour/seed_regions.h"
@@ -155,6 +156,57 @@ TEST(CollectSeedRegions, MatchesThePlainScanOnRandomMaps) {
       for (int32_t y = win.y0; y < win.y1; ++y)
         for (int32_t x = win.x0; x < win.x1; ++x)
           ASSERT_EQ(scan.Label(x, y), plain.labels[size_t(y * w + x)]) << "trial " << trial;
+  }
+}
+
+TEST(GrowRegionMembers, KeepsOfThePlainListWhatTheRouteReads) {
+  std::mt19937 random(11);
+  const uint8_t values[] = {0, 0, 255, 255, 255, 128, 1};
+  for (int32_t trial = 0; trial < 60; ++trial) {
+    const int32_t w = 3 + int32_t(random() % 50), h = 3 + int32_t(random() % 50);
+    ContourFixture f(w, h);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) f.Edge(x, y) = values[random() % std::size(values)];
+    const IntPoint p{int32_t(random() % uint32_t(w)), int32_t(random() % uint32_t(h))};
+    SeedScan scan(f);
+    if (scan.Run(p, 8) != kMorvendOk) continue;
+    const PlainScan plain = PlainSeedScan(f.context, f.edgeMap, p, 8);
+    ASSERT_EQ(scan.regions.ListCount(), int32_t(plain.lists.size())) << "trial " << trial;
+    for (size_t k = 0; k < plain.lists.size(); ++k) {
+      const Pixels& list = plain.lists[k];
+      // The anchor on a pixel of the region, or off it at the ROI's corner.
+      const IntPoint at = trial % 3 == 2 ? IntPoint{0, 0} : list[random() % list.size()];
+      ChosenRegion region;
+      GrowRegionMembers(scan.regions, int32_t(k + 1), {double(at.x), double(at.y)}, region);
+      const std::string where = "trial " + std::to_string(trial) + " region " + std::to_string(k);
+      ASSERT_EQ(region.pixelCount, list.size()) << where;
+      std::vector<IntPoint> points;
+      for (const Point2d& q : RegionPoints(region)) points.push_back({int32_t(q.x), int32_t(q.y)});
+      EXPECT_EQ(points, list) << where;
+      int32_t minX = w, minY = h, maxX = -1, maxY = -1;
+      for (const IntPoint& q : list)
+        minX = std::min(minX, q.x), minY = std::min(minY, q.y), maxX = std::max(maxX, q.x), maxY = std::max(maxY, q.y);
+      EXPECT_EQ((std::vector<int32_t>{region.minX, region.minY, region.maxX, region.maxY}),
+                (std::vector<int32_t>{minX, minY, maxX, maxY}))
+          << where;
+      // The label image holds the region and nothing else.
+      size_t labelled = 0;
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          const uint8_t b = scan.labels.get().At(x, y);
+          ASSERT_TRUE(b == 0 || b == k + 1) << where;
+          labelled += b != 0;
+        }
+      EXPECT_EQ(labelled, list.size()) << where;
+      EXPECT_EQ(region.orderOrigin.x, at.x - 2) << where;
+      for (int32_t j = 0; j < kGrowthOrderSide; ++j)
+        for (int32_t i = 0; i < kGrowthOrderSide; ++i) {
+          const IntPoint q{region.orderOrigin.x + i, region.orderOrigin.y + j};
+          const auto found = std::find(list.begin(), list.end(), q);
+          const size_t expected = found == list.end() ? kNotInRegion : size_t(found - list.begin());
+          EXPECT_EQ(region.order[j][i], expected) << where << " pixel " << q.x << "," << q.y;
+        }
+    }
   }
 }
 

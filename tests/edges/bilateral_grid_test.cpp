@@ -241,10 +241,16 @@ TEST(GridSmoother, KeepsTheMemoryOfTheLargestRecentRunOnly) {
   Plane large(300, 200), small(120, 90);
   for (size_t i = 0; i < large.bytes.size(); ++i) large.bytes[i] = uint8_t(i * 13);
   for (size_t i = 0; i < small.bytes.size(); ++i) small.bytes[i] = uint8_t(i * 7);
-  const auto keptFor = [](int32_t w, int32_t h) {  // two float planes, two grids
-    const size_t cells = size_t(int32_t(float(w - 1) / 1.5f) + 5) * size_t(int32_t(float(h - 1) / 1.5f) + 5) * 5;
-    return 2 * size_t(w) * size_t(h) * sizeof(float) + 2 * cells * sizeof(GridCell);
+  // Two float planes, and the two grids of a single layer: one cell per
+  // (gx, gy) splatted, two for the result.
+  const auto keptFor = [](int32_t w, int32_t h) {
+    const size_t columns = size_t(int32_t(float(w - 1) / 1.5f) + 5) * size_t(int32_t(float(h - 1) / 1.5f) + 5);
+    return 2 * size_t(w) * size_t(h) * sizeof(float) + (1 + 2) * columns * sizeof(GridCell);
   };
+  // Tiny runs first, so that whatever earlier runs of the filter kept (other
+  // grid shapes) is let go.
+  Plane tiny(1, 1);
+  for (size_t run = 0; run <= kRecentRequests; ++run) Smoothed(tiny);
   Smoothed(large);
   EXPECT_EQ(KeptSmoothingBytes(), keptFor(300, 200));
   const Plane first = Smoothed(small);

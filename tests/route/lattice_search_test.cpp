@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "contour/seed_regions.h"
 #include "route/lattice_search.h"
 #include "route_fixture.h"
 
@@ -32,13 +35,37 @@ class LatticeAgainstGraph : public LatticeSearch {
     FreeNodeTable(search);
     return o;
   }
-  Outcome OnTheLattice(Point2d s, Point2d e) {
+  Outcome OnTheLattice(Point2d s, Point2d e, const ChosenRegion* region = nullptr) {
     Outcome o;
     DescribeSearch(search, contour, roi, s, e, edgeA.get(), edgeB.get(), mask.get());
+    search.region = region;
     EXPECT_TRUE(TakeAllocator(search, &allocator));
     o.code = SearchLattice(search, o.route);
     return o;
   }
+  // The 8-connected region of the pixels in `pixels` round `seed`, grown as
+  // contour following grows it, with the order around `anchor`; `contour`
+  // becomes its pixel list.
+  void GrowChosen(const std::vector<IntPoint>& pixels, IntPoint seed, Point2d anchor, ChosenRegion& region) {
+    const int32_t w = roi.x1 - roi.x0, h = roi.y1 - roi.y0;
+    ASSERT_TRUE(edgeMap.Allocate(w, h) && visited.Allocate(w, h) && labels.Allocate(w, h));
+    std::memset(edgeMap.get().Block(), 0, size_t(w) * size_t(h));
+    for (const IntPoint& p : pixels) edgeMap.get().At(p.x, p.y) = 255;
+    regions = RegionPixelLists{};
+    regions.edgeMap = &edgeMap.get();
+    regions.visited = &visited.get();
+    regions.labels = &labels.get();
+    regions.bounds = {0, 0, w, h};
+    regions.seeds = {seed};
+    GrowRegionMembers(regions, 1, anchor, region);
+    contour = RegionPoints(region);
+  }
+  void TearDown() override {
+    edgeMap.Free(), visited.Free(), labels.Free();
+    LatticeSearch::TearDown();
+  }
+  ScopedByteImage edgeMap{&allocator}, visited{&allocator}, labels{&allocator};
+  RegionPixelLists regions;
   // Both searches from s to e; true when they found a route.
   bool ExpectSame(Point2d s, Point2d e, const std::string& what) {
     const Outcome whole = WholeGraph(s, e);
@@ -95,6 +122,56 @@ TEST_F(LatticeAgainstGraph, RoutesMatchTheWholeGraphsOnRandomRegions) {
   EXPECT_GT(routes, 200);  // most pairs are joined
 }
 
+// The chosen region handed on as its label image stands for its pixel
+// list: from its own anchor (the order it kept), and from any other start
+// (the list made from it).
+TEST_F(LatticeAgainstGraph, TheChosenRegionRoutesAsItsPixelList) {
+  int32_t routes = 0;
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    Lcg rng{seed};
+    const int32_t w = 6 + rng.Below(40), h = 6 + rng.Below(40);
+    MakeRoi(w, h);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        edgeA.get().At(x, y) = rng.Below(5) == 0 ? 0 : uint8_t(60 * (1 + rng.Below(3)));
+        edgeB.get().At(x, y) = rng.Below(5) == 0 ? 0 : uint8_t(60 * (1 + rng.Below(3)));
+        mask.get().At(x, y) = rng.Below(25) == 0 ? 1 : 0;
+      }
+    std::vector<Point2d> blobs;
+    AddBlobs(rng, w, h, 3, 2, 8, 4, blobs);
+    std::vector<IntPoint> pixels;
+    for (const Point2d& p : blobs)
+      if (p.x >= 0 && p.y >= 0) pixels.push_back({int32_t(p.x), int32_t(p.y)});
+    if (pixels.empty()) continue;
+    const IntPoint first = pixels[size_t(rng.Below(int32_t(pixels.size())))];
+    const Point2d s{double(first.x), double(first.y)};
+    ChosenRegion region;
+    contour.clear();
+    GrowChosen(pixels, first, s, region);
+    ASSERT_TRUE(region.Exists());
+    for (int32_t k = 0; k < 3; ++k) {
+      const Point2d e = contour[size_t(rng.Below(int32_t(contour.size())))];
+      const std::string what = "seed " + std::to_string(seed) + " pair " + std::to_string(k);
+      const Outcome listed = OnTheLattice(s, e);
+      const Outcome chosen = OnTheLattice(s, e, &region);
+      EXPECT_EQ(chosen.code, listed.code) << what;
+      ASSERT_EQ(chosen.route.size(), listed.route.size()) << what;
+      for (size_t i = 0; i < listed.route.size(); ++i)
+        EXPECT_TRUE(chosen.route[i].x == listed.route[i].x && chosen.route[i].y == listed.route[i].y) << what;
+      routes += listed.code == kMorvendOk;
+      // From elsewhere than the anchor: the region's list in its stead.
+      const Point2d other{e.x + 0.5, e.y};
+      const Outcome fromList = OnTheLattice(other, s);
+      const Outcome fromRegion = OnTheLattice(other, s, &region);
+      EXPECT_EQ(fromRegion.code, fromList.code) << what;
+      EXPECT_EQ(fromRegion.route.size(), fromList.route.size()) << what;
+    }
+    edgeMap.Free(), visited.Free(), labels.Free();
+    edgeA.Free(), edgeB.Free(), mask.Free();
+  }
+  EXPECT_GT(routes, 60);
+}
+
 // Anchors far outside, NaN or huge, and regions with nothing on the lattice.
 TEST_F(LatticeAgainstGraph, OddAnchorsAndEmptyRegionsMatchToo) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -128,6 +205,19 @@ TEST_F(LatticeAgainstGraph, AThinRegionAcrossAHugeBoxSearchesTheWholeGraph) {
   ASSERT_EQ(lattice.route.size(), whole.route.size());
   for (size_t i = 0; i < whole.route.size(); ++i)
     EXPECT_TRUE(lattice.route[i].x == whole.route[i].x && lattice.route[i].y == whole.route[i].y) << i;
+
+  // The region as its label image: the same route, through the list made
+  // from it.
+  std::vector<IntPoint> stairs;
+  for (const Point2d& p : contour) stairs.push_back({int32_t(p.x), int32_t(p.y)});
+  ChosenRegion region;
+  GrowChosen(stairs, {2, 2}, s, region);
+  const Outcome chosen = OnTheLattice(s, e, &region);
+  ASSERT_EQ(chosen.code, kMorvendOk);
+  ASSERT_EQ(chosen.route.size(), whole.route.size());
+  for (size_t i = 0; i < whole.route.size(); ++i)
+    EXPECT_TRUE(chosen.route[i].x == whole.route[i].x && chosen.route[i].y == whole.route[i].y) << i;
+  edgeMap.Free(), visited.Free(), labels.Free();
 
   contour.clear();
   AddPixels(5, 5, 50, 10);

@@ -79,7 +79,10 @@ TEST_F(RunSearchTest, FindRouteGivesTheSearchsRouteAndFreesItsTable) {
   EdgeImages edges;
   edges.edgeImageA = edgeA.get();
   edges.edgeImageB = edgeB.get();
-  const ContourResult contour{this->contour, {6, 7}, {48, 7}};
+  ContourResult contour;
+  contour.points = this->contour;
+  contour.snapStart = {6, 7};
+  contour.snapEnd = {48, 7};
   const auto refused = FindRoute(context, edges, contour, mask.get());
   EXPECT_EQ(refused.code, kMorvendFailure);  // no allocator
   EXPECT_TRUE(refused.value.empty());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <string>
 
 #include "scenes.h"
 #include "strong_chains.h"
@@ -89,6 +91,40 @@ TEST(StrongAlongChains, PlanesWithoutResponseStayEmpty) {
   const Gradient fine{FloatPlane(4, 1), FloatPlane(4, 1), FloatPlane(4, 1)};
   const ResponsePlanes out = StrongAlongChains(empty, chains, fine, 1);
   for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(PathMagnitude(out.a.At(x, 0), out.b.At(x, 0)), 0);
+}
+
+// The vector lift against the scalar one, on seeded random planes: chain
+// pixels at any density, responses weak and strong, gradients with either
+// sign, flat (no gradient), and far from the lattice's directions; widths
+// that leave every remainder of four listed pixels.
+TEST(StrongAlongChains, TheVectorLiftEqualsTheScalarOne) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int32_t> byte(0, 255), small(0, 40);
+  std::uniform_real_distribution<float> gradient(-30.0f, 30.0f);
+  std::bernoulli_distribution flat(0.1), weak(0.7);
+  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{7, 5}, std::pair{16, 9}, std::pair{33, 21}})
+    for (const double density : {0.1, 0.4, 0.9}) {
+      std::bernoulli_distribution on(density);
+      BytePlane chains(w, h);
+      for (uint8_t& v : chains.values) v = on(random) ? 1 : 0;
+      ResponsePlanes responses{BytePlane(w, h), BytePlane(w, h)};
+      Gradient fine{FloatPlane(w, h), FloatPlane(w, h), FloatPlane(w, h)};
+      for (size_t i = 0; i < chains.values.size(); ++i) {
+        const bool low = weak(random);
+        responses.a.values[i] = uint8_t(low ? small(random) : byte(random));
+        responses.b.values[i] = uint8_t(low ? small(random) : byte(random));
+        if (!flat(random)) fine.gx.values[i] = gradient(random), fine.gy.values[i] = gradient(random);
+      }
+      responses.a.values[0] = 255;
+      for (const int32_t margin : {0, 1, 40}) {
+        const ResponsePlanes fast = StrongAlongChains(responses, chains, fine, margin);
+        const ResponsePlanes scalar = StrongAlongChainsScalar(responses, chains, fine, margin);
+        const std::string name = std::to_string(w) + " x " + std::to_string(h) + ", density " +
+                                 std::to_string(density) + ", margin " + std::to_string(margin);
+        EXPECT_EQ(fast.a.values, scalar.a.values) << name;
+        EXPECT_EQ(fast.b.values, scalar.b.values) << name;
+      }
+    }
 }
 
 }  // namespace
