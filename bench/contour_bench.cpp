@@ -73,12 +73,12 @@ void FollowOnTexture(benchmark::State& state, int32_t flatHalfSize, int32_t expe
     std::memcpy(edgeMap.Block(), detected.data(), detected.size());
     state.ResumeTiming();
     const auto [code, contour] = FollowContour(context, edgeMap);
-    benchmark::DoNotOptimize(contour.points.data());
+    benchmark::DoNotOptimize(contour.region.labels.Block());
     if (code != expectedCode) {
       state.SkipWithError("unexpected result code");
       break;
     }
-    points = contour.points.size();
+    points = ContourPixelCount(contour);
   }
   FreeImage(&allocator, edgeMap);
   size_t set = 0;

@@ -39,6 +39,20 @@ int32_t MemoryImage::ChannelCount(int32_t /*query*/) {
 
 void MemoryImage::Fill(uint8_t value) { std::memset(pixels_.data(), value, pixels_.size()); }
 
+namespace {
+
+// Every `step`-th byte from `source`, `count` of them, eight at a time.
+template <size_t step>
+void CopyEvery(const uint8_t* source, size_t count, uint8_t* destination) {
+  size_t x = 0;
+  for (; x + 8 <= count; x += 8, source += 8 * step) {
+    for (size_t k = 0; k < 8; ++k) destination[x + k] = source[k * step];
+  }
+  for (; x < count; ++x, source += step) destination[x] = *source;
+}
+
+}  // namespace
+
 bool MemoryImage::ReadChannel(uint8_t* destination, int32_t channel, IntRect* region,
                               int32_t /*flag*/) {
   ++readCount_;
@@ -51,10 +65,18 @@ bool MemoryImage::ReadChannel(uint8_t* destination, int32_t channel, IntRect* re
   const size_t stride = size_t(channels_), width = size_t(r.x1 - r.x0);
   for (int32_t y = r.y0; y < r.y1; ++y) {
     const uint8_t* source = &At(r.x0, y, channel);
-    if (stride == 1) {
-      std::memcpy(destination, source, width);
-    } else {
-      for (size_t x = 0; x < width; ++x) destination[x] = source[x * stride];
+    switch (stride) {
+      case 1:
+        std::memcpy(destination, source, width);
+        break;
+      case 3:  // the common case, with the step known to the compiler
+        CopyEvery<3>(source, width, destination);
+        break;
+      case 4:
+        CopyEvery<4>(source, width, destination);
+        break;
+      default:
+        for (size_t x = 0; x < width; ++x) destination[x] = source[x * stride];
     }
     destination += width;
   }

@@ -58,4 +58,8 @@ std::vector<Point2d> ContourPoints(const ContourResult& contour) {
   return contour.region.Exists() ? RegionPoints(contour.region) : contour.points;
 }
 
+size_t ContourPixelCount(const ContourResult& contour) {
+  return contour.region.Exists() ? contour.region.pixelCount : contour.points.size();
+}
+
 }  // namespace morvend

@@ -25,6 +25,8 @@ struct ContourResult {
 // The region's pixels, ROI coordinates, in the order region growth took
 // them: `points`, or those of `region`.
 std::vector<Point2d> ContourPoints(const ContourResult& contour);
+// How many pixels the region has, without listing them.
+size_t ContourPixelCount(const ContourResult& contour);
 
 // The region of `edgeMap` (ROI size) nearest to both ends of the stroke, or
 // kMorvendAllocatorRefused, kMorvendNoContour (no usable contour) or

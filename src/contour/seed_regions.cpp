@@ -82,7 +82,6 @@ inline void FillBytes(uint8_t* bytes, uint8_t value, int32_t count) {
 constexpr size_t kFirstPixelChunk = 4096;
 constexpr size_t kFirstRingCells = 1024;  // a power of two
 constexpr size_t kReservedPixels = size_t(1) << 22;  // 64 MiB of Point2d
-constexpr size_t kFirstStackCells = size_t(1) << 16;
 
 // Pixels of the run [left, right) of row y that lie in either window.
 size_t WatchedInRun(const WatchedPixels& watched, int32_t y, int32_t left, int32_t right) {
@@ -150,16 +149,48 @@ size_t PixelCount(const ByteImage& image) {
 // The depth-first growth from `seed` over the pixels whose mark is 0 (see
 // ResetSeedImages), as GrowRegion describes it: `take`(x, y, offset) is
 // called for each pixel as it comes off the stack, in that order.
+// The depth-first growth from `seed` over the pixels whose mark is 0 (see
+// ResetSeedImages), as GrowRegion describes it: `take`(x, y, offset) is
+// called for each pixel as it comes off the stack, in that order.
+// Bits 0, 1 and 2 gather bit 0 of bytes 0, 1 and 2 of `bytes` (each byte
+// 0 or 1): one multiply puts each at bit 16 + its byte, free of carries.
+inline uint32_t ThreeMarks(uint32_t bytes) { return (bytes * 0x10204u) >> 16 & 7u; }
+
+inline uint32_t Load16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+// The depth-first growth from `seed` over the pixels whose mark is 0 (see
+// ResetSeedImages), as GrowRegion describes it: `take`(x, y, offset) is
+// called for each pixel as it comes off the stack, in that order.
 template <typename Take>
 void Grow(IntPoint seed, IntRect bounds, uint8_t* const marks, const ptrdiff_t stride, GrowthStack& stack,
           Take&& take) {
   // Everything the loop touches lives in locals: the byte stores would
-  // otherwise force reloads of any pointer kept in memory.
-  stack.Reserve(kFirstStackCells);
-  uint64_t* pending = stack.cells.data();
+  // otherwise force reloads of any pointer kept in memory. Every pixel is
+  // pushed once at most, so a stack of one cell a pixel of the bounds (and
+  // one for the seed) never fills: no test per push. The cells cost no
+  // memory until written, and are kept from call to call.
+  const size_t boundsArea = size_t(bounds.x1 - bounds.x0) * size_t(bounds.y1 - bounds.y0);
+  stack.Reserve(boundsArea + 1);
+  uint64_t* const pending = stack.cells.data();
   const int32_t xLow = bounds.x0, xHigh = bounds.x1 - 1;
   const int32_t yLow = bounds.y0, yHigh = bounds.y1 - 1;
+  // Inside the bounds: columns xLow + 1 ... xHigh - 1, rows likewise.
+  const uint32_t innerColumns = uint32_t(std::max(0, xHigh - xLow - 1));
+  const uint32_t innerRows = uint32_t(std::max(0, yHigh - yLow - 1));
   constexpr uint64_t kRow = uint64_t(1) << 32;
+  // Each neighbour in kNeighbourOrder: its mark's offset, and the step of
+  // a packed point to it (x - 1 and y - 1 do not borrow inside the bounds,
+  // so a neighbour is q plus a constant, in modulo arithmetic).
+  ptrdiff_t markStep[8];
+  uint64_t pointStep[8];
+  for (size_t k = 0; k < 8; ++k) {
+    markStep[k] = ptrdiff_t(kNeighbourOrder[k].dy) * stride + kNeighbourOrder[k].dx;
+    pointStep[k] = uint64_t(int64_t(kNeighbourOrder[k].dy)) * kRow + uint64_t(int64_t(kNeighbourOrder[k].dx));
+  }
   size_t top = 0;
 
   pending[top++] = Pack(seed.x, seed.y);
@@ -169,26 +200,21 @@ void Grow(IntPoint seed, IntRect bounds, uint8_t* const marks, const ptrdiff_t s
     const int32_t x = int32_t(uint32_t(q)), y = int32_t(uint32_t(q >> 32));
     const ptrdiff_t at = y * stride + x;
     take(x, y, at);
-    if (top + 8 > stack.capacity) {
-      stack.Reserve(2 * stack.capacity, top);
-      pending = stack.cells.data();
-    }
-    if (x > xLow && x < xHigh && y > yLow && y < yHigh) {
-      // Inside the bounds no neighbour needs clamping, and x - 1 and y - 1
-      // do not borrow, so a neighbour is q plus a constant (in modulo
-      // arithmetic). (Branches beat a branch-free push here: they let the
-      // next pop run ahead.)
+    if (uint32_t(x - xLow - 1) < innerColumns && uint32_t(y - yLow - 1) < innerRows) {
+      // Inside the bounds no neighbour needs clamping. (Branches beat a
+      // branch-free push here, and a mask of the open neighbours too: they
+      // let the next pop run ahead.)
       uint8_t* const centre = marks + at;
-      const auto visit = [&](Offset o) {
-        uint8_t* const mark = centre + ptrdiff_t(o.dy) * stride + o.dx;
+      const auto visit = [&](size_t k) {
+        uint8_t* const mark = centre + markStep[k];
         if (*mark != 0) return;
         *mark = 1;
-        pending[top++] = q + uint64_t(int64_t(o.dy)) * kRow + uint64_t(int64_t(o.dx));
+        pending[top++] = q + pointStep[k];
       };
       // Unrolled at compile time, each offset a constant, as a loop over
       // the table is not.
       [&]<size_t... k>(std::index_sequence<k...>) {
-        (visit(kNeighbourOrder[k]), ...);
+        (visit(k), ...);
       }(std::make_index_sequence<std::size(kNeighbourOrder)>());
     } else {
       // Clamped neighbours may repeat a pixel; its mark stops the second push.

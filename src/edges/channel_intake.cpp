@@ -122,16 +122,20 @@ bool ConvertToGrey(const SmearContext& context, const ByteImage& channelPlanes,
     return true;
   }
   if (context.channelCount == 3) {
-    for (int32_t c = 0; c < 3; ++c) std::memcpy(colour.plane[c], channelPlanes.rows[c], area);
-  } else {
-    ColorConverter* converter = CurrentHost().colorConverter;
-    uint8_t* planes[4];
-    ConverterPlanes(context, channelPlanes, planes);
-    if (converter == nullptr ||
-        !converter->Convert(1, 2, planes[0], planes[1], planes[2], planes[3], colour.plane[0],
-                            colour.plane[1], colour.plane[2], 0, context.roiArea))
-      return false;
+    // Red, green and blue as the host gave them: weighed where they lie,
+    // the colour planes left unwritten (the weighting is all that reads
+    // them).
+    const RgbPlanes given{{channelPlanes.rows[0], channelPlanes.rows[1], channelPlanes.rows[2]}};
+    WeighColour(given, buffers.grey(), context.roiWidth, context.roiHeight);
+    return true;
   }
+  ColorConverter* converter = CurrentHost().colorConverter;
+  uint8_t* planes[4];
+  ConverterPlanes(context, channelPlanes, planes);
+  if (converter == nullptr ||
+      !converter->Convert(1, 2, planes[0], planes[1], planes[2], planes[3], colour.plane[0],
+                          colour.plane[1], colour.plane[2], 0, context.roiArea))
+    return false;
   WeighColour(colour, buffers.grey(), context.roiWidth, context.roiHeight);
   return true;
 }

@@ -126,11 +126,6 @@ inline Pair Kernel(Pair before, Pair centre, Pair after) {
           ((before.weight + after.weight) + 2.0f * centre.weight) * 0.25f};
 }
 
-inline Pair Normalised(Pair p) {
-  const float d = p.weight == 0.0f ? 1.0f : p.weight;
-  return {p.value / d, p.weight / d};
-}
-
 // The cells of the interior rows of splat column gx along x, into `target`
 // (indexed by gy); zero for the border columns.
 void SingleLayerFirstPass(const BilateralGrid& splat, int32_t gx, Pair* target) {
@@ -158,13 +153,21 @@ void SingleLayerAlongY(const Pair* source, Pair* target, int32_t rows) {
 
 // The two passes along z and the normalisation of one (gx, gy) from its
 // z = 2 cell: the cells z = 2 and 3 of the five, into the two at `out`.
+// With zeros beside the cell the kernel's sums shrink exactly: (0 + c) +
+// 2 * 0 and 0 + c are c for every c but -0, which no sum of the grid is
+// (its cells start at +0 and add up finite values); and a weight divided
+// by itself is 1, 0 divided by 1 is 0.
 inline void SingleLayerAlongZ(Pair c, GridCell* out) {
-  const Pair zero{0.0f, 0.0f};
-  const Pair t1 = Kernel(zero, zero, c), t2 = Kernel(zero, c, zero), t3 = Kernel(c, zero, zero);
-  const Pair u2 = Kernel(t1, t2, t3), u3 = Kernel(t2, t3, zero);
-  const Pair n2 = Normalised(u2), n3 = Normalised(u3);
-  out[0] = {n2.value, n2.weight};
-  out[1] = {n3.value, n3.weight};
+  const Pair t1{c.value * 0.25f, c.weight * 0.25f};                  // Kernel(0, 0, c), and Kernel(c, 0, 0)
+  const Pair t2{(2.0f * c.value) * 0.25f, (2.0f * c.weight) * 0.25f};  // Kernel(0, c, 0)
+  const Pair u2 = Kernel(t1, t2, t1);
+  const Pair u3{(t2.value + 2.0f * t1.value) * 0.25f, (t2.weight + 2.0f * t1.weight) * 0.25f};  // Kernel(t2, t1, 0)
+  const auto normalised = [](Pair p) -> GridCell {
+    if (p.weight == 0.0f) return {p.value, 0.0f};  // divided by 1
+    return {p.value / p.weight, 1.0f};
+  };
+  out[0] = normalised(u2);
+  out[1] = normalised(u3);
 }
 
 // The interior grid columns (1 ... interior) of this thread of the team,

@@ -230,8 +230,18 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
   std::array<StartLink, 16> startLinks;
   const int32_t startLinkCount = StartLinks(cells, watch, bounds, search.start, startLinks);
 
-  // Labels and queue slots are written only where the search goes.
-  KeptVector<std::vector<NodeLabel, UninitialisedAllocator<NodeLabel>>> keptLabels(KeptBuffer::kSearchLabels,
+  // Per cell its label, and the costs of the two cracks it anchors, worked
+  // out the first time either is needed (the other is mostly needed later,
+  // from its other end): side by side, so that reaching a corner touches
+  // one line of memory, not two. Written only where the search goes.
+  struct AnchoredCracks {
+    float right, down;
+  };
+  struct CellState {
+    NodeLabel label;
+    AnchoredCracks cracks;
+  };
+  KeptVector<std::vector<CellState, UninitialisedAllocator<CellState>>> keptStates(KeptBuffer::kSearchLabels,
                                                                                   size_t(cellCount));
   // Every node enters the queue once, and a contour point gives at most
   // four; the end node and the slot past the heap take two more.
@@ -239,15 +249,7 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
   const size_t queueRoom = size_t(std::min<int64_t>(cellCount, 4 * int64_t(pointCount))) + 2;
   KeptVector<std::vector<QueueEntry, UninitialisedAllocator<QueueEntry>>> keptQueue(KeptBuffer::kSearchQueue,
                                                                                    queueRoom);
-  // The costs of the two cracks a corner anchors, worked out the first time
-  // either is needed (the other is mostly needed later, from its other end).
-  struct AnchoredCracks {
-    float right, down;
-  };
-  KeptVector<std::vector<AnchoredCracks, UninitialisedAllocator<AnchoredCracks>>> keptCracks(
-      KeptBuffer::kAnchoredCracks, size_t(cellCount));
-  AnchoredCracks* cracks = keptCracks->data();
-  NodeLabel* labels = keptLabels->data();
+  CellState* states = keptStates->data();
   QueueEntry* heap = keptQueue->data();
   size_t queued = 0;
   heap[0] = kPastTheHeap;
@@ -255,7 +257,7 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
   bool endReached = false;
   uint8_t* cell = cells.cell;
   const auto reach = [&](ptrdiff_t v, float d, int32_t from) {
-    labels[v] = {d, from};
+    states[v].label = {d, from};
     cell[v] |= kReached;
     PushEntry(heap, queued, int32_t(v), d);
   };
@@ -265,8 +267,8 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
     const float d = base + c;
     if ((cell[v] & kReached) == 0) {
       if (kClosedCost > d) reach(v, d, from);
-    } else if (labels[v].distance > d) {
-      labels[v] = {d, from};  // queued already: it keeps its key
+    } else if (states[v].label.distance > d) {
+      states[v].label = {d, from};  // queued already: it keeps its key
     }
   };
 
@@ -279,10 +281,10 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
   const auto anchored = [&](ptrdiff_t c, int32_t x, int32_t y) -> const AnchoredCracks& {
     if ((cell[c] & kCosted) == 0) {
       const CornerTerms terms = TermsOfCorner(costs, search.start, search.end, x, y);
-      cracks[c] = {terms.right, terms.down};
+      states[c].cracks = {terms.right, terms.down};
       cell[c] |= kCosted;
     }
-    return cracks[c];
+    return states[c].cracks;
   };
   while (queued != 0) {
     const int32_t u = heap[0].node;
@@ -290,7 +292,7 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
     if (u == kEndEntry) break;  // its chain of predecessors is final
     cell[u] |= kSettled;
     const int32_t x = cells.originX + u % cells.stride, y = cells.originY + u / cells.stride;
-    const float base = labels[u].distance;
+    const float base = states[u].label.distance;
     // Lattice neighbours up, left, right, down: a neighbour counts when it
     // is a node and the crack to it borders a contour pixel, and its crack
     // costs what its anchor, the left or upper end, gives it.
@@ -325,7 +327,7 @@ int32_t SearchLattice(const PathSearch& search, std::vector<Point2d>& route) {
 
   if (!endReached) return kMorvendNoRoute;
   // The corners from the end's side back to the start's.
-  for (int32_t c = endLabel.predecessor; c != kStartEntry; c = labels[c].predecessor) {
+  for (int32_t c = endLabel.predecessor; c != kStartEntry; c = states[c].label.predecessor) {
     route.push_back({double(cells.originX + c % cells.stride), double(cells.originY + c / cells.stride)});
   }
   if (route.size() < 3) {
