@@ -6,7 +6,6 @@
 //   morvend_replay_digests MODULE_FOLDER
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,18 +15,6 @@
 namespace {
 
 using namespace morvend;
-
-// FNV-1a over the chain's bytes: any change of any coordinate shows.
-uint64_t Digest(const std::vector<Point2d>& chain) {
-  uint64_t h = 1469598103934665603ull;
-  for (const Point2d& p : chain) {
-    unsigned char bytes[16];
-    std::memcpy(bytes, &p.x, 8);
-    std::memcpy(bytes + 8, &p.y, 8);
-    for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
-  }
-  return h;
-}
 
 // A disc on a textured, noisy ground, as the speed benchmarks draw it.
 host::MemoryImage Scene(int32_t side, int32_t channels, uint32_t seed) {
@@ -78,7 +65,7 @@ int main(int argc, char** argv) {
           if (code == kMorvendOk) result.Commit();
           std::printf("side %d channels %d grey %d stroke %d: code %d points %zu digest %016llx\n", side,
                       channels, int(grey), k, code, result.chain.size(),
-                      static_cast<unsigned long long>(Digest(result.chain)));
+                      static_cast<unsigned long long>(host::ChainDigest(result.chain)));
           if (code == kMorvendOk) chain = result.chain;
         }
       }
