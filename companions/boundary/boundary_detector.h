@@ -21,7 +21,8 @@
 //  12. WidenAlongStrength: bands round the chains where strength stays;
 //  13. CloseSmallGaps: the map's gaps of a few pixels closed;
 //  14. CrackResponses: the two response planes for the path costs;
-//  15. StrongAlongChains and OpenEverywhere: the kept chains strong to the
+//  15. PeakAcrossCracks: each edge's crack the cheapest across its band;
+//  16. StrongAlongChains and OpenEverywhere: the kept chains strong to the
 //      path costs, and no pixel without a response.
 // Every constant lives in Tuning (tuning.h). Nothing depends on the size of
 // the image beyond its pixels: the detector knows nothing of the pen.

@@ -475,24 +475,30 @@ BytePlane CloseGaps(const BytePlane& chains, int32_t reach) {
   return out;
 }
 
-BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength, double share, int32_t length,
-                             int32_t sample) {
-  BytePlane out = chains;
-  // The branches of one junction: their pixels one after another.
-  struct Branch {
-    size_t first, count;
-    double mean;
-  };
+namespace {
+
+// The branches of one junction, walked away from it: their pixels one
+// after another, each branch a run of them.
+struct JunctionBranches {
   struct Pixel {
     int32_t x, y;
   };
+  struct Branch {
+    size_t first, count;
+  };
+  std::vector<Pixel> pixels;
   std::vector<Branch> branches;
-  // The walked pixels of a junction's branches one after another: at most
-  // four branches (runs round the ring, with gaps between them) of at most
-  // `sample` pixels each, or one.
-  std::vector<Pixel> walked(4 * size_t(std::max(sample, 1)));
-  Pixel* const pixels = walked.data();
-  const float* const s = strength.values.data();
+};
+
+// For every junction of the chains (a pixel where three or more branches
+// meet), its branches walked up to `length` pixels each, to `f`.
+template <class F>
+void ForEachJunction(const BytePlane& chains, int32_t length, F&& f) {
+  JunctionBranches junction;
+  const size_t most = size_t(std::max(length, 1));
+  // At most four branches (runs round the ring, with gaps between them).
+  junction.pixels.resize(4 * most);
+  JunctionBranches::Pixel* const pixels = junction.pixels.data();
   // The chains less the pixels of the branch being walked, so that a step
   // reads which of its neighbours are walked with its ring.
   BytePlane unwalked = chains;
@@ -500,18 +506,16 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
   ForEachWithNeighbours(chains, kJunctions, [&](int32_t x, int32_t y, size_t) {
     const uint32_t ring = Ring(chains, x, y);
     if (kRings.branches[ring] < 3) return;
-    branches.clear();
+    junction.branches.clear();
     size_t used = 0;
     for (int32_t k = 0; k < 8; ++k) {
       if (!(ring >> k & 1u) || (ring >> ((k + 7) % 8) & 1u)) continue;
       // Walk the branch from the first pixel of its run, away from the junction.
       const size_t first = used;
       int32_t cx = x + kNeighbourX[k], cy = y + kNeighbourY[k];
-      double sum = 0;
       pixels[used++] = {cx, cy};
-      sum += s[chains.Index(cx, cy)];
       unwalked.At(cx, cy) = 0;
-      while (int32_t(used - first) < sample) {
+      while (used - first < most) {
         // The first neighbour round the ring that is set and not yet walked:
         // the walked ones (the junction's own ring, and the branch's pixels,
         // which `unwalked` lacks) as a mask of the ring, so that the choice
@@ -521,19 +525,39 @@ BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength
         const int32_t next = std::countr_zero(ahead);
         cx += kNeighbourX[next], cy += kNeighbourY[next];
         pixels[used++] = {cx, cy};
-        sum += s[chains.Index(cx, cy)];
         unwalked.At(cx, cy) = 0;
       }
       for (size_t j = first; j < used; ++j) unwalked.At(pixels[j].x, pixels[j].y) = chains.At(pixels[j].x, pixels[j].y);
-      branches.push_back({first, used - first, sum / double(used - first)});
+      junction.branches.push_back({first, used - first});
     }
+    f(x, y, static_cast<const JunctionBranches&>(junction));
+  });
+}
+
+// The first `length` pixels of a branch taken out of `out`.
+void Cut(BytePlane& out, const JunctionBranches& junction, const JunctionBranches::Branch& b, int32_t length) {
+  for (size_t i = 0; i < std::min(size_t(std::max(length, 0)), b.count); ++i)
+    out.At(junction.pixels[b.first + i].x, junction.pixels[b.first + i].y) = 0;
+}
+
+}  // namespace
+
+BytePlane DetachWeakBranches(const BytePlane& chains, const FloatPlane& strength, double share, int32_t length,
+                             int32_t sample) {
+  BytePlane out = chains;
+  std::vector<double> means;
+  ForEachJunction(chains, std::max(sample, length), [&](int32_t, int32_t, const JunctionBranches& junction) {
+    means.clear();
     double strongest = 0;
-    for (const Branch& b : branches) strongest = std::max(strongest, b.mean);
-    for (const Branch& b : branches) {
-      if (b.mean >= share * strongest) continue;
-      for (size_t i = 0; i < std::min(size_t(std::max(length, 0)), b.count); ++i)
-        out.At(pixels[b.first + i].x, pixels[b.first + i].y) = 0;
+    for (const JunctionBranches::Branch& b : junction.branches) {
+      const size_t n = std::min(b.count, size_t(std::max(sample, 1)));
+      double sum = 0;
+      for (size_t i = 0; i < n; ++i) sum += strength.At(junction.pixels[b.first + i].x, junction.pixels[b.first + i].y);
+      means.push_back(sum / double(n));
+      strongest = std::max(strongest, means.back());
     }
+    for (size_t i = 0; i < junction.branches.size(); ++i)
+      if (means[i] < share * strongest) Cut(out, junction, junction.branches[i], length);
   });
   return out;
 }

@@ -9,6 +9,7 @@
 #include "boundary_detector.h"
 #include "boundary_strength.h"
 #include "chains.h"
+#include "crack_peaks.h"
 #include "gradient.h"
 #include "map_closing.h"
 #include "noise.h"
@@ -46,6 +47,7 @@ DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t 
   const FloatPlane gain = local ? TextureScaleGain(std::move(surround), scale, tuning) : FloatPlane();
   ResponsePlanes responses =
       CrackResponses(smoothed, tuning.fineSigma, fine, out.strength, scale, local ? &gain : nullptr);
+  responses = PeakAcrossCracks(std::move(responses), smoothed, tuning.responsePeakDepth, tuning.responsePeakReach);
   if (tuning.strongChainMargin >= 0)
     responses = StrongAlongChains(std::move(responses), chains.chains, fine, tuning.strongChainMargin);
   out.responses = OpenEverywhere(std::move(responses));

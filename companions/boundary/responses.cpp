@@ -42,10 +42,9 @@ CrackScale CrackScaleOf(double fineSigma, double scale) {
   return {float(1.0 / (8.0 * StepResponse(fineSigma))), float(scale * scale)};
 }
 
-void CrackPixel(const std::vector<FloatPlane>& fineSmoothed, int32_t x, int32_t y, float share, const CrackScale& scale,
-                uint8_t& outA, uint8_t& outB) {
+void CrackDifferences(const std::vector<FloatPlane>& fineSmoothed, int32_t x, int32_t y, float& a, float& b) {
   const int32_t w = fineSmoothed[0].width, h = fineSmoothed[0].height;
-  float a = 0, b = 0;
+  a = 0, b = 0;
   for (const FloatPlane& p : fineSmoothed) {
     auto at = [&](int32_t px, int32_t py) { return p.At(std::clamp(px, 0, w - 1), std::clamp(py, 0, h - 1)); };
     if (y > 0)
@@ -55,6 +54,12 @@ void CrackPixel(const std::vector<FloatPlane>& fineSmoothed, int32_t x, int32_t 
       b = std::max(b, std::fabs(at(x, y - 1) - at(x - 1, y - 1)) + 2 * std::fabs(at(x, y) - at(x - 1, y)) +
                           std::fabs(at(x, y + 1) - at(x - 1, y + 1)));
   }
+}
+
+void CrackPixel(const std::vector<FloatPlane>& fineSmoothed, int32_t x, int32_t y, float share, const CrackScale& scale,
+                uint8_t& outA, uint8_t& outB) {
+  float a, b;
+  CrackDifferences(fineSmoothed, x, y, a, b);
   a *= scale.unit, b *= scale.unit;
   // Texture keeps the least response that still leaves its cracks
   // open to the path, at ten times a boundary's cost.

@@ -112,6 +112,23 @@ void Cracks(const PlaneRows& rows, int32_t x, __m128& a, __m128& b) {
 
 }  // namespace
 
+void CrackDifferenceRowSse2(const std::vector<FloatPlane>& fineSmoothed, PlaneRows& rows, int32_t y, float* a,
+                            float* b) {
+  const int32_t w = fineSmoothed[0].width, h = fineSmoothed[0].height;
+  int32_t x = 0;
+  if (y > 0 && y + 1 < h) {
+    rows.Of(fineSmoothed, y);
+    CrackDifferences(fineSmoothed, 0, y, a[0], b[0]);
+    for (x = 1; x + 4 < w; x += 4) {
+      __m128 va, vb;
+      Cracks(rows, x, va, vb);
+      _mm_storeu_ps(a + x, va);
+      _mm_storeu_ps(b + x, vb);
+    }
+  }
+  for (; x < w; ++x) CrackDifferences(fineSmoothed, x, y, a[x], b[x]);
+}
+
 ResponsePlanes CrackResponsesSse2(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
                                   const FloatPlane& strength, double scale, const FloatPlane* gain) {
   const int32_t w = strength.width, h = strength.height;

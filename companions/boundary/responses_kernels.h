@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "plane_rows.h"
 #include "responses.h"
 
 namespace boundary {
@@ -22,11 +23,21 @@ struct CrackScale {
 };
 CrackScale CrackScaleOf(double fineSigma, double scale);
 
+// The crack differences of pixel (x, y) on the fine-smoothed planes, the
+// largest over them: across its top crack (a) and its left crack (b), each
+// weighted 1-2-1 along the crack's neighbours; 0 on the first row or column.
+void CrackDifferences(const std::vector<FloatPlane>& fineSmoothed, int32_t x, int32_t y, float& a, float& b);
+
 // The responses A and B of pixel (x, y), whose neighbourhood share is `share`.
 void CrackPixel(const std::vector<FloatPlane>& fineSmoothed, int32_t x, int32_t y, float share, const CrackScale& scale,
                 uint8_t& outA, uint8_t& outB);
 
 #ifdef __SSE2__
+// CrackDifferences of every pixel of row y into a[0 ... width) and
+// b[0 ... width), equal to it bit for bit. `rows` has a pointer per plane.
+void CrackDifferenceRowSse2(const std::vector<FloatPlane>& fineSmoothed, PlaneRows& rows, int32_t y, float* a,
+                            float* b);
+
 ResponsePlanes CrackResponsesSse2(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
                                   const FloatPlane& strength, double scale,
                                   const FloatPlane* gain = nullptr);

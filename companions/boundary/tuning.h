@@ -108,6 +108,13 @@ struct Tuning {
   // anchors per 100 px against 7.8, 11 % of calls ending off the outline
   // against 15 %. 0 turns it off.
   double responseLocalGain = 1.0, responseLocalFloor = 0.3;
+  // Each crack's response is weakened to 1 - depth (1 - d / largest) of
+  // itself, d its crack difference and largest the largest within
+  // responsePeakReach cracks across the edge (crack_peaks.h), so that the
+  // path keeps to the crack on the edge where the scale above saturates.
+  // 0 turns it off.
+  double responsePeakDepth = 1.0;
+  int32_t responsePeakReach = 2;
   // The kept chains read strong to the path costs (strong_chains.h): at
   // least the strong level plus this margin, which covers the path stage's
   // rounding. Below 0 they keep their responses.

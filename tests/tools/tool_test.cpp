@@ -123,8 +123,12 @@ TEST(Tool, AStrokeFarFromThePathsEndStartsANewSubpath) {
   for (const auto& [option, subpaths] : {std::pair{"", 2u}, std::pair{" --far-start join", 1u}}) {
     const ToolRun run = Tool(folder, common + option);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_NE(run.errors.find("stroke 2 starts 60 px from the path's end, farther than the 8 px"), std::string::npos)
-        << run.errors;
+    // How far exactly depends on where the first stroke's path ends.
+    const size_t said = run.errors.find("stroke 2 starts ");
+    ASSERT_NE(said, std::string::npos) << run.errors;
+    const int distance = std::atoi(run.errors.c_str() + said + 16);
+    EXPECT_TRUE(distance >= 55 && distance <= 65) << run.errors;
+    EXPECT_NE(run.errors.find(" px from the path's end, farther than the 8 px", said), std::string::npos) << run.errors;
     const nlohmann::json json = nlohmann::json::parse(Slurp(folder + "out.json"), nullptr, false);
     EXPECT_EQ(json["subpaths"].size(), subpaths) << option;
   }

@@ -298,7 +298,8 @@ TEST(ChainKernels, WidenAlongStrengthEqualsPlainBands) {
 // neighbours meet, each branch walked from the first pixel of its run away
 // from the junction, always to the first set neighbour round the ring that
 // is neither within a pixel of the junction nor walked yet, for up to
-// `sample` pixels; a branch whose mean strength is under `share` of the
+// `sample` or `length` pixels, whichever is more; a branch whose mean
+// strength over its first `sample` pixels is under `share` of the
 // strongest there loses its first `length` pixels.
 BytePlane PlainDetach(const BytePlane& chains, const FloatPlane& strength, double share, int32_t length, int32_t sample) {
   BytePlane out = chains;
@@ -314,8 +315,7 @@ BytePlane PlainDetach(const BytePlane& chains, const FloatPlane& strength, doubl
       std::vector<double> means;
       for (int32_t k : starts) {
         std::vector<std::pair<int32_t, int32_t>> walk{{x + kNeighbourX[k], y + kNeighbourY[k]}};
-        double sum = strength.At(walk[0].first, walk[0].second);
-        while (int32_t(walk.size()) < sample) {
+        while (int32_t(walk.size()) < std::max(sample, length)) {
           const auto [cx, cy] = walk.back();
           bool stepped = false;
           for (int32_t j = 0; j < 8 && !stepped; ++j) {
@@ -323,11 +323,14 @@ BytePlane PlainDetach(const BytePlane& chains, const FloatPlane& strength, doubl
             const bool near = std::abs(nx - x) <= 1 && std::abs(ny - y) <= 1;
             if (!On(chains, nx, ny) || near || std::find(walk.begin(), walk.end(), std::make_pair(nx, ny)) != walk.end())
               continue;
-            walk.push_back({nx, ny}), sum += strength.At(nx, ny), stepped = true;
+            walk.push_back({nx, ny}), stepped = true;
           }
           if (!stepped) break;
         }
-        means.push_back(sum / double(walk.size()));
+        const size_t sampled = std::min(walk.size(), size_t(std::max(sample, 1)));
+        double sum = 0;
+        for (size_t i = 0; i < sampled; ++i) sum += strength.At(walk[i].first, walk[i].second);
+        means.push_back(sum / double(sampled));
         walks.push_back(walk);
       }
       const double strongest = *std::max_element(means.begin(), means.end());
@@ -344,10 +347,10 @@ TEST(ChainKernels, DetachWeakBranchesEqualsPlainJunctions) {
     for (int32_t round = 0; round < 6; ++round) {
       const BytePlane chains = ThinChains(RandomMap(s, 0.2 + 0.1 * round, random));
       const FloatPlane strength = RandomStrength(s, random);
-      for (int32_t sample : {1, 3, 6})
-        EXPECT_EQ(DetachWeakBranches(chains, strength, 0.6, 2, sample).values,
-                  PlainDetach(chains, strength, 0.6, 2, sample).values)
-            << Name(s, round) << ", sample " << sample;
+      for (const auto& [sample, length] : {std::pair{1, 2}, std::pair{3, 2}, std::pair{6, 2}, std::pair{6, 12}})
+        EXPECT_EQ(DetachWeakBranches(chains, strength, 0.6, length, sample).values,
+                  PlainDetach(chains, strength, 0.6, length, sample).values)
+            << Name(s, round) << ", sample " << sample << ", length " << length;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "boundary_strength.h"
 #include "boundary_strength_kernels.h"
+#include "crack_peaks.h"
 #include "gradient.h"
 #include "gradient_kernels.h"
 #include "noise.h"
@@ -234,6 +235,25 @@ TEST(Kernels, CrackResponsesEqualTheScalarPass) {
           EXPECT_EQ(FirstDifference(fast.a, scalar.a), -1) << Name(s, count) << ", scale " << scale;
           EXPECT_EQ(FirstDifference(fast.b, scalar.b), -1) << Name(s, count) << ", scale " << scale;
         }
+      }
+}
+
+// Responses of every byte, a quarter of them closed, over smoothed random
+// planes; depths that leave most of a response, and more than all of it.
+TEST(Kernels, PeakAcrossCracksEqualsTheScalarPass) {
+  std::mt19937 random(23);
+  std::uniform_int_distribution<int32_t> byte(-85, 255);
+  for (const Size& s : kSizes)
+    for (int32_t count : {1, 3})
+      for (const auto& [depth, reach] : {std::pair{1.0, 2}, std::pair{0.4, 1}, std::pair{1.5, 3}}) {
+        const std::vector<FloatPlane> planes = RandomPlanes(s, count, 1.22, random);
+        ResponsePlanes in{BytePlane(s.w, s.h), BytePlane(s.w, s.h)};
+        for (size_t i = 0; i < in.a.values.size(); ++i)
+          in.a.values[i] = uint8_t(std::max(0, byte(random))), in.b.values[i] = uint8_t(std::max(0, byte(random)));
+        const ResponsePlanes fast = PeakAcrossCracksSse2(in, planes, depth, reach);
+        const ResponsePlanes scalar = PeakAcrossCracksScalar(in, planes, depth, reach);
+        EXPECT_EQ(FirstDifference(fast.a, scalar.a), -1) << Name(s, count) << ", depth " << depth;
+        EXPECT_EQ(FirstDifference(fast.b, scalar.b), -1) << Name(s, count) << ", depth " << depth;
       }
 }
 
