@@ -104,14 +104,16 @@
 // omp_set_num_threads on the calling thread). Results are the same for any
 // team. A child forked after a call runs its calls on
 // one thread. Calls with greyEdges keep their smoothing buffers on the
-// library's heap for the next call: about 45 bytes per pixel of the region
-// of interest (29 MB for 800 x 800), never more than the largest of the
+// library's heap for the next call: about 19 bytes per pixel of the region
+// of interest (12 MB for 800 x 800), never more than the largest of the
 // last four such calls needed, freed when the module is unloaded (at
 // process end). Every call keeps the route search's labels, queue and crack
 // costs likewise: at most 24 bytes per pixel of the chosen region's
 // bounding box up to about 2000 x 2000 pixels (beyond, in proportion to the
-// region's pixels), of which only the pages the search reaches are written. Blocks of
-// the host's allocator are always given back.
+// region's pixels), of which only the pages the search reaches are written;
+// and the region growth's stack, 8 bytes per pixel of the region of
+// interest, written only as deep as the growth goes. Blocks of the host's
+// allocator are always given back.
 //
 // Layout. PathVector and the vectors inside ResultHolder are std::vector of
 // the element type; host and library must agree on std::vector's layout
