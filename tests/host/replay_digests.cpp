@@ -4,6 +4,10 @@
 // outputs, on any platform, the 32-bit Windows build under Wine included.
 //
 //   morvend_replay_digests MODULE_FOLDER
+//
+// Every delivering call writes the stroke record beside the modules, as in
+// an editor: give it copies of module folders that are checked for their
+// contents.
 #include <cmath>
 #include <cstdio>
 #include <string>
