@@ -1,6 +1,7 @@
 #include "strong_chains.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -39,26 +40,89 @@ int32_t LargestSquaredLength(const ResponsePlanes& r) {
 // third joins along the lattice, the corner pixel with the larger response:
 // a path along cracks needs a 4-connected run of strong pixels. As pixel
 // indices, in raster order of the chain pixels they come from.
-PlaneVector<size_t> FourConnectedChains(const BytePlane& chains, const ResponsePlanes& responses) {
-  const int32_t w = chains.width, h = chains.height;
-  PlaneVector<size_t> out;
-  // Room for chains over a quarter of the plane: reserved, not written, so
-  // that the list seldom grows (and copies itself) as it is made.
-  out.reserve(chains.values.size() / 4);
-  ForEachSet(chains, [&](int32_t x, int32_t y, size_t i) {
-    out.push_back(i);
-    if (y + 1 >= h) return;
-    const uint8_t *row = chains.Row(y), *below = chains.Row(y + 1);
+// FourConnectedChainsScalar is the definition, a chain pixel at a time.
+class FourConnected {
+ public:
+  FourConnected(const BytePlane& chains, const ResponsePlanes& responses) : chains_(chains), responses_(responses) {
+    // Room for chains over a quarter of the plane: reserved, not written,
+    // so that the list seldom grows (and copies itself) as it is made.
+    out_.reserve(chains.values.size() / 4);
+  }
+  PlaneVector<size_t> Take() { return std::move(out_); }
+
+  void Push(size_t i) { out_.push_back(i); }
+  // Chain pixel (x, y) at index i, and its corners.
+  void Pixel(int32_t x, int32_t y, size_t i) {
+    Push(i);
+    if (y + 1 >= chains_.height) return;
+    const uint8_t *row = chains_.Row(y), *below = chains_.Row(y + 1);
     if (below[x]) return;  // joined along the lattice below
     for (const int32_t dx : {-1, 1}) {
       const int32_t nx = x + dx;
-      if (nx < 0 || nx >= w || !below[nx] || row[nx]) continue;
-      const size_t side = i + size_t(ptrdiff_t(dx)), under = i + size_t(w);
-      out.push_back(SquaredLength(responses, side) >= SquaredLength(responses, under) ? side : under);
+      if (nx < 0 || nx >= chains_.width || !below[nx] || row[nx]) continue;
+      Corner(i, i + size_t(ptrdiff_t(dx)));
     }
-  });
-  return out;
+  }
+  // The corner of chain pixel i's step to the side `side` is on: that pixel
+  // or the one below i.
+  void Corner(size_t i, size_t side) {
+    const size_t under = i + size_t(chains_.width);
+    out_.push_back(SquaredLength(responses_, side) >= SquaredLength(responses_, under) ? side : under);
+  }
+
+ private:
+  const BytePlane& chains_;
+  const ResponsePlanes& responses_;
+  PlaneVector<size_t> out_;
+};
+
+PlaneVector<size_t> FourConnectedChainsScalar(const BytePlane& chains, const ResponsePlanes& responses) {
+  FourConnected list(chains, responses);
+  ForEachSetScalar(chains, [&](int32_t x, int32_t y, size_t i) { list.Pixel(x, y, i); });
+  return list.Take();
 }
+
+#if BOUNDARY_VECTOR_KERNELS
+// The same sixteen pixels a step away from the plane's border and last row:
+// which of them are set, and which step diagonally down to the left or the
+// right, as masks from the row's bytes and the row's below; each set pixel
+// listed with its corners from the masks.
+PlaneVector<size_t> FourConnectedChainsSse2(const BytePlane& chains, const ResponsePlanes& responses) {
+  const int32_t w = chains.width, h = chains.height;
+  FourConnected list(chains, responses);
+  const __m128i zero = _mm_setzero_si128();
+  auto set = [&](const uint8_t* p) {
+    return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero))) ^
+           0xffffu;
+  };
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = chains.Row(y);
+    const size_t first = chains.Index(0, y);
+    int32_t x = 0;
+    if (y + 1 < h) {
+      const uint8_t* below = chains.Row(y + 1);
+      if (w > 0 && row[0]) list.Pixel(0, y, first);
+      for (x = 1; x + 17 <= w; x += 16) {
+        const uint32_t on = set(row + x);
+        if (on == 0) continue;
+        const uint32_t open = on & ~set(below + x);
+        const uint32_t left = open & set(below + x - 1) & ~set(row + x - 1);
+        const uint32_t right = open & set(below + x + 1) & ~set(row + x + 1);
+        for (uint32_t bits = on; bits != 0; bits &= bits - 1) {
+          const int32_t j = std::countr_zero(bits);
+          const size_t i = first + size_t(x + j);
+          list.Push(i);
+          if (left >> j & 1u) list.Corner(i, i - 1);
+          if (right >> j & 1u) list.Corner(i, i + 1);
+        }
+      }
+    }
+    for (; x < w; ++x)
+      if (row[x]) list.Pixel(x, y, first + size_t(x));
+  }
+  return list.Take();
+}
+#endif
 
 // The planes a lift reads and writes, and the level it lifts to.
 struct Lift {
@@ -137,14 +201,15 @@ int32_t StrongLevel(const ResponsePlanes& responses, int32_t margin) {
   return std::min(largest, int32_t(std::ceil(float(largest) / kStrongCrackRatio)) + margin);
 }
 
+using Lister = PlaneVector<size_t> (*)(const BytePlane&, const ResponsePlanes&);
 using Lifter = void (*)(const Lift&, const PlaneVector<size_t>&);
 
 ResponsePlanes LiftChains(ResponsePlanes responses, const BytePlane& chains, const Gradient& fine, int32_t margin,
-                          Lifter lifter) {
+                          Lister lister, Lifter lifter) {
   const int32_t strong = StrongLevel(responses, margin);
   if (strong <= 0) return responses;
   // Every corner is chosen from the responses as they came, before any lift.
-  const PlaneVector<size_t> pixels = FourConnectedChains(chains, responses);
+  const PlaneVector<size_t> pixels = lister(chains, responses);
   lifter({responses.a.values.data(), responses.b.values.data(), fine.gx.values.data(), fine.gy.values.data(), strong},
          pixels);
   return responses;
@@ -155,15 +220,15 @@ ResponsePlanes LiftChains(ResponsePlanes responses, const BytePlane& chains, con
 ResponsePlanes StrongAlongChains(ResponsePlanes responses, const BytePlane& chains, const Gradient& fine,
                                  int32_t margin) {
 #if BOUNDARY_VECTOR_KERNELS
-  return LiftChains(std::move(responses), chains, fine, margin, LiftSse2);
+  return LiftChains(std::move(responses), chains, fine, margin, FourConnectedChainsSse2, LiftSse2);
 #else
-  return LiftChains(std::move(responses), chains, fine, margin, LiftScalar);
+  return LiftChains(std::move(responses), chains, fine, margin, FourConnectedChainsScalar, LiftScalar);
 #endif
 }
 
 ResponsePlanes StrongAlongChainsScalar(ResponsePlanes responses, const BytePlane& chains, const Gradient& fine,
                                        int32_t margin) {
-  return LiftChains(std::move(responses), chains, fine, margin, LiftScalar);
+  return LiftChains(std::move(responses), chains, fine, margin, FourConnectedChainsScalar, LiftScalar);
 }
 
 }  // namespace boundary

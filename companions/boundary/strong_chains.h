@@ -19,7 +19,8 @@ namespace boundary {
 // `chains`: 1 at chain pixels, one pixel wide. The least magnitude that
 // reads strong beside the planes' largest, plus `margin`.
 // StrongAlongChainsScalar is the definition, a pixel at a time;
-// StrongAlongChains lifts four at a time (SSE2), equal to it bit for bit.
+// StrongAlongChains finds the corners sixteen pixels at a time and lifts
+// four at a time (SSE2), equal to it bit for bit.
 ResponsePlanes StrongAlongChains(ResponsePlanes responses, const BytePlane& chains, const Gradient& fine,
                                  int32_t margin);
 ResponsePlanes StrongAlongChainsScalar(ResponsePlanes responses, const BytePlane& chains, const Gradient& fine,

@@ -93,16 +93,18 @@ TEST(StrongAlongChains, PlanesWithoutResponseStayEmpty) {
   for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(PathMagnitude(out.a.At(x, 0), out.b.At(x, 0)), 0);
 }
 
-// The vector lift against the scalar one, on seeded random planes: chain
-// pixels at any density, responses weak and strong, gradients with either
-// sign, flat (no gradient), and far from the lattice's directions; widths
-// that leave every remainder of four listed pixels.
+// The vector corners and lift against the scalar ones, on seeded random
+// planes: chain pixels at any density, responses weak and strong, gradients
+// with either sign, flat (no gradient), and far from the lattice's
+// directions; widths that leave every remainder of four listed pixels, and
+// rows of one and more runs of sixteen.
 TEST(StrongAlongChains, TheVectorLiftEqualsTheScalarOne) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int32_t> byte(0, 255), small(0, 40);
   std::uniform_real_distribution<float> gradient(-30.0f, 30.0f);
   std::bernoulli_distribution flat(0.1), weak(0.7);
-  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{7, 5}, std::pair{16, 9}, std::pair{33, 21}})
+  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{7, 5}, std::pair{16, 9}, std::pair{18, 4},
+                             std::pair{33, 21}, std::pair{50, 7}})
     for (const double density : {0.1, 0.4, 0.9}) {
       std::bernoulli_distribution on(density);
       BytePlane chains(w, h);
