@@ -38,17 +38,8 @@ struct Case {
   int32_t roi, channels, grey, continued;
 };
 
-// FNV-1a over the chain's bytes: any change of any coordinate shows.
-uint64_t Digest(const std::vector<Point2d>& chain) {
-  uint64_t h = 1469598103934665603ull;
-  for (const Point2d& p : chain) {
-    unsigned char bytes[16];
-    std::memcpy(bytes, &p.x, 8);
-    std::memcpy(bytes + 8, &p.y, 8);
-    for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
-  }
-  return h;
-}
+// Any change of any coordinate shows.
+uint64_t Digest(const std::vector<Point2d>& chain) { return host::ChainDigest(chain); }
 
 std::string library = MORVEND_MODULE_DIR;
 bool freshPages = false;  // the first build's host keeps no freed blocks

@@ -262,4 +262,15 @@ const char* ResultMeaning(int32_t code) {
   }
 }
 
+uint64_t ChainDigest(const std::vector<Point2d>& chain) {
+  uint64_t h = 1469598103934665603ull;
+  for (const Point2d& p : chain) {
+    unsigned char bytes[16];
+    std::memcpy(bytes, &p.x, 8);
+    std::memcpy(bytes + 8, &p.y, 8);
+    for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ull;
+  }
+  return h;
+}
+
 }  // namespace morvend::host

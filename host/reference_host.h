@@ -158,6 +158,10 @@ struct HostResult {
 
 // A Bezier chain (3k + 1 points) as the host's path nodes and back; the first
 // node's in-handle and the last node's out-handle sit on their anchors.
+// FNV-1a over a chain's bytes, for comparing whole calls between builds:
+// any change of any coordinate shows.
+uint64_t ChainDigest(const std::vector<Point2d>& chain);
+
 // NodesFromChain is the header's MorvendNodesFromChain.
 PathVector NodesFromChain(const std::vector<Point2d>& chain);
 std::vector<Point2d> ChainFromNodes(const PathVector& nodes);

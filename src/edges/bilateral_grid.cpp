@@ -179,16 +179,12 @@ struct SliceColumn {
   float wx0, wx1;
 };
 
-// Pixel y of the column: the eight cells weighted by the product of their
-// axes' weights, summed in the order i (x), j (y), k (z), each term
-// (wx * wy) * wz * value.
-inline float SlicePixel(const SliceColumn& c, const SliceRows& rows, size_t y, float v, float vmin,
-                        float rangeSampling, int32_t lastZ) {
-  const float fz = float(v - vmin) / rangeSampling + 2.0f;
-  const int32_t z0 = std::min(int32_t(fz), lastZ);
-  const int32_t z1 = std::min(z0 + 1, lastZ);
-  const float tz = fz - float(z0);
-  const float wz0 = 1.0f - tz, wz1 = tz;
+// Pixel y of the column at z indices z0 and z1 (cells z0 and z1 of each
+// (gx, gy) in the grid's layout) with their weights: the eight cells
+// weighted by the product of their axes' weights, summed in the order i
+// (x), j (y), k (z), each term (wx * wy) * wz * value.
+inline float TrilinearSum(const SliceColumn& c, const SliceRows& rows, size_t y, int32_t z0, int32_t z1, float wz0,
+                          float wz1) {
   const GridCell* c00 = c.column0 + rows.offset0[y];
   const GridCell* c01 = c.column0 + rows.offset1[y];
   const GridCell* c10 = c.column1 + rows.offset0[y];
@@ -207,29 +203,23 @@ inline float SlicePixel(const SliceColumn& c, const SliceRows& rows, size_t y, f
   return sum;
 }
 
+// Pixel y of the column, at its own intensity.
+inline float SlicePixel(const SliceColumn& c, const SliceRows& rows, size_t y, float v, float vmin,
+                        float rangeSampling, int32_t lastZ) {
+  const float fz = float(v - vmin) / rangeSampling + 2.0f;
+  const int32_t z0 = std::min(int32_t(fz), lastZ);
+  const int32_t z1 = std::min(z0 + 1, lastZ);
+  const float tz = fz - float(z0);
+  return TrilinearSum(c, rows, y, z0, z1, 1.0f - tz, tz);
+}
+
 // SlicePixel when the pixel lies in z index 2 of a single-layer grid (z0 =
 // 2, z1 = 3), read from the grid of those two cells alone.
 inline float SlicePixelSingleLayer(const SliceColumn& c, const SliceRows& rows, size_t y, float v, float vmin,
                                    float rangeSampling) {
   const float fz = float(v - vmin) / rangeSampling + 2.0f;
   const float tz = fz - float(kSingleLayerZ);
-  const float wz0 = 1.0f - tz, wz1 = tz;
-  const GridCell* c00 = c.column0 + rows.offset0[y];
-  const GridCell* c01 = c.column0 + rows.offset1[y];
-  const GridCell* c10 = c.column1 + rows.offset0[y];
-  const GridCell* c11 = c.column1 + rows.offset1[y];
-  const float w00 = c.wx0 * rows.weight0[y], w01 = c.wx0 * rows.weight1[y];
-  const float w10 = c.wx1 * rows.weight0[y], w11 = c.wx1 * rows.weight1[y];
-  float sum = 0.0f;
-  sum += w00 * wz0 * c00[0].value;
-  sum += w00 * wz1 * c00[1].value;
-  sum += w01 * wz0 * c01[0].value;
-  sum += w01 * wz1 * c01[1].value;
-  sum += w10 * wz0 * c10[0].value;
-  sum += w10 * wz1 * c10[1].value;
-  sum += w11 * wz0 * c11[0].value;
-  sum += w11 * wz1 * c11[1].value;
-  return sum;
+  return TrilinearSum(c, rows, y, 0, 1, 1.0f - tz, tz);
 }
 
 #if defined(__SSE2__)

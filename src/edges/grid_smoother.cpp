@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <xmmintrin.h>
@@ -73,47 +74,30 @@ void RoundCapped(const float* values, float scale, size_t count, float* out) {
   }
 }
 
-// Copies from a plane of `rows` rows of `length` floats into the transposed
-// plane (`length` rows of `rows` floats), each value through `op` on its
-// way, in square tiles so that neither side is walked with a stride of a
-// whole plane for long, and with SSE2 in blocks of 4 x 4. `op` maps one
-// float (and, with SSE2, four lanes alike) to what is stored.
+// The transposes between the grey image's rows and the filter's columns go
+// in square tiles, so that neither side is walked with a stride of a whole
+// plane for long: `block`(r, c) for each block of 4 x 4 (rows r ... r + 3,
+// columns c ... c + 3) with SSE2, `one`(r, c) for every element left over.
 constexpr int32_t kTile = 32;
 
-template <typename Op>
-inline void TransposeScalar(const float* in, size_t inStride, float* out, size_t outStride, int32_t r0,
-                            int32_t r1, int32_t c0, int32_t c1, const Op& op) {
-  for (int32_t c = c0; c < c1; ++c)
-    for (int32_t r = r0; r < r1; ++r)
-      out[size_t(c) * outStride + size_t(r)] = op.One(in[size_t(r) * inStride + size_t(c)]);
-}
-
-template <typename Op>
-void Transpose(const float* in, int32_t rows, int32_t length, float* out, const Op& op) {
-  const size_t inStride = size_t(length), outStride = size_t(rows);
+template <typename Block, typename One>
+void ForTiles(int32_t rows, int32_t columns, const Block& block, const One& one) {
   for (int32_t r0 = 0; r0 < rows; r0 += kTile) {
     const int32_t r1 = std::min(r0 + kTile, rows);
-    for (int32_t c0 = 0; c0 < length; c0 += kTile) {
-      const int32_t c1 = std::min(c0 + kTile, length);
+    for (int32_t c0 = 0; c0 < columns; c0 += kTile) {
+      const int32_t c1 = std::min(c0 + kTile, columns);
+      int32_t r4 = r0, c4 = c0;
 #if defined(__SSE2__)
-      const int32_t r4 = r0 + (r1 - r0) / 4 * 4, c4 = c0 + (c1 - c0) / 4 * 4;
-      for (int32_t r = r0; r < r4; r += 4)
-        for (int32_t c = c0; c < c4; c += 4) {
-          const float* from = in + size_t(r) * inStride + size_t(c);
-          __m128 a = op.Four(_mm_loadu_ps(from)), b = op.Four(_mm_loadu_ps(from + inStride));
-          __m128 d = op.Four(_mm_loadu_ps(from + 2 * inStride)), e = op.Four(_mm_loadu_ps(from + 3 * inStride));
-          _MM_TRANSPOSE4_PS(a, b, d, e);
-          float* to = out + size_t(c) * outStride + size_t(r);
-          _mm_storeu_ps(to, a);
-          _mm_storeu_ps(to + outStride, b);
-          _mm_storeu_ps(to + 2 * outStride, d);
-          _mm_storeu_ps(to + 3 * outStride, e);
-        }
-      TransposeScalar(in, inStride, out, outStride, r4, r1, c0, c1, op);  // rows left over
-      TransposeScalar(in, inStride, out, outStride, r0, r4, c4, c1, op);  // columns left over
+      r4 = r0 + (r1 - r0) / 4 * 4, c4 = c0 + (c1 - c0) / 4 * 4;
+      for (int32_t c = c0; c < c4; c += 4)
+        for (int32_t r = r0; r < r4; r += 4) block(r, c);
 #else
-      TransposeScalar(in, inStride, out, outStride, r0, r1, c0, c1, op);
+      (void)block;
 #endif
+      for (int32_t c = c0; c < c1; ++c)
+        for (int32_t r = r4; r < r1; ++r) one(r, c);  // rows left over
+      for (int32_t c = c4; c < c1; ++c)
+        for (int32_t r = r0; r < r4; ++r) one(r, c);  // columns left over
     }
   }
 }
@@ -163,6 +147,63 @@ void StoreBytes(const float* values, size_t count, uint8_t* bytes) {
   for (; i < count; ++i) bytes[i] = uint8_t(values[i]);
 }
 
+// The grey image's bytes as intensities (Normalise of each byte's float),
+// transposed into column order (`height` floats a column) on the way: the
+// byte plane is read once and no row-order float plane is made.
+void LoadColumns(const uint8_t* const* rows, int32_t height, int32_t width, float* out) {
+  const Normalise op;
+  const size_t outStride = size_t(height);
+  const auto block = [&](int32_t r, int32_t c) {
+#if defined(__SSE2__)
+    const auto four = [&](int32_t row) {
+      int32_t bytes;
+      std::memcpy(&bytes, rows[row] + c, 4);
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero);
+      return op.Four(_mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero)));
+    };
+    __m128 a = four(r), b = four(r + 1), d = four(r + 2), e = four(r + 3);
+    _MM_TRANSPOSE4_PS(a, b, d, e);
+    float* to = out + size_t(c) * outStride + size_t(r);
+    _mm_storeu_ps(to, a);
+    _mm_storeu_ps(to + outStride, b);
+    _mm_storeu_ps(to + 2 * outStride, d);
+    _mm_storeu_ps(to + 3 * outStride, e);
+#else
+    (void)r, (void)c;
+#endif
+  };
+  ForTiles(height, width, block, [&](int32_t r, int32_t c) {
+    out[size_t(c) * outStride + size_t(r)] = op.One(float(rows[r][c]));
+  });
+}
+
+// The filtered intensities (column order, `height` floats a column) back
+// as grey levels (GreyLevelOf: whole numbers 0 ... 255) straight into the
+// rows of `destination`: no row-order float plane is made.
+void StoreColumns(const float* in, int32_t height, int32_t width, const ByteImage& destination) {
+  const GreyLevelOf op;
+  const size_t inStride = size_t(height);
+  const auto block = [&](int32_t r, int32_t c) {
+#if defined(__SSE2__)
+    const float* from = in + size_t(c) * inStride + size_t(r);
+    __m128 a = op.Four(_mm_loadu_ps(from)), b = op.Four(_mm_loadu_ps(from + inStride));
+    __m128 d = op.Four(_mm_loadu_ps(from + 2 * inStride)), e = op.Four(_mm_loadu_ps(from + 3 * inStride));
+    _MM_TRANSPOSE4_PS(a, b, d, e);  // rows r ... r + 3 now
+    const __m128i low = _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b));
+    const __m128i high = _mm_packs_epi32(_mm_cvttps_epi32(d), _mm_cvttps_epi32(e));
+    alignas(16) uint8_t lanes[16];  // row r + k in bytes 4k ... 4k + 3
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_packus_epi16(low, high));
+    for (int32_t k = 0; k < 4; ++k) std::memcpy(destination.rows[r + k] + c, lanes + 4 * k, 4);
+#else
+    (void)r, (void)c;
+#endif
+  };
+  ForTiles(height, width, block, [&](int32_t r, int32_t c) {
+    destination.rows[r][c] = uint8_t(op.One(in[size_t(c) * inStride + size_t(r)]));
+  });
+}
+
 }  // namespace
 
 GridSmoother::~GridSmoother() { GiveBackPlanes(); }
@@ -186,49 +227,40 @@ bool GridSmoother::Load(uint8_t* const* rows, int32_t width, int32_t height) {
   input_ = TakeKept<Plane>(KeptBuffer::kSmootherInput, size_t(area_));
   output_ = TakeKept<Plane>(KeptBuffer::kSmootherOutput, size_t(area_));
   loaded_ = true;
-  float* plane = input_.data();
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* row = rows[y];
-    float* out = plane + size_t(y) * size_t(width);
-    for (int32_t x = 0; x < width; ++x) out[x] = float(row[x]);
-  }
+  // The intensities are what Smooth filters: made here, in the column order
+  // the filter reads.
+  LoadColumns(rows, height, width, input_.data());
   return true;
 }
 
 void GridSmoother::Smooth(float spaceSampling, float rangeSampling) {
   if (!loaded_) return;
-  // Two planes carry the whole run, so that no third one is taken fresh from
-  // the heap: the output plane, not written before the end, holds the
-  // column-order copy of the intensities (each value over 255 on its way);
-  // the filter writes into the input plane, no longer read; the way back
-  // into rows in the output plane rounds each value to a grey level.
+  // Two planes carry the whole run: the input plane holds the intensities
+  // in column order (Load), the filter writes into the output plane, and
+  // Store reads it back into rows as grey levels.
   FloatImage source, filtered;
   source.width = width_;
   source.height = height_;
-  source.values.swap(output_);
-  Transpose(input_.data(), height_, width_, source.values.data(), Normalise{});
-  filtered.values.swap(input_);
+  source.values.swap(input_);
+  filtered.values.swap(output_);
   BilateralFilter(source, spaceSampling, rangeSampling, filtered);
-  output_.swap(source.values);
-  input_.swap(filtered.values);
-  Transpose(input_.data(), width_, height_, output_.data(), GreyLevelOf{});
+  input_.swap(source.values);
+  output_.swap(filtered.values);
   smoothed_ = true;
 }
 
 void GridSmoother::Store(const ByteImage& destination) const {
   if (!destination.Exists() || !loaded_) return;
+  if (smoothed_) {
+    StoreColumns(output_.data(), height_, width_, destination);
+    return;
+  }
+  // Not smoothed: the output plane as it is, rounded and capped.
   const float* out = output_.data();
-  // After Smooth the plane holds whole numbers up to 255 (lower only past
-  // the rounding's exact path), which min(255, floor(v + 0.5)) leaves as
-  // they are: only a plane not smoothed needs the rounding.
-  std::vector<float> row(smoothed_ ? 0 : static_cast<size_t>(width_));
+  std::vector<float> row(static_cast<size_t>(width_));
   for (int32_t y = 0; y < height_; ++y) {
-    const float* values = out + size_t(y) * size_t(width_);
-    if (!smoothed_) {
-      RoundCapped(values, 1.0f, row.size(), row.data());
-      values = row.data();
-    }
-    StoreBytes(values, size_t(width_), destination.rows[y]);
+    RoundCapped(out + size_t(y) * size_t(width_), 1.0f, row.size(), row.data());
+    StoreBytes(row.data(), size_t(width_), destination.rows[y]);
   }
 }
 

@@ -26,13 +26,16 @@ class GridSmoother {
   GridSmoother& operator=(const GridSmoother&) = delete;
 
   // Records the sizes, takes an input and an output plane and converts the
-  // grey image (`rows`, `height` rows of `width` bytes) to floats 0 ... 255.
-  // False when width or height is not positive.
+  // grey image (`rows`, `height` rows of `width` bytes) to floats 0 ... 255,
+  // kept as the intensities 0 ... 1 that Smooth filters (each float over
+  // 255), in column order. False when width or height is not positive.
   bool Load(uint8_t* const* rows, int32_t width, int32_t height);
-  // Fills the output plane with whole numbers 0 ... 255; nothing before Load.
+  // Fills the output plane with the filtered intensities; nothing before
+  // Load.
   void Smooth(float spaceSampling, float rangeSampling);
-  // Writes the output, rounded and capped at 255, into `destination`
-  // (`height` rows of `width` bytes); a null image is ignored.
+  // Writes the output as grey levels (255 times each intensity, rounded
+  // half up and capped at 255) into `destination` (`height` rows of
+  // `width` bytes); a null image is ignored.
   void Store(const ByteImage& destination) const;
 
  private:
@@ -43,9 +46,9 @@ class GridSmoother {
   int32_t height_ = 0;
   int32_t area_ = 0;
   bool loaded_ = false;
-  bool smoothed_ = false;  // the output plane holds Smooth's grey levels
-  Plane input_;   // row order
-  Plane output_;  // row order
+  bool smoothed_ = false;  // the output plane holds Smooth's intensities
+  Plane input_;   // the intensities, column order
+  Plane output_;  // column order once smoothed
 };
 
 }  // namespace morvend

@@ -43,6 +43,21 @@ class LatticeAgainstGraph : public LatticeSearch {
     o.code = SearchLattice(search, o.route);
     return o;
   }
+  // Responses none at all (quiet), or from three values (ties: equal costs
+  // all over) or any, with a pixel of no response here and there; a mask
+  // here and there.
+  void RandomResponses(Lcg& rng, int32_t w, int32_t h, bool quiet, bool ties) {
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const auto response = [&] {
+          if (quiet || rng.Below(6) == 0) return uint8_t(0);
+          return ties ? uint8_t(60 * (1 + rng.Below(3))) : uint8_t(rng.Below(256));
+        };
+        edgeA.get().At(x, y) = response();
+        edgeB.get().At(x, y) = response();
+        mask.get().At(x, y) = rng.Below(25) == 0 ? 1 : 0;
+      }
+  }
   // The 8-connected region of the pixels in `pixels` round `seed`, grown as
   // contour following grows it, with the order around `anchor`; `contour`
   // becomes its pixel list.
@@ -92,18 +107,7 @@ TEST_F(LatticeAgainstGraph, RoutesMatchTheWholeGraphsOnRandomRegions) {
     Lcg rng{seed};
     const int32_t w = 6 + rng.Below(40), h = 6 + rng.Below(40);
     MakeRoi(w, h);
-    const bool quiet = seed % 13 == 0;  // nothing responds: the threshold is 0
-    const bool ties = seed % 2 == 0;
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) {
-        const auto response = [&] {
-          if (quiet || rng.Below(6) == 0) return uint8_t(0);
-          return ties ? uint8_t(60 * (1 + rng.Below(3))) : uint8_t(rng.Below(256));
-        };
-        edgeA.get().At(x, y) = response();
-        edgeB.get().At(x, y) = response();
-        mask.get().At(x, y) = rng.Below(25) == 0 ? 1 : 0;
-      }
+    RandomResponses(rng, w, h, seed % 13 == 0, seed % 2 == 0);  // quiet: the threshold is 0
     contour.clear();
     AddBlobs(rng, w, h, 4, 2, 8, 6, contour);
     for (int32_t k = 0; k < 10; ++k) contour.push_back({double(rng.Below(w + 2) - 1), double(rng.Below(h + 2) - 1)});
@@ -131,12 +135,7 @@ TEST_F(LatticeAgainstGraph, TheChosenRegionRoutesAsItsPixelList) {
     Lcg rng{seed};
     const int32_t w = 6 + rng.Below(40), h = 6 + rng.Below(40);
     MakeRoi(w, h);
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) {
-        edgeA.get().At(x, y) = rng.Below(5) == 0 ? 0 : uint8_t(60 * (1 + rng.Below(3)));
-        edgeB.get().At(x, y) = rng.Below(5) == 0 ? 0 : uint8_t(60 * (1 + rng.Below(3)));
-        mask.get().At(x, y) = rng.Below(25) == 0 ? 1 : 0;
-      }
+    RandomResponses(rng, w, h, false, true);
     std::vector<Point2d> blobs;
     AddBlobs(rng, w, h, 3, 2, 8, 4, blobs);
     std::vector<IntPoint> pixels;
