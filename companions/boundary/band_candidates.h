@@ -76,6 +76,35 @@ inline size_t EmitCandidates(Grown g, uint32_t ring, const RingOffsets& offsets,
 }
 
 #ifdef __SSE2__
+// For each ring, the offsets in a plane `w` wide of the neighbours
+// EmitCandidates writes, in its order (all eight: the set ones first):
+// worked out once a plane, so that a front pixel's candidates take four
+// stores (EmitCandidatesSse2).
+struct CandidateOffsets {
+  explicit CandidateOffsets(ptrdiff_t w) {
+    const RingOffsets ring(w);
+    for (uint32_t r = 0; r < 256; ++r)
+      for (int32_t j = 0; j < 8; ++j) at[r][j] = int32_t(ring.at[kRingOrder.ks[r] >> (4 * j) & 7u]);
+  }
+  alignas(16) int32_t at[256][8];
+};
+
+// EmitCandidates, all eight entries alike, from the offsets of its ring.
+inline size_t EmitCandidatesSse2(Grown g, uint32_t ring, const CandidateOffsets& offsets, Grown* __restrict added) {
+  int32_t bar;
+  std::memcpy(&bar, &g.bar, sizeof bar);
+  const __m128i at = _mm_set1_epi32(int32_t(g.at)), bars = _mm_set1_epi32(bar);
+  const __m128i low = _mm_add_epi32(at, _mm_load_si128(reinterpret_cast<const __m128i*>(offsets.at[ring])));
+  const __m128i high = _mm_add_epi32(at, _mm_load_si128(reinterpret_cast<const __m128i*>(offsets.at[ring] + 4)));
+  static_assert(sizeof(Grown) == 8, "an index and a bar");
+  __m128i* const out = reinterpret_cast<__m128i*>(added);
+  _mm_storeu_si128(out, _mm_unpacklo_epi32(low, bars));
+  _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(low, bars));
+  _mm_storeu_si128(out + 2, _mm_unpacklo_epi32(high, bars));
+  _mm_storeu_si128(out + 3, _mm_unpackhi_epi32(high, bars));
+  return kRingOrder.count[ring];
+}
+
 namespace band_rings {
 
 // The ring bits (bit k: neighbour k) of the pixels at x - 1, x and x + 1

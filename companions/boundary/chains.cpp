@@ -356,9 +356,19 @@ constexpr size_t kRun = 32;
 // The candidates of `count` (at most kRun) front pixels from `front` on,
 // one after another, into `added` (room for eight a pixel); returns how
 // many. A function of its own, so that its pointers stay in registers.
+// The candidates' offsets by ring in the plane, for the vector kernels.
+struct CandidateTable {
+#if BOUNDARY_VECTOR_KERNELS
+  explicit CandidateTable(int32_t w) : offsets(w) {}
+  CandidateOffsets offsets;
+#else
+  explicit CandidateTable(int32_t) {}
+#endif
+};
+
 [[gnu::noinline]] size_t CandidatesOfRun(const Grown* front, size_t count, const BytePlane& chains,
                                          const uint8_t* __restrict taken, const float* __restrict s,
-                                         Grown* __restrict added) {
+                                         [[maybe_unused]] const CandidateTable& table, Grown* __restrict added) {
   const RingOffsets offsets(chains.width);
   const size_t size = chains.values.size(), stride = size_t(chains.width);
   auto inside = [&](size_t at) { return at > stride && at + stride + 1 < size; };
@@ -370,7 +380,7 @@ constexpr size_t kRun = 32;
   for (size_t f = 0; f < count; ++f)
     rings[f] = uint8_t(inside(front[f].at) ? CandidateRingSse2(front[f], offsets, taken, s)
                                            : CandidateRingAtBorder(front[f], chains, taken, s));
-  for (size_t f = 0; f < count; ++f) out += EmitCandidates(front[f], rings[f], offsets, added + out);
+  for (size_t f = 0; f < count; ++f) out += EmitCandidatesSse2(front[f], rings[f], table.offsets, added + out);
 #else
   for (size_t f = 0; f < count; ++f) {
     const Grown g = front[f];
@@ -424,6 +434,7 @@ BytePlane WidenAlongStrength(const BytePlane& chains, const FloatPlane& strength
   // taken plane, so that no front pixel waits on the bytes the one before
   // it wrote, and a run's candidates stay in the nearest cache.
   std::vector<Grown> candidates(8 * kRun);
+  const CandidateTable table(w);
   for (int32_t ring = 0; ring < radius && !front.empty(); ++ring) {
     size_t joined = 0;
     // A ring on a photograph is up to about twice the one before: room for
@@ -432,7 +443,7 @@ BytePlane WidenAlongStrength(const BytePlane& chains, const FloatPlane& strength
     for (size_t begin = 0; begin < front.size(); begin += kRun) {
       if (joined + 8 * kRun > next.size()) next.resize(std::max(2 * next.size(), joined + 8 * kRun));
       const size_t count =
-          CandidatesOfRun(front.data() + begin, std::min(kRun, front.size() - begin), chains, taken, s, candidates.data());
+          CandidatesOfRun(front.data() + begin, std::min(kRun, front.size() - begin), chains, taken, s, table, candidates.data());
       for (size_t c = 0; c < count; ++c) {
         const Grown g = candidates[c];
         const uint8_t open = taken[g.at] ^ 1;

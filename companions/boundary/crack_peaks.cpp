@@ -14,18 +14,19 @@ uint8_t PeakedResponse(uint8_t response, float d, float largest, float depth) {
   return uint8_t(std::max(1, int32_t(float(response) * kept + 0.5f)));
 }
 
-ResponsePlanes PeakAcrossCracks(ResponsePlanes responses, const std::vector<FloatPlane>& fineSmoothed, double depth,
-                                int32_t reach) {
-  if (depth <= 0 || fineSmoothed.empty()) return responses;
+ResponsePlanes PeakedCrackResponses(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
+                                    const FloatPlane& strength, double scale, const FloatPlane* gain, double depth,
+                                    int32_t reach) {
 #if BOUNDARY_VECTOR_KERNELS
-  return PeakAcrossCracksSse2(std::move(responses), fineSmoothed, depth, reach);
+  return CrackResponsesSse2(fineSmoothed, fineSigma, fine, strength, scale, gain, depth, reach);
 #else
-  return PeakAcrossCracksScalar(std::move(responses), fineSmoothed, depth, reach);
+  return PeakAcrossCracks(CrackResponsesScalar(fineSmoothed, fineSigma, fine, strength, scale, gain), fineSmoothed,
+                          depth, reach);
 #endif
 }
 
-ResponsePlanes PeakAcrossCracksScalar(ResponsePlanes responses, const std::vector<FloatPlane>& fineSmoothed,
-                                      double depth, int32_t reach) {
+ResponsePlanes PeakAcrossCracks(ResponsePlanes responses, const std::vector<FloatPlane>& fineSmoothed, double depth,
+                                int32_t reach) {
   if (depth <= 0 || fineSmoothed.empty()) return responses;
   const int32_t w = responses.a.width, h = responses.a.height;
   FloatPlane da(w, h), db(w, h);

@@ -45,9 +45,9 @@ DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t 
   const double scale = tuning.responseScaleOfHigh * out.thresholds.high;
   const bool local = tuning.responseLocalGain > 0;
   const FloatPlane gain = local ? TextureScaleGain(std::move(surround), scale, tuning) : FloatPlane();
-  ResponsePlanes responses =
-      CrackResponses(smoothed, tuning.fineSigma, fine, out.strength, scale, local ? &gain : nullptr);
-  responses = PeakAcrossCracks(std::move(responses), smoothed, tuning.responsePeakDepth, tuning.responsePeakReach);
+  ResponsePlanes responses = PeakedCrackResponses(smoothed, tuning.fineSigma, fine, out.strength, scale,
+                                                  local ? &gain : nullptr, tuning.responsePeakDepth,
+                                                  tuning.responsePeakReach);
   if (tuning.strongChainMargin >= 0)
     responses = StrongAlongChains(std::move(responses), chains.chains, fine, tuning.strongChainMargin);
   out.responses = OpenEverywhere(std::move(responses));

@@ -56,10 +56,7 @@ void CrackDifferences(const std::vector<FloatPlane>& fineSmoothed, int32_t x, in
   }
 }
 
-void CrackPixel(const std::vector<FloatPlane>& fineSmoothed, int32_t x, int32_t y, float share, const CrackScale& scale,
-                uint8_t& outA, uint8_t& outB) {
-  float a, b;
-  CrackDifferences(fineSmoothed, x, y, a, b);
+void CrackBytes(float a, float b, float share, const CrackScale& scale, uint8_t& outA, uint8_t& outB) {
   a *= scale.unit, b *= scale.unit;
   // Texture keeps the least response that still leaves its cracks
   // open to the path, at ten times a boundary's cost.
@@ -75,6 +72,13 @@ void CrackPixel(const std::vector<FloatPlane>& fineSmoothed, int32_t x, int32_t 
   }
   outA = std::max(outA, leastA);
   outB = std::max(outB, leastB);
+}
+
+void CrackPixel(const std::vector<FloatPlane>& fineSmoothed, int32_t x, int32_t y, float share, const CrackScale& scale,
+                uint8_t& outA, uint8_t& outB) {
+  float a, b;
+  CrackDifferences(fineSmoothed, x, y, a, b);
+  CrackBytes(a, b, share, scale, outA, outB);
 }
 
 ResponsePlanes CrackResponses(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,

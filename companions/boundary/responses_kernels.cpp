@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "crack_peaks.h"
 #include "plane_rows.h"
 #include "sse2_lanes.h"
 
@@ -130,13 +131,18 @@ void CrackDifferenceRowSse2(const std::vector<FloatPlane>& fineSmoothed, PlaneRo
 }
 
 ResponsePlanes CrackResponsesSse2(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
-                                  const FloatPlane& strength, double scale, const FloatPlane* gain) {
+                                  const FloatPlane& strength, double scale, const FloatPlane* gain, double peakDepth,
+                                  int32_t peakReach) {
   const int32_t w = strength.width, h = strength.height;
   ResponsePlanes out{BytePlane(w, h, kUnset), BytePlane(w, h, kUnset)};
+  if (w <= 0 || h <= 0) return out;
   const CrackScale crack = CrackScaleOf(fineSigma, scale);
   NeighbourhoodRows neighbourhood(fine, strength);
-  std::vector<float> crackA(size_t(std::max(w, 0))), crackB(crackA);
   PlaneRows rows(fineSmoothed.size());
+  // The rows' crack differences in rings (crack_peaks.h says why the
+  // peaks need rows above and below).
+  const bool peaked = peakDepth > 0;
+  CrackDifferenceRing ring(w, peaked ? peakReach : 0);
   const __m128 unit = _mm_set1_ps(crack.unit), s2 = _mm_set1_ps(crack.s2);
   const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f), full = _mm_set1_ps(255.0f);
   for (int32_t y = 0; y < h; ++y) {
@@ -145,40 +151,28 @@ ResponsePlanes CrackResponsesSse2(const std::vector<FloatPlane>& fineSmoothed, d
       const float* g = gain->Row(y);
       for (int32_t i = 0; i < w; ++i) share[i] *= g[i];
     }
+    float *crackA = ring.A(y), *crackB = ring.B(y);
+    CrackDifferenceRowSse2(fineSmoothed, rows, y, crackA, crackB);
     uint8_t *outA = out.a.Row(y), *outB = out.b.Row(y);
     int32_t x = 0;
-    auto rest = [&](int32_t to) {
-      for (; x < to; ++x) CrackPixel(fineSmoothed, x, y, share[x], crack, outA[x], outB[x]);
-    };
-    rest(1);
-    if (y > 0 && y + 1 < h) {
-      // Two loops: the crack differences of the row, then their scaling,
-      // whose square root and division are long to wait for; apart, the
-      // processor overlaps more pixels of each.
-      rows.Of(fineSmoothed, y);
-      const int32_t first = x;
-      for (int32_t i = first; i + 4 < w; i += 4) {
-        __m128 a, b;
-        Cracks(rows, i, a, b);
-        _mm_storeu_ps(crackA.data() + i, _mm_mul_ps(a, unit));
-        _mm_storeu_ps(crackB.data() + i, _mm_mul_ps(b, unit));
-      }
-      for (; x + 4 < w; x += 4) {
-        __m128 a = _mm_loadu_ps(crackA.data() + x), b = _mm_loadu_ps(crackB.data() + x);
-        const __m128i leastA = Least(a), leastB = Least(b);
-        const __m128 sh = _mm_loadu_ps(share + x);
-        a = _mm_mul_ps(a, sh), b = _mm_mul_ps(b, sh);
-        const __m128 c2 = _mm_add_ps(_mm_mul_ps(a, a), _mm_mul_ps(b, b));
-        const __m128 f = _mm_div_ps(_mm_mul_ps(full, _mm_sqrt_ps(c2)), _mm_add_ps(c2, s2));
-        const __m128 open = _mm_cmpgt_ps(c2, zero);
-        const __m128 byteA = lanes::Select(open, lanes::Min(full, _mm_add_ps(_mm_mul_ps(a, f), half)), zero);
-        const __m128 byteB = lanes::Select(open, lanes::Min(full, _mm_add_ps(_mm_mul_ps(b, f), half)), zero);
-        StoreBytes(outA + x, _mm_cvttps_epi32(byteA), leastA);
-        StoreBytes(outB + x, _mm_cvttps_epi32(byteB), leastB);
-      }
+    for (; x + 4 <= w; x += 4) {
+      __m128 a = _mm_mul_ps(_mm_loadu_ps(crackA + x), unit), b = _mm_mul_ps(_mm_loadu_ps(crackB + x), unit);
+      const __m128i leastA = Least(a), leastB = Least(b);
+      const __m128 sh = _mm_loadu_ps(share + x);
+      a = _mm_mul_ps(a, sh), b = _mm_mul_ps(b, sh);
+      const __m128 c2 = _mm_add_ps(_mm_mul_ps(a, a), _mm_mul_ps(b, b));
+      const __m128 f = _mm_div_ps(_mm_mul_ps(full, _mm_sqrt_ps(c2)), _mm_add_ps(c2, s2));
+      const __m128 open = _mm_cmpgt_ps(c2, zero);
+      const __m128 byteA = lanes::Select(open, lanes::Min(full, _mm_add_ps(_mm_mul_ps(a, f), half)), zero);
+      const __m128 byteB = lanes::Select(open, lanes::Min(full, _mm_add_ps(_mm_mul_ps(b, f), half)), zero);
+      StoreBytes(outA + x, _mm_cvttps_epi32(byteA), leastA);
+      StoreBytes(outB + x, _mm_cvttps_epi32(byteB), leastB);
     }
-    rest(w);
+    for (; x < w; ++x) CrackBytes(crackA[x], crackB[x], share[x], crack, outA[x], outB[x]);
+    if (peaked && y >= peakReach) PeakRowSse2(out, ring, y - peakReach, float(peakDepth));
   }
+  if (peaked)
+    for (int32_t y = std::max(0, h - peakReach); y < h; ++y) PeakRowSse2(out, ring, y, float(peakDepth));
   return out;
 }
 

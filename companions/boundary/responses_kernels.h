@@ -28,6 +28,9 @@ CrackScale CrackScaleOf(double fineSigma, double scale);
 // weighted 1-2-1 along the crack's neighbours; 0 on the first row or column.
 void CrackDifferences(const std::vector<FloatPlane>& fineSmoothed, int32_t x, int32_t y, float& a, float& b);
 
+// The responses A and B of a pixel from its crack differences a and b.
+void CrackBytes(float a, float b, float share, const CrackScale& scale, uint8_t& outA, uint8_t& outB);
+
 // The responses A and B of pixel (x, y), whose neighbourhood share is `share`.
 void CrackPixel(const std::vector<FloatPlane>& fineSmoothed, int32_t x, int32_t y, float share, const CrackScale& scale,
                 uint8_t& outA, uint8_t& outB);
@@ -38,9 +41,12 @@ void CrackPixel(const std::vector<FloatPlane>& fineSmoothed, int32_t x, int32_t 
 void CrackDifferenceRowSse2(const std::vector<FloatPlane>& fineSmoothed, PlaneRows& rows, int32_t y, float* a,
                             float* b);
 
+// CrackResponses, and with a depth above 0 PeakAcrossCracks on its
+// output (crack_peaks.h), in one pass over the rows: the crack differences
+// of each row are taken once for both.
 ResponsePlanes CrackResponsesSse2(const std::vector<FloatPlane>& fineSmoothed, double fineSigma, const Gradient& fine,
-                                  const FloatPlane& strength, double scale,
-                                  const FloatPlane* gain = nullptr);
+                                  const FloatPlane& strength, double scale, const FloatPlane* gain = nullptr,
+                                  double peakDepth = 0, int32_t peakReach = 0);
 #endif
 
 }  // namespace boundary

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <random>
@@ -156,6 +157,24 @@ TEST(ChainKernels, BandCandidatesEqualTheScalarOnes) {
     }
   }
 }
+
+#ifdef __SSE2__
+// Every ring's eight entries written from the table of offsets against the
+// scalar ones, with indices that wrap round at either end.
+TEST(ChainKernels, BandCandidateEntriesEqualTheScalarOnes) {
+  for (const int32_t w : {3, 17, 800}) {
+    const RingOffsets ring(w);
+    const CandidateOffsets table(w);
+    for (uint32_t r = 0; r < 256; ++r)
+      for (const Grown g :
+           {Grown{uint32_t(w) + 1, 0.5f}, Grown{123456u, -3.25f}, Grown{0xfffffff0u, 7.0f}, Grown{0, 1.0f}}) {
+        Grown scalar[8], vector[8];
+        ASSERT_EQ(EmitCandidatesSse2(g, r, table, vector), EmitCandidates(g, r, ring, scalar)) << "ring " << r;
+        EXPECT_EQ(std::memcmp(vector, scalar, sizeof scalar), 0) << "ring " << r << ", width " << w;
+      }
+  }
+}
+#endif
 
 TEST(ChainKernels, VisitsOfPixelsNotUnderABarEqualTheScalarOnes) {
   std::mt19937 random(26);

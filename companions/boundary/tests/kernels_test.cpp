@@ -238,20 +238,23 @@ TEST(Kernels, CrackResponsesEqualTheScalarPass) {
       }
 }
 
-// Responses of every byte, a quarter of them closed, over smoothed random
-// planes; depths that leave most of a response, and more than all of it.
-TEST(Kernels, PeakAcrossCracksEqualsTheScalarPass) {
+// The crack responses peaked across each edge in one kernel, against the two
+// scalar passes in turn; depths that leave most of a response, and more
+// than all of it.
+TEST(Kernels, PeakedCrackResponsesEqualTheScalarPasses) {
   std::mt19937 random(23);
-  std::uniform_int_distribution<int32_t> byte(-85, 255);
   for (const Size& s : kSizes)
     for (int32_t count : {1, 3})
       for (const auto& [depth, reach] : {std::pair{1.0, 2}, std::pair{0.4, 1}, std::pair{1.5, 3}}) {
         const std::vector<FloatPlane> planes = RandomPlanes(s, count, 1.22, random);
-        ResponsePlanes in{BytePlane(s.w, s.h), BytePlane(s.w, s.h)};
-        for (size_t i = 0; i < in.a.values.size(); ++i)
-          in.a.values[i] = uint8_t(std::max(0, byte(random))), in.b.values[i] = uint8_t(std::max(0, byte(random)));
-        const ResponsePlanes fast = PeakAcrossCracksSse2(in, planes, depth, reach);
-        const ResponsePlanes scalar = PeakAcrossCracksScalar(in, planes, depth, reach);
+        const Gradient fine = ColourGradientScalar(planes, 1.22);
+        std::uniform_real_distribution<float> share(-0.2f, 1.5f);
+        FloatPlane strength(s.w, s.h);
+        for (size_t i = 0; i < strength.values.size(); ++i)
+          strength.values[i] = std::max(0.0f, share(random)) * fine.magnitude.values[i];
+        const ResponsePlanes fast = CrackResponsesSse2(planes, 1.22, fine, strength, 4.0, nullptr, depth, reach);
+        const ResponsePlanes scalar =
+            PeakAcrossCracks(CrackResponsesScalar(planes, 1.22, fine, strength, 4.0), planes, depth, reach);
         EXPECT_EQ(FirstDifference(fast.a, scalar.a), -1) << Name(s, count) << ", depth " << depth;
         EXPECT_EQ(FirstDifference(fast.b, scalar.b), -1) << Name(s, count) << ", depth " << depth;
       }
