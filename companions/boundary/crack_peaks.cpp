@@ -18,11 +18,10 @@ ResponsePlanes PeakedCrackResponses(const std::vector<FloatPlane>& fineSmoothed,
                                     const FloatPlane& strength, double scale, const FloatPlane* gain, double depth,
                                     int32_t reach) {
 #if BOUNDARY_VECTOR_KERNELS
-  return CrackResponsesSse2(fineSmoothed, fineSigma, fine, strength, scale, gain, depth, reach);
-#else
+  if (reach <= kMostPeakReach) return CrackResponsesSse2(fineSmoothed, fineSigma, fine, strength, scale, gain, depth, reach);
+#endif
   return PeakAcrossCracks(CrackResponsesScalar(fineSmoothed, fineSigma, fine, strength, scale, gain), fineSmoothed,
                           depth, reach);
-#endif
 }
 
 ResponsePlanes PeakAcrossCracks(ResponsePlanes responses, const std::vector<FloatPlane>& fineSmoothed, double depth,

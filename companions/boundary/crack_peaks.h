@@ -60,9 +60,13 @@ class CrackDifferenceRing {
   std::vector<float> a_, b_;
 };
 
+// The largest reach the vector kernel takes.
+constexpr int32_t kMostPeakReach = 8;
+
 #ifdef __SSE2__
 // PeakAcrossCracks on row y of `responses`, four pixels a step, from the
-// ring, which holds the rows y - reach ... y + reach that lie in the plane.
+// ring, which holds the rows y - reach ... y + reach that lie in the plane
+// (reach at most kMostPeakReach).
 void PeakRowSse2(ResponsePlanes& responses, const CrackDifferenceRing& ring, int32_t y, float depth);
 #endif
 

@@ -44,11 +44,14 @@ void PeakRowSse2(ResponsePlanes& responses, const CrackDifferenceRing& ring, int
   const float* db = ring.B(y);
   uint8_t *a = responses.a.Row(y), *b = responses.b.Row(y);
   const __m128 depthLanes = _mm_set1_ps(depth);
-  const int32_t top = std::max(0, y - reach), bottom = std::min(h - 1, y + reach);
-  // The largest of A's differences in the column, over the rows within reach.
+  // The rows within reach that lie in the plane, for the largest of A's
+  // differences in each column.
+  const float* across[2 * kMostPeakReach + 1];
+  int32_t rows = 0;
+  for (int32_t k = std::max(0, y - reach); k <= std::min(h - 1, y + reach); ++k) across[rows++] = ring.A(k);
   auto largestA = [&](int32_t x) {
     __m128 m = _mm_loadu_ps(da + x);
-    for (int32_t k = top; k <= bottom; ++k) m = lanes::Max(m, _mm_loadu_ps(ring.A(k) + x));
+    for (int32_t k = 0; k < rows; ++k) m = lanes::Max(m, _mm_loadu_ps(across[k] + x));
     return m;
   };
   int32_t x = 0;
@@ -60,7 +63,7 @@ void PeakRowSse2(ResponsePlanes& responses, const CrackDifferenceRing& ring, int
   }
   for (; x < w; ++x) {
     float largestOfA = da[x], largestOfB = db[x];
-    for (int32_t k = top; k <= bottom; ++k) largestOfA = std::max(largestOfA, ring.A(k)[x]);
+    for (int32_t k = 0; k < rows; ++k) largestOfA = std::max(largestOfA, across[k][x]);
     for (int32_t k = -reach; k <= reach; ++k) largestOfB = std::max(largestOfB, db[x + k]);
     a[x] = PeakedResponse(a[x], da[x], largestOfA, depth);
     b[x] = PeakedResponse(b[x], db[x], largestOfB, depth);
