@@ -212,6 +212,15 @@ TEST(Kernels, RidgesEqualTheScalarPass) {
   }
 }
 
+// Strengths from none to more than the fine gradient (a share of 1).
+FloatPlane StrengthsOf(const Gradient& fine, std::mt19937& random) {
+  std::uniform_real_distribution<float> share(-0.2f, 1.5f);
+  FloatPlane strength(fine.magnitude.width, fine.magnitude.height);
+  for (size_t i = 0; i < strength.values.size(); ++i)
+    strength.values[i] = std::max(0.0f, share(random)) * fine.magnitude.values[i];
+  return strength;
+}
+
 TEST(Kernels, CrackResponsesEqualTheScalarPass) {
   std::mt19937 random(14);
   for (const Size& s : kSizes)
@@ -219,11 +228,7 @@ TEST(Kernels, CrackResponsesEqualTheScalarPass) {
       for (double scale : {0.5, 4.0, 40.0}) {
         const std::vector<FloatPlane> planes = RandomPlanes(s, count, 1.22, random);
         const Gradient fine = ColourGradientScalar(planes, 1.22);
-        // Strengths from none to more than the fine gradient (a share of 1).
-        std::uniform_real_distribution<float> share(-0.2f, 1.5f);
-        FloatPlane strength(s.w, s.h);
-        for (size_t i = 0; i < strength.values.size(); ++i)
-          strength.values[i] = std::max(0.0f, share(random)) * fine.magnitude.values[i];
+        const FloatPlane strength = StrengthsOf(fine, random);
         // With the planes' own scale, and with a scale that varies from pixel to pixel.
         FloatPlane gain(s.w, s.h);
         std::uniform_real_distribution<float> gains(0.1f, 3.0f);
@@ -248,10 +253,7 @@ TEST(Kernels, PeakedCrackResponsesEqualTheScalarPasses) {
       for (const auto& [depth, reach] : {std::pair{1.0, 2}, std::pair{0.4, 1}, std::pair{1.5, 3}}) {
         const std::vector<FloatPlane> planes = RandomPlanes(s, count, 1.22, random);
         const Gradient fine = ColourGradientScalar(planes, 1.22);
-        std::uniform_real_distribution<float> share(-0.2f, 1.5f);
-        FloatPlane strength(s.w, s.h);
-        for (size_t i = 0; i < strength.values.size(); ++i)
-          strength.values[i] = std::max(0.0f, share(random)) * fine.magnitude.values[i];
+        const FloatPlane strength = StrengthsOf(fine, random);
         const ResponsePlanes fast = CrackResponsesSse2(planes, 1.22, fine, strength, 4.0, nullptr, depth, reach);
         const ResponsePlanes scalar =
             PeakAcrossCracks(CrackResponsesScalar(planes, 1.22, fine, strength, 4.0), planes, depth, reach);
