@@ -22,7 +22,9 @@
 //  13. CloseSmallGaps: the map's gaps of a few pixels closed;
 //  14. CrackResponses: the two response planes for the path costs;
 //  15. PeakAcrossCracks: each edge's crack the cheapest across its band;
-//  16. StrongAlongChains and OpenEverywhere: the kept chains strong to the
+//  16. SmoothAlongEdges: each response averaged along its edge, so that
+//      the ridge's steps with the noise do not become corners of the path;
+//  17. StrongAlongChains and OpenEverywhere: the kept chains strong to the
 //      path costs, and no pixel without a response.
 // Every constant lives in Tuning (tuning.h). Nothing depends on the size of
 // the image beyond its pixels: the detector knows nothing of the pen.

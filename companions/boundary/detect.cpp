@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "along_edges.h"
 #include "boundary_detector.h"
 #include "boundary_strength.h"
 #include "chains.h"
@@ -48,6 +49,7 @@ DetectorOutput Detect(const uint8_t* const* planes, int32_t planeCount, int32_t 
   ResponsePlanes responses = PeakedCrackResponses(smoothed, tuning.fineSigma, fine, out.strength, scale,
                                                   local ? &gain : nullptr, tuning.responsePeakDepth,
                                                   tuning.responsePeakReach);
+  if (tuning.responseAlongEdges) responses = SmoothAlongEdges(responses, fine);
   if (tuning.strongChainMargin >= 0)
     responses = StrongAlongChains(std::move(responses), chains.chains, fine, tuning.strongChainMargin);
   out.responses = OpenEverywhere(std::move(responses));

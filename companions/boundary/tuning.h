@@ -115,6 +115,10 @@ struct Tuning {
   // 0 turns it off.
   double responsePeakDepth = 1.0;
   int32_t responsePeakReach = 2;
+  // Each response averaged with its two neighbours along the edge
+  // (along_edges.h), so that the ridge's steps with the noise do not become
+  // corners of the path.
+  bool responseAlongEdges = true;
   // The kept chains read strong to the path costs (strong_chains.h): at
   // least the strong level plus this margin, which covers the path stage's
   // rounding. Below 0 they keep their responses.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "boundary_strength.h"
+#include "along_edges.h"
 #include "boundary_strength_kernels.h"
 #include "crack_peaks.h"
 #include "gradient.h"
@@ -260,6 +261,28 @@ TEST(Kernels, PeakedCrackResponsesEqualTheScalarPasses) {
         EXPECT_EQ(FirstDifference(fast.a, scalar.a), -1) << Name(s, count) << ", depth " << depth;
         EXPECT_EQ(FirstDifference(fast.b, scalar.b), -1) << Name(s, count) << ", depth " << depth;
       }
+}
+
+// Gradients in every direction, exactly on the boundaries between the
+// tangent's eight directions too, and none; responses of every byte.
+TEST(Kernels, SmoothAlongEdgesEqualsTheScalarPass) {
+  std::mt19937 random(29);
+  std::uniform_int_distribution<int32_t> byte(-60, 255), kind(0, 5);
+  std::uniform_real_distribution<float> component(-40.0f, 40.0f);
+  for (const Size& s : kSizes) {
+    ResponsePlanes in{BytePlane(s.w, s.h), BytePlane(s.w, s.h)};
+    Gradient fine{FloatPlane(s.w, s.h), FloatPlane(s.w, s.h), FloatPlane(s.w, s.h)};
+    for (size_t i = 0; i < in.a.values.size(); ++i) {
+      in.a.values[i] = uint8_t(std::max(0, byte(random))), in.b.values[i] = uint8_t(std::max(0, byte(random)));
+      const float gx = component(random);
+      const int32_t k = kind(random);
+      fine.gx.values[i] = k == 0 ? 0.0f : gx;
+      fine.gy.values[i] = k == 1 ? 0.0f : k == 2 ? gx * std::sqrt(3.0f) : k == 3 ? -gx / std::sqrt(3.0f) : component(random);
+    }
+    const ResponsePlanes fast = SmoothAlongEdgesSse2(in, fine), scalar = SmoothAlongEdgesScalar(in, fine);
+    EXPECT_EQ(FirstDifference(fast.a, scalar.a), -1) << Name(s);
+    EXPECT_EQ(FirstDifference(fast.b, scalar.b), -1) << Name(s);
+  }
 }
 
 // Planes from one pixel to wide enough that most samples (read up to ten
