@@ -4,8 +4,8 @@
 // to the crack the edge's ridge takes, and on a photograph that ridge steps
 // a row up or down with the noise; each step of two pixels or more is a
 // corner to the curve fitting, and an anchor. Each response is averaged
-// with those of its two neighbours along the edge (the fine gradient's
-// tangent, to the nearest of the eight neighbours), so that a lone row's
+// with those of its two neighbours along the edge (the fine gradient's unit
+// tangent rounded to a whole pixel's step), so that a lone row's
 // noise no longer moves the cheapest route.
 #ifndef BOUNDARY_ALONG_EDGES_H
 #define BOUNDARY_ALONG_EDGES_H
@@ -19,8 +19,8 @@ namespace boundary {
 // the pixel's and its two neighbours' along the tangent (those in the
 // plane), an open response staying at least 1. The tangent (-gy, gx) goes
 // to the neighbour (sx, sy) with sx = sign(-gy) where 3 gy^2 >= gx^2 (else
-// 0) and sy = sign(gx) where 3 gx^2 >= gy^2 (else 0): the nearest of the
-// eight directions.
+// 0) and sy = sign(gx) where 3 gx^2 >= gy^2 (else 0): each part of the unit
+// tangent rounded to a whole pixel (diagonal between 30 and 60 degrees).
 // SmoothAlongEdgesScalar is the definition, pixel by pixel; SmoothAlongEdges
 // runs its vector kernel, equal to it bit for bit.
 ResponsePlanes SmoothAlongEdges(const ResponsePlanes& responses, const Gradient& fine);

@@ -1,8 +1,6 @@
 // SmoothAlongEdges (along_edges.h) eight pixels a step inside the outermost
 // rows and columns; those, and the few pixels left at a row's end, go
 // through the scalar pixel. Equal to the scalar pass bit for bit.
-#include <cstring>
-
 #include "along_edges.h"
 #include "sse2_lanes.h"
 
@@ -13,10 +11,6 @@ namespace {
 // Eight bytes as eight 16-bit lanes, and back.
 __m128i LoadEight(const uint8_t* p) { return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128()); }
 void StoreEight(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v)); }
-
-__m128i Choose(__m128i mask, __m128i yes, __m128i no) {
-  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-}
 
 // Two masks of four 32-bit lanes as one of eight 16-bit lanes.
 __m128i Narrow(__m128 low, __m128 high) { return _mm_packs_epi32(_mm_castps_si128(low), _mm_castps_si128(high)); }
@@ -63,11 +57,11 @@ inline __m128i AlongEight(const BytePlane& plane, int32_t x, int32_t y, const Ta
   const __m128i risingPair = _mm_add_epi16(LoadEight(up + 1), LoadEight(below - 1));
   const __m128i fallingPair = _mm_add_epi16(LoadEight(up - 1), LoadEight(below + 1));
   const __m128i pair =
-      Choose(t.vertical, vertical, Choose(t.diagonal, Choose(t.rising, risingPair, fallingPair), horizontal));
+      lanes::Select(t.vertical, vertical, lanes::Select(t.diagonal, lanes::Select(t.rising, risingPair, fallingPair), horizontal));
   const __m128i sum = _mm_add_epi16(_mm_add_epi16(self, pair), _mm_set1_epi16(1));
   const __m128i mean = _mm_mulhi_epu16(sum, _mm_set1_epi16(21846));
   const __m128i open = _mm_cmpgt_epi16(self, _mm_setzero_si128());
-  return Choose(open, _mm_max_epi16(mean, _mm_set1_epi16(1)), mean);
+  return lanes::Select(open, _mm_max_epi16(mean, _mm_set1_epi16(1)), mean);
 }
 
 }  // namespace
@@ -85,8 +79,8 @@ ResponsePlanes SmoothAlongEdgesSse2(const ResponsePlanes& responses, const Gradi
         // Pixels without a gradient or without a response stay as they were.
         const __m128i oldA = LoadEight(responses.a.Row(y) + x), oldB = LoadEight(responses.b.Row(y) + x);
         const __m128i keep = _mm_or_si128(t.flat, _mm_cmpeq_epi16(_mm_or_si128(oldA, oldB), _mm_setzero_si128()));
-        StoreEight(out.a.Row(y) + x, Choose(keep, oldA, a));
-        StoreEight(out.b.Row(y) + x, Choose(keep, oldB, b));
+        StoreEight(out.a.Row(y) + x, lanes::Select(keep, oldA, a));
+        StoreEight(out.b.Row(y) + x, lanes::Select(keep, oldB, b));
       }
     }
     for (; x < w; ++x) SmoothAlongEdgesPixel(responses, fine, x, y, out);

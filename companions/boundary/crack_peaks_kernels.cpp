@@ -3,7 +3,6 @@
 // plane read 0, which never wins a largest of differences that are at
 // least 0.
 #include <algorithm>
-#include <cstring>
 
 #include "crack_peaks.h"
 #include "sse2_lanes.h"
@@ -12,19 +11,10 @@
 namespace boundary {
 namespace {
 
-// Four responses from the low bytes of four 32-bit lanes.
-void StoreBytes(uint8_t* out, __m128i v) {
-  const __m128i words = _mm_packs_epi32(v, v);
-  const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
-  std::memcpy(out, &bytes, 4);
-}
-
 // PeakedResponse on four responses.
 __m128i Peaked(const uint8_t* response, __m128 d, __m128 largest, __m128 depth) {
-  int32_t packed;
-  std::memcpy(&packed, response, 4);
   const __m128i zero = _mm_setzero_si128();
-  const __m128i r = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(packed), zero), zero);
+  const __m128i r = lanes::LoadFourBytes(response);
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 share = lanes::Select(_mm_cmpgt_ps(largest, _mm_setzero_ps()), _mm_div_ps(d, largest), one);
   const __m128 kept = _mm_sub_ps(one, _mm_mul_ps(depth, _mm_sub_ps(one, share)));
@@ -32,8 +22,7 @@ __m128i Peaked(const uint8_t* response, __m128 d, __m128 largest, __m128 depth) 
   // At least 1 where the response was open, 0 where it was closed.
   const __m128i open = _mm_cmpgt_epi32(r, zero);
   const __m128i least = _mm_and_si128(open, _mm_set1_epi32(1));
-  const __m128i above = _mm_cmpgt_epi32(v, least);
-  return _mm_and_si128(open, _mm_or_si128(_mm_and_si128(above, v), _mm_andnot_si128(above, least)));
+  return _mm_and_si128(open, lanes::Select(_mm_cmpgt_epi32(v, least), v, least));
 }
 
 }  // namespace
@@ -58,8 +47,8 @@ void PeakRowSse2(ResponsePlanes& responses, const CrackDifferenceRing& ring, int
   for (; x + 4 <= w; x += 4) {
     __m128 largestB = _mm_loadu_ps(db + x);
     for (int32_t k = -reach; k <= reach; ++k) largestB = lanes::Max(largestB, _mm_loadu_ps(db + x + k));
-    StoreBytes(a + x, Peaked(a + x, _mm_loadu_ps(da + x), largestA(x), depthLanes));
-    StoreBytes(b + x, Peaked(b + x, _mm_loadu_ps(db + x), largestB, depthLanes));
+    lanes::StoreFourBytes(a + x, Peaked(a + x, _mm_loadu_ps(da + x), largestA(x), depthLanes));
+    lanes::StoreFourBytes(b + x, Peaked(b + x, _mm_loadu_ps(db + x), largestB, depthLanes));
   }
   for (; x < w; ++x) {
     float largestOfA = da[x], largestOfB = db[x];
